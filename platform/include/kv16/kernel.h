@@ -1,0 +1,76 @@
+// KERNEL subset: global memory with 16-bit handles and far pointers,
+// read-only files, module instances, the task's stack segment and far
+// procedure addresses, plus fault injection for tests.
+#pragma once
+#include "kv16/types.h"
+
+// ---- Global memory -------------------------------------------------------
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+// Blocks of any size up to 16 MB; a block above 64 KB gets consecutive
+// selectors, so selector + k addresses bytes k * 65536 onwards (huge pointer).
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+FARPTR GlobalLock(HGLOBAL h);     // 0 on a bad handle; counts the lock
+BOOL GlobalUnlock(HGLOBAL h);     // non-zero while still locked
+HGLOBAL GlobalFree(HGLOBAL h);    // 0 on success, h on failure
+DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
+UINT GlobalLockCount(HGLOBAL h);  // test aid: current lock count
+
+// Resolves a far pointer to native memory; nullptr when the selector is
+// unknown or the offset lies outside its block. Huge pointers work across
+// the 64 KB steps of a large block.
+void* FarToNative(FARPTR p);
+// The far pointer of byte `offset` of a locked/fixed block.
+FARPTR FarAdd(FARPTR p, DWORD bytes);  // huge-pointer arithmetic
+// Number of live global blocks (test aid for leak checks).
+size_t GlobalLiveBlocks();
+
+// ---- Files (read-only) ---------------------------------------------------
+constexpr int OF_READ = 0x0000;
+constexpr int OF_SHARE_COMPAT = 0x0000;
+constexpr int OF_SHARE_EXCLUSIVE = 0x0010;
+constexpr int OF_SHARE_DENY_WRITE = 0x0020;
+constexpr int OF_SHARE_DENY_READ = 0x0030;
+constexpr int OF_SHARE_DENY_NONE = 0x0040;
+constexpr int SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2;
+
+// Opens read-only; never creates or writes. Files over 2^31 - 1 bytes are
+// refused (their offsets do not fit the system's 32-bit signed offsets).
+HFILE _lopen(const char* path, int mode);
+UINT _lread(HFILE f, void* buffer, UINT count);   // (UINT)-1 on error
+LONG _hread(HFILE f, void* buffer, LONG count);   // -1 on error
+LONG _llseek(HFILE f, LONG offset, int origin);   // -1 on error
+HFILE _lclose(HFILE f);                           // 0 or -1
+// Why the last _lopen failed, for messages to the user ("" when unknown).
+const char* LastOpenError();
+size_t OpenFileCount();  // test aid
+
+// ---- Modules, stack segment, far procedures -------------------------------
+// A module announces itself at load; it gets its instance handle here.
+HINSTANCE RegisterModuleInstance(const char* moduleName);
+// The task's stack segment: a small emulated block whose offset 0x20 the
+// custom-control host fills with its service entry (a far procedure).
+WORD TaskStackSelector();
+// Far addresses of code: a registry of native functions under 32-bit far
+// values. `offset` 0 lets the kernel choose.
+using FARPROC = void (*)();
+FARPTR RegisterFarProc(FARPROC fn, WORD wantedOffset = 0);
+FARPROC ResolveFarProc(FARPTR p);
+
+// ---- Fault injection (tests) --------------------------------------------
+// Allocation number `nth` (1-based, counted from now) fails; every=true makes
+// it and all later ones fail. nth 0 turns allocation faults off.
+void FaultFailAllocation(unsigned nth, bool every = false);
+// Read call number `nth` (1-based, counted from now; _lread and _hread alike)
+// fails (returns the error value) or, with shortBy > 0, returns that many
+// bytes fewer than it otherwise would. nth 0 turns read faults off.
+void FaultFailRead(unsigned nth);
+void FaultShortRead(unsigned nth, UINT shortBy);
+void FaultReset();
+// Called before the faulted read's bytes are taken: lets a test change the
+// file between two reads (e.g. grow it between the passes of a load).
+using ReadHook = void (*)(HFILE f, unsigned readNumber, void* user);
+void SetReadHook(ReadHook hook, void* user);

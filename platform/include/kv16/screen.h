@@ -1,0 +1,54 @@
+// The platform's screen and input, as front ends and tests see them.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include "kv16/types.h"
+
+// The screen is one surface of 0x00RRGGBB pixels, row-major.
+struct ScreenView {
+    int width = 0, height = 0;
+    const uint32_t* pixels = nullptr;
+};
+ScreenView GetScreen();
+// Pixel of the screen as a COLORREF (0x00BBGGRR), for tests.
+COLORREF ScreenPixel(int x, int y);
+// Writes a PNG (libpng) of a screen rectangle; false with a reason on failure.
+bool WriteScreenPng(const std::string& path, const RECT& screenArea, std::string* error = nullptr);
+// PNG of a window's client area: pixel x, y of the PNG is client pixel x, y.
+bool WriteClientPng(HWND hwnd, const std::string& path, std::string* error = nullptr);
+// Called whenever screen pixels change (front ends present the frame lazily).
+void SetScreenChangedHook(std::function<void()> hook);
+
+// ---- Input sources ------------------------------------------------------------
+// User input enters the queue as posted messages from an input source. The
+// platform asks the source for more whenever the queue runs dry.
+enum class InputKind { KeyDown, KeyUp, Char, MouseMove, MouseDown, MouseUp, MouseDblClk };
+enum class MouseButton { Left, Right };
+struct InputEvent {
+    InputKind kind;
+    UINT virtualKey = 0;   // keys
+    BYTE character = 0;    // Char
+    bool repeat = false;   // key down auto-repeat
+    int16_t x = 0, y = 0;  // mouse: screen coordinates
+    MouseButton button = MouseButton::Left;
+};
+// Returns false when the source has nothing now.
+using InputSource = std::function<bool(InputEvent& out)>;
+void SetInputSource(InputSource source);
+// Delivers one event as the platform would (hit testing, capture, focus).
+void InjectInput(const InputEvent& ev);
+// The pointer's current screen position and button state.
+POINT GetCursorPosition();
+
+// Scripted input: a FIFO of events consulted when the queue runs dry.
+void ScriptInput(const InputEvent& ev);
+void ScriptKeyPress(UINT vk, bool ctrl = false, bool shift = false, bool alt = false, int repeat = 1);
+void ScriptText(const std::string& text);
+bool ScriptInputPending();
+void ClearScriptedInput();
+// Called when the queue is empty and the scripted FIFO too, before a
+// blocking wait would begin (runners use it to end dialogs, front ends to
+// wait for real input). Returns true if it produced input.
+using IdleHook = std::function<bool()>;
+void SetIdleHook(IdleHook hook);

@@ -1,0 +1,2 @@
+// The module is the subsystems' archive, linked whole; its exports are
+// declared in control/exports.h.
