@@ -12,6 +12,8 @@ constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // Blocks of any size up to 16 MB; a block above 64 KB gets consecutive
 // selectors, so selector + k addresses bytes k * 65536 onwards (huge pointer).
+// Selector step between the 64 KB pieces of a huge block.
+constexpr WORD AHINCR = 8;
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 FARPTR GlobalLock(HGLOBAL h);     // 0 on a bad handle; counts the lock
 BOOL GlobalUnlock(HGLOBAL h);     // non-zero while still locked
@@ -23,8 +25,8 @@ UINT GlobalLockCount(HGLOBAL h);  // test aid: current lock count
 // unknown or the offset lies outside its block. Huge pointers work across
 // the 64 KB steps of a large block.
 void* FarToNative(FARPTR p);
-// The far pointer of byte `offset` of a locked/fixed block.
-FARPTR FarAdd(FARPTR p, DWORD bytes);  // huge-pointer arithmetic
+// Huge-pointer arithmetic: `bytes` on from p, stepping selectors by AHINCR.
+FARPTR FarAdd(FARPTR p, DWORD bytes);
 // Number of live global blocks (test aid for leak checks).
 size_t GlobalLiveBlocks();
 
