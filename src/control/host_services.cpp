@@ -1,6 +1,7 @@
 #include "control/host_services.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "kv16/kernel.h"
 
