@@ -10,14 +10,15 @@ constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-// Blocks of any size up to 16 MB; a block above 64 KB gets consecutive
-// selectors, so selector + k addresses bytes k * 65536 onwards (huge pointer).
+// A block above 64 KB gets consecutive selectors, so selector + k * AHINCR
+// addresses bytes k * 65536 onwards (huge pointer). The 16-bit selector space
+// bounds the live blocks to about 512 MB in all; beyond that GlobalAlloc fails.
 // Selector step between the 64 KB pieces of a huge block.
 constexpr WORD AHINCR = 8;
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 FARPTR GlobalLock(HGLOBAL h);     // 0 on a bad handle; counts the lock
 BOOL GlobalUnlock(HGLOBAL h);     // non-zero while still locked
-HGLOBAL GlobalFree(HGLOBAL h);    // 0 on success, h on failure
+HGLOBAL GlobalFree(HGLOBAL h);    // 0 on success, h on failure; frees even a locked block
 DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
 UINT GlobalLockCount(HGLOBAL h);  // test aid: current lock count
 
@@ -72,7 +73,8 @@ void FaultFailAllocation(unsigned nth, bool every = false);
 void FaultFailRead(unsigned nth);
 void FaultShortRead(unsigned nth, UINT shortBy);
 void FaultReset();
-// Called before the faulted read's bytes are taken: lets a test change the
-// file between two reads (e.g. grow it between the passes of a load).
+// Called at the start of every read (_lread and _hread) with its number,
+// counted from SetReadHook: lets a test change the file between two reads
+// (e.g. grow it between the passes of a load).
 using ReadHook = void (*)(HFILE f, unsigned readNumber, void* user);
 void SetReadHook(ReadHook hook, void* user);

@@ -1,0 +1,55 @@
+#include "faults.h"
+
+#include "kv16/kernel.h"
+
+namespace kv16::kernel {
+namespace {
+
+struct AllocationFault {
+    unsigned nth = 0;  // 0: off
+    bool every = false;
+    unsigned seen = 0;
+} allocationFault;
+
+struct ReadFaultPlan {
+    unsigned nth = 0;  // 0: off
+    bool fail = false;
+    UINT shortBy = 0;
+    unsigned seen = 0;
+} readFault;
+
+struct Hook {
+    ReadHook fn = nullptr;
+    void* user = nullptr;
+    unsigned seen = 0;
+} readHook;
+
+}  // namespace
+
+bool AllocationMustFail() {
+    if (allocationFault.nth == 0) return false;
+    ++allocationFault.seen;
+    if (allocationFault.seen == allocationFault.nth) return true;
+    return allocationFault.every && allocationFault.seen > allocationFault.nth;
+}
+
+ReadFault NextReadFault(HFILE f) {
+    if (readHook.fn) readHook.fn(f, ++readHook.seen, readHook.user);
+    if (readFault.nth == 0) return {};
+    if (++readFault.seen != readFault.nth) return {};
+    return {readFault.fail, readFault.shortBy};
+}
+
+}  // namespace kv16::kernel
+
+using namespace kv16::kernel;
+
+void FaultFailAllocation(unsigned nth, bool every) { allocationFault = {nth, every, 0}; }
+void FaultFailRead(unsigned nth) { readFault = {nth, true, 0, 0}; }
+void FaultShortRead(unsigned nth, UINT shortBy) { readFault = {nth, false, shortBy, 0}; }
+void SetReadHook(ReadHook hook, void* user) { readHook = {hook, user, 0}; }
+void FaultReset() {
+    allocationFault = {};
+    readFault = {};
+    readHook = {};
+}

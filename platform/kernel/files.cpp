@@ -1,0 +1,154 @@
+// Read-only files behind 16-bit handles. Offsets are 32-bit signed, so a
+// file that does not fit them is refused at open rather than misread later.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "faults.h"
+#include "kv16/kernel.h"
+
+namespace {
+
+constexpr int kAccessMask = 0x0003;
+constexpr int kShareMask = 0x0070;
+constexpr off_t kLargestFile = 0x7FFFFFFF;  // largest 32-bit signed offset
+constexpr size_t kMaxHandles = 0x7FFF;
+
+struct FileTable {
+    std::vector<int> fds{-1};  // index is the HFILE; 0 is never handed out
+    size_t open = 0;
+    std::string lastOpenError;
+};
+
+FileTable& Files() {
+    static FileTable table;
+    return table;
+}
+
+int FdOf(HFILE f) {
+    const auto& fds = Files().fds;
+    return f > 0 && size_t(f) < fds.size() ? fds[size_t(f)] : -1;
+}
+
+HFILE FailOpen(std::string reason) {
+    Files().lastOpenError = std::move(reason);
+    return HFILE_ERROR;
+}
+
+HFILE FailOpenAfterClose(int fd, std::string reason) {
+    ::close(fd);
+    return FailOpen(std::move(reason));
+}
+
+HFILE AssignHandle(int fd) {
+    FileTable& table = Files();
+    for (size_t h = 1; h < table.fds.size(); ++h) {
+        if (table.fds[h] < 0) {
+            table.fds[h] = fd;
+            return HFILE(h);
+        }
+    }
+    if (table.fds.size() > kMaxHandles) return HFILE_ERROR;
+    table.fds.push_back(fd);
+    return HFILE(table.fds.size() - 1);
+}
+
+// Reads up to `count` bytes, continuing over partial reads; -1 on error.
+long ReadFully(int fd, BYTE* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, buffer + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return long(done);
+}
+
+// The common body of _lread and _hread, with fault injection applied.
+long ReadFile(HFILE f, void* buffer, size_t count) {
+    const int fd = FdOf(f);
+    const kv16::kernel::ReadFault fault = kv16::kernel::NextReadFault(f);
+    if (fd < 0 || (count > 0 && !buffer) || fault.fail) return -1;
+    long n = ReadFully(fd, static_cast<BYTE*>(buffer), count);
+    if (n <= 0 || fault.shortBy == 0) return n;
+    // A short read leaves the position after the bytes it returns.
+    const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);
+    if (::lseek(fd, -off_t(cut), SEEK_CUR) < 0) return -1;
+    return n - cut;
+}
+
+}  // namespace
+
+HFILE _lopen(const char* path, int mode) {
+    if (!path) return FailOpen("no file name");
+    if ((mode & kAccessMask) != OF_READ || (mode & ~(kAccessMask | kShareMask)) != 0)
+        return FailOpen("files can only be opened for reading");
+    // Non-blocking so that a FIFO cannot hang the open; cleared right after.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return FailOpen(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return FailOpenAfterClose(fd, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return FailOpenAfterClose(fd, std::strerror(EISDIR));
+    if (info.st_size > kLargestFile)
+        return FailOpenAfterClose(fd, "file is larger than " + std::to_string(kLargestFile) + " bytes");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const HFILE f = AssignHandle(fd);
+    if (f == HFILE_ERROR) return FailOpenAfterClose(fd, "too many open files");
+    ++Files().open;
+    Files().lastOpenError.clear();
+    return f;
+}
+
+UINT _lread(HFILE f, void* buffer, UINT count) {
+    const long n = ReadFile(f, buffer, count);
+    return n < 0 ? UINT(-1) : UINT(n);
+}
+
+LONG _hread(HFILE f, void* buffer, LONG count) {
+    if (count < 0) {
+        kv16::kernel::NextReadFault(f);  // still one read call for the counters
+        return -1;
+    }
+    return LONG(ReadFile(f, buffer, size_t(count)));
+}
+
+LONG _llseek(HFILE f, LONG offset, int origin) {
+    const int fd = FdOf(f);
+    if (fd < 0) return -1;
+    int whence;
+    switch (origin) {
+        case SEEK_FROM_START: whence = SEEK_SET; break;
+        case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
+        case SEEK_FROM_END: whence = SEEK_END; break;
+        default: return -1;
+    }
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? here : ::lseek(fd, 0, SEEK_END);
+    if (here < 0 || base < 0) return -1;
+    const off_t target = base + off_t(offset);
+    if (target < 0 || target > kLargestFile) {
+        ::lseek(fd, here, SEEK_SET);  // an error leaves the position alone
+        return -1;
+    }
+    return ::lseek(fd, target, SEEK_SET) < 0 ? -1 : LONG(target);
+}
+
+HFILE _lclose(HFILE f) {
+    const int fd = FdOf(f);
+    if (fd < 0) return HFILE_ERROR;
+    ::close(fd);
+    Files().fds[size_t(f)] = -1;
+    --Files().open;
+    return 0;
+}
+
+const char* LastOpenError() { return Files().lastOpenError.c_str(); }
+
+size_t OpenFileCount() { return Files().open; }

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kv16/kernel.h"
+
+namespace {
+
+// Frees what a test allocated, and turns fault injection off again.
+class GlobalMemory : public ::testing::Test {
+protected:
+    void TearDown() override {
+        FaultReset();
+        for (HGLOBAL h : handles_) GlobalFree(h);
+    }
+    HGLOBAL Alloc(UINT flags, DWORD bytes) {
+        HGLOBAL h = GlobalAlloc(flags, bytes);
+        if (h) handles_.push_back(h);
+        return h;
+    }
+    BYTE* Lock(HGLOBAL h) { return static_cast<BYTE*>(FarToNative(GlobalLock(h))); }
+
+private:
+    std::vector<HGLOBAL> handles_;
+};
+
+bool AllBytesAre(const BYTE* p, size_t n, BYTE value) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != value) return false;
+    return true;
+}
+
+TEST_F(GlobalMemory, ZeroInitFillsWithZeroAndOtherwiseWithAPattern) {
+    struct Case {
+        UINT flags;
+        DWORD bytes;
+        bool zeroed;
+    } cases[] = {
+        {GHND, 100, true},
+        {GMEM_FIXED | GMEM_ZEROINIT, 70000, true},
+        {GMEM_MOVEABLE, 100, false},
+        {GMEM_FIXED, 70000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " bytes " << c.bytes);
+        HGLOBAL h = Alloc(c.flags, c.bytes);
+        ASSERT_NE(h, 0);
+        EXPECT_EQ(GlobalSize(h), c.bytes);
+        BYTE* p = Lock(h);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(AllBytesAre(p, c.bytes, 0), c.zeroed);
+        if (!c.zeroed) {
+            EXPECT_NE(p[0], 0);
+        }
+    }
+}
+
+TEST_F(GlobalMemory, LockCountsNestAndUnlockReportsStillLocked) {
+    HGLOBAL h = Alloc(GHND, 16);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(GlobalLockCount(h), 0);
+    FARPTR first = GlobalLock(h);
+    FARPTR second = GlobalLock(h);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(OFFSETOF(first), 0);
+    EXPECT_EQ(GlobalLockCount(h), 2);
+    EXPECT_NE(GlobalUnlock(h), 0);
+    EXPECT_EQ(GlobalLockCount(h), 1);
+    EXPECT_EQ(GlobalUnlock(h), 0);
+    EXPECT_EQ(GlobalLockCount(h), 0);
+    EXPECT_EQ(GlobalUnlock(h), 0);  // unlocking an unlocked block does not wrap
+    EXPECT_EQ(GlobalLockCount(h), 0);
+}
+
+TEST_F(GlobalMemory, SelectorsHaveThePlatformShape) {
+    HGLOBAL a = Alloc(GHND, 200000);
+    HGLOBAL b = Alloc(GHND, 10);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_NE(a, b);
+    for (HGLOBAL h : {a, b}) {
+        WORD selector = SELECTOROF(GlobalLock(h));
+        EXPECT_NE(selector, 0);
+        EXPECT_EQ(selector & 7, 7);
+    }
+    // Four 64 KB pieces of a: b cannot take any of them.
+    WORD sa = SELECTOROF(GlobalLock(a)), sb = SELECTOROF(GlobalLock(b));
+    EXPECT_TRUE(sb < sa || sb >= sa + 4 * AHINCR);
+}
+
+TEST_F(GlobalMemory, HugeBlockIsOneArrayAcrossThe64KBoundary) {
+    constexpr DWORD kSize = 200000;
+    HGLOBAL h = Alloc(GHND, kSize);
+    ASSERT_NE(h, 0);
+    FARPTR p = GlobalLock(h);
+    BYTE* base = static_cast<BYTE*>(FarToNative(p));
+    ASSERT_NE(base, nullptr);
+
+    FARPTR last = FarAdd(p, 65535), next = FarAdd(p, 65536);
+    EXPECT_EQ(SELECTOROF(last), SELECTOROF(p));
+    EXPECT_EQ(OFFSETOF(last), 0xFFFF);
+    EXPECT_EQ(SELECTOROF(next), SELECTOROF(p) + AHINCR);
+    EXPECT_EQ(OFFSETOF(next), 0);
+
+    auto* lastByte = static_cast<BYTE*>(FarToNative(last));
+    auto* nextByte = static_cast<BYTE*>(FarToNative(next));
+    ASSERT_NE(lastByte, nullptr);
+    ASSERT_NE(nextByte, nullptr);
+    *lastByte = 0xA1;
+    *nextByte = 0xB2;
+    EXPECT_EQ(nextByte, lastByte + 1);
+    EXPECT_EQ(base[65535], 0xA1);
+    EXPECT_EQ(base[65536], 0xB2);
+
+    auto* finalByte = static_cast<BYTE*>(FarToNative(FarAdd(p, kSize - 1)));
+    EXPECT_EQ(finalByte, base + kSize - 1);
+    // FarAdd from a pointer already inside the block, crossing two pieces.
+    EXPECT_EQ(FarToNative(FarAdd(FarAdd(p, 70000), 70000)), base + 140000);
+}
+
+TEST_F(GlobalMemory, FarPointersOutsideLiveBlocksDoNotResolve) {
+    HGLOBAL h = Alloc(GHND, 100);
+    ASSERT_NE(h, 0);
+    FARPTR p = GlobalLock(h);
+    struct Case {
+        const char* what;
+        FARPTR far;
+    } cases[] = {
+        {"null", 0},
+        {"null selector with offset", MAKEFARPTR(0, 10)},
+        {"offset at the size", FarAdd(p, 100)},
+        {"offset far beyond", FarAdd(p, 0xFFFF)},
+        {"next piece of a small block", FarAdd(p, 65536)},
+        {"selector of the wrong shape", p - 0x10000},
+        {"code selector", MAKEFARPTR(0x0017, 0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FarToNative(c.far), nullptr) << c.what;
+    EXPECT_NE(FarToNative(FarAdd(p, 99)), nullptr);
+
+    ASSERT_EQ(GlobalFree(h), 0);
+    EXPECT_EQ(FarToNative(p), nullptr);
+}
+
+TEST_F(GlobalMemory, BadHandlesAreRefused) {
+    HGLOBAL h = GlobalAlloc(GHND, 10);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(GlobalFree(h), 0);
+    for (HGLOBAL bad : {HGLOBAL(0), h}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(GlobalLock(bad), 0u);
+        EXPECT_EQ(GlobalUnlock(bad), 0);
+        EXPECT_EQ(GlobalSize(bad), 0u);
+        EXPECT_EQ(GlobalLockCount(bad), 0);
+        EXPECT_EQ(GlobalFree(bad), bad);
+    }
+}
+
+TEST_F(GlobalMemory, FreeingALockedBlockFreesIt) {
+    size_t before = GlobalLiveBlocks();
+    HGLOBAL h = GlobalAlloc(GHND, 10);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(GlobalLiveBlocks(), before + 1);
+    FARPTR p = GlobalLock(h);
+    EXPECT_EQ(GlobalFree(h), 0);
+    EXPECT_EQ(GlobalLiveBlocks(), before);
+    EXPECT_EQ(FarToNative(p), nullptr);
+}
+
+TEST_F(GlobalMemory, ImpossibleSizesFail) {
+    for (DWORD bytes : {DWORD(0), DWORD(0x20000000), DWORD(0xFFFFFFFF)}) {
+        EXPECT_EQ(GlobalAlloc(GHND, bytes), 0) << bytes;
+    }
+}
+
+TEST_F(GlobalMemory, ExhaustedSelectorSpaceFailsCleanlyAndRecovers) {
+    // Zero-filled blocks map lazily, so filling the selector space is cheap.
+    constexpr DWORD kBlock = 16u << 20;
+    std::vector<HGLOBAL> taken;
+    for (int i = 0; i < 64; ++i) {
+        HGLOBAL h = Alloc(GHND, kBlock);
+        if (!h) break;
+        taken.push_back(h);
+    }
+    ASSERT_GE(taken.size(), 20u);  // ~512 MB of selectors, minus what others hold
+    ASSERT_LT(taken.size(), 64u);
+    EXPECT_EQ(GlobalAlloc(GHND, kBlock), 0);
+    ASSERT_EQ(GlobalFree(taken.back()), 0);
+    HGLOBAL again = Alloc(GHND, kBlock);
+    ASSERT_NE(again, 0);
+    BYTE* p = static_cast<BYTE*>(FarToNative(FarAdd(GlobalLock(again), kBlock - 1)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, 0);
+}
+
+TEST_F(GlobalMemory, NthAllocationFails) {
+    FaultFailAllocation(2);
+    EXPECT_NE(Alloc(GHND, 8), 0);
+    EXPECT_EQ(Alloc(GHND, 8), 0);
+    EXPECT_NE(Alloc(GHND, 8), 0);
+    EXPECT_NE(Alloc(GHND, 8), 0);
+}
+
+TEST_F(GlobalMemory, EveryAllocationFromTheNthFails) {
+    FaultFailAllocation(2, true);
+    EXPECT_NE(Alloc(GHND, 8), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Alloc(GHND, 8), 0) << i;
+    FaultFailAllocation(0);
+    EXPECT_NE(Alloc(GHND, 8), 0);
+}
+
+TEST_F(GlobalMemory, FaultResetStopsAllocationFaults) {
+    FaultFailAllocation(1, true);
+    EXPECT_EQ(Alloc(GHND, 8), 0);
+    FaultReset();
+    EXPECT_NE(Alloc(GHND, 8), 0);
+}
+
+TEST(TaskStack, IsAFixedZeroedBlockThatStays) {
+    WORD ss = TaskStackSelector();
+    ASSERT_NE(ss, 0);
+    EXPECT_EQ(TaskStackSelector(), ss);
+    auto* base = static_cast<BYTE*>(FarToNative(MAKEFARPTR(ss, 0)));
+    ASSERT_NE(base, nullptr);
+    EXPECT_NE(FarToNative(MAKEFARPTR(ss, 0xFF)), nullptr);
+    // The host's entry slot at 0x20 reads back through the far pointer.
+    const FARPTR entry = 0x00170010;
+    std::memcpy(base + 0x20, &entry, sizeof entry);
+    FARPTR readBack;
+    std::memcpy(&readBack, FarToNative(MAKEFARPTR(ss, 0x20)), sizeof readBack);
+    EXPECT_EQ(readBack, entry);
+    std::memset(base + 0x20, 0, sizeof entry);
+}
+
+TEST(TaskStack, IsCreatedEvenWhileAllocationsFail) {
+    FaultFailAllocation(1, true);
+    EXPECT_NE(TaskStackSelector(), 0);
+    FaultReset();
+}
+
+TEST(ModuleInstance, SameNameSameHandle) {
+    HINSTANCE a = RegisterModuleInstance("KVFDVW");
+    HINSTANCE b = RegisterModuleInstance("KVTESTMOD");
+    EXPECT_NE(a, 0);
+    EXPECT_NE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(RegisterModuleInstance("KVFDVW"), a);
+    EXPECT_EQ(RegisterModuleInstance("kvfdvw"), a);
+    EXPECT_EQ(RegisterModuleInstance(""), 0);
+    EXPECT_EQ(RegisterModuleInstance(nullptr), 0);
+}
+
+void ProcA() {}
+void ProcB() {}
+void ProcC() {}
+void ProcD() {}
+
+TEST(FarProc, RegistryMapsFarValuesToFunctions) {
+    FARPTR a = RegisterFarProc(ProcA);
+    FARPTR b = RegisterFarProc(ProcB);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(SELECTOROF(a), SELECTOROF(b));
+    EXPECT_EQ(OFFSETOF(a) % 0x10, 0);
+    EXPECT_EQ(RegisterFarProc(ProcA), a);
+    EXPECT_EQ(ResolveFarProc(a), &ProcA);
+    EXPECT_EQ(ResolveFarProc(b), &ProcB);
+    // Code is not data: the far value resolves to no memory.
+    EXPECT_EQ(FarToNative(a), nullptr);
+
+    FARPTR c = RegisterFarProc(ProcC, 0x7770);
+    EXPECT_EQ(c, MAKEFARPTR(SELECTOROF(a), 0x7770));
+    EXPECT_EQ(ResolveFarProc(c), &ProcC);
+    EXPECT_EQ(RegisterFarProc(ProcA, 0x7770), a);  // already known: keeps its value
+    EXPECT_EQ(RegisterFarProc(ProcD, 0x7770), 0u);  // taken by another function
+    EXPECT_EQ(RegisterFarProc(nullptr), 0u);
+
+    for (FARPTR unknown : {FARPTR(0), a + 1, MAKEFARPTR(SELECTOROF(a), 0x7780), a + 0x80000})
+        EXPECT_EQ(ResolveFarProc(unknown), nullptr) << std::hex << unknown;
+}
+
+}  // namespace
