@@ -75,7 +75,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);  // regions: like SelectClipRgn, ret
 HGDIOBJ GetStockObject(int index);
 BOOL DeleteObject(HGDIOBJ obj);  // stock objects are ignored; selected objects are refused
 int16_t GetObject(HGDIOBJ obj, int16_t size, void* buffer);
-size_t GdiLiveObjects();  // test aid: objects created and not deleted (stock excluded)
+// Test aid: pens, brushes, fonts, bitmaps, regions, palettes, metafiles and
+// icons created and not yet deleted; stock objects and DCs are not counted.
+size_t GdiLiveObjects();
 
 int SetROP2(HDC hdc, int mode);
 int GetROP2(HDC hdc);
@@ -141,8 +143,12 @@ BOOL Rectangle(HDC hdc, int16_t l, int16_t t, int16_t r, int16_t b);
 // Bytes 0x80-0xFF are Windows ANSI (ISO 8859-1 plus the 0x80-0x9F block).
 int16_t DrawText(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format);
 // DT_TABSTOP: the high byte of format is the tab width in average characters
-// (8 when 0), as in the original.
+// (8 when 0), as in the original; the flags of that byte (DT_NOCLIP,
+// DT_EXTERNALLEADING, DT_CALCRECT, DT_NOPREFIX) are then not seen.
 BOOL TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t length);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm);
 DWORD GetTextExtent(HDC hdc, const char* text, int16_t length);  // MAKELONG(width, height)
 int16_t GetTextFace(HDC hdc, int16_t size, char* face);
+// Test aid: where the font files are looked for (null: the installed ones).
+// A folder without them makes every font the built-in bitmap font.
+void SetFontDirectoryForTests(const char* directory);

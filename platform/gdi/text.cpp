@@ -1,0 +1,184 @@
+// Text layout and drawing: TextOut, DrawText and extents.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "gdi_internal.h"
+
+using namespace kv16;
+using namespace kv16::gdi;
+
+namespace {
+
+struct RunItem {
+    BYTE ch;
+    int x;           // from the start of the run
+    bool underline;  // '&' mnemonic
+};
+struct Run {
+    std::vector<RunItem> items;
+    int width = 0;
+};
+
+// Tab stops count from the start of the run; tabWidth 0 draws tabs as glyphs.
+Run LayoutRun(const FontInstance& f, const char* s, int n, bool prefixes, int tabWidth) {
+    Run run;
+    run.items.reserve(size_t(n));
+    int x = 0;
+    for (int i = 0; i < n; ++i) {
+        BYTE ch = BYTE(s[i]);
+        bool underline = false;
+        if (prefixes && ch == '&') {
+            if (i + 1 >= n) break;  // a trailing '&' shows nothing
+            ch = BYTE(s[++i]);
+            underline = ch != '&';
+        }
+        if (tabWidth > 0 && ch == '\t') {
+            x = (x / tabWidth + 1) * tabWidth;
+            continue;
+        }
+        run.items.push_back({ch, x, underline});
+        x += GlyphOf(f, ch).advance;
+    }
+    run.width = x;
+    return run;
+}
+
+int UnderlineRow(const FontInstance& f, int baseline) { return baseline + (f.descent >= 2 ? 1 : 0); }
+
+// Glyph pixels in the text colour only; (sx, sy) is the cell's top-left on the surface.
+void PaintRun(const Target& t, const FontInstance& f, const LOGFONT& lf, const Run& run, int sx, int sy) {
+    Surface& s = *t.surface;
+    uint32_t px = FitPixel(s, PixelOf(t.dc->state.text));
+    int baseline = sy + f.ascent;
+    int underline = UnderlineRow(f, baseline);
+    for (const RunItem& item : run.items) {
+        const Glyph& g = GlyphOf(f, item.ch);
+        int gx = sx + item.x + g.left, gy = baseline - g.top;
+        ForEachClipped(t, {gx, gy, gx + g.width, gy + g.height}, [&](const IRect& piece) {
+            for (int y = piece.top; y < piece.bottom; ++y) {
+                const uint8_t* bits = g.bits.data() + size_t((y - gy) * g.width);
+                uint32_t* row = s.Row(y);
+                for (int x = piece.left; x < piece.right; ++x)
+                    if (bits[x - gx]) row[x] = px;
+            }
+        });
+        if (item.underline) FillSolid(t, {sx + item.x, underline, sx + item.x + g.advance, underline + 1}, px);
+    }
+    if (lf.lfUnderline) FillSolid(t, {sx, underline, sx + run.width, underline + 1}, px);
+    if (lf.lfStrikeOut) {
+        int row = baseline - std::max(1, f.em * 27 / 100);
+        FillSolid(t, {sx, row, sx + run.width, row + 1}, px);
+    }
+}
+
+void PaintOpaqueCell(const Target& t, int sx, int sy, int width, int height) {
+    if (t.dc->state.bkMode == OPAQUE) FillSolid(t, {sx, sy, sx + width, sy + height}, PixelOf(t.dc->state.bk));
+}
+
+int TextLength(const char* text, int16_t length) { return length < 0 ? int(std::strlen(text)) : length; }
+
+struct Line {
+    int start, length;
+};
+
+// CR LF, LF and a lone CR each end a line.
+std::vector<Line> SplitLines(const char* s, int n, bool single) {
+    std::vector<Line> lines;
+    if (single) return {{0, n}};
+    int start = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] != '\r' && s[i] != '\n') continue;
+        lines.push_back({start, i - start});
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    lines.push_back({start, n - start});
+    return lines;
+}
+
+}  // namespace
+
+BOOL TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t length) {
+    if (!text) return FALSE16;
+    int n = TextLength(text, length);
+    if (DeviceContext* meta = RecordingDC(hdc)) {
+        MetaRecord rec{MetaOp::TextOut, x, y};
+        rec.text.assign(text, size_t(n));
+        Record(*meta, rec);
+        return TRUE16;
+    }
+    auto t = ResolveTarget(hdc);
+    if (!t) return FALSE16;
+    const FontInstance& f = FontOfDC(*t->dc);
+    Run run = LayoutRun(f, text, n, false, 0);
+    IPoint d = ToDevice(t->dc->state, x, y);
+    int sx = d.x + t->offX, sy = d.y + t->offY;
+    PaintOpaqueCell(*t, sx, sy, run.width, f.ascent + f.descent);
+    PaintRun(*t, f, LogFontOfDC(*t->dc), run, sx, sy);
+    FinishDrawing(*t);
+    return TRUE16;
+}
+
+DWORD GetTextExtent(HDC hdc, const char* text, int16_t length) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc || !text) return 0;
+    const FontInstance& f = FontOfDC(*dc);
+    Run run = LayoutRun(f, text, TextLength(text, length), false, 0);
+    return MAKELONG(WORD(run.width), WORD(f.ascent + f.descent));
+}
+
+// With DT_TABSTOP the high byte is the tab width, so the flags that live in
+// that byte are off, as in the original.
+int16_t DrawText(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc || !text || !rect) return 0;
+    int tabChars = 8;
+    if (format & DT_TABSTOP) {
+        tabChars = (format >> 8) ? (format >> 8) : 8;
+        format &= 0x00FF;
+    }
+    const FontInstance& f = FontOfDC(*dc);
+    int n = TextLength(text, length);
+    if (n == 0) {
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left;
+            rect->bottom = rect->top;
+        }
+        return 0;
+    }
+    int lineHeight = f.ascent + f.descent + ((format & DT_EXTERNALLEADING) ? f.externalLeading : 0);
+    int tabWidth = (format & DT_EXPANDTABS) ? tabChars * f.aveWidth : 0;
+    bool prefixes = !(format & DT_NOPREFIX), single = format & DT_SINGLELINE;
+    std::vector<Run> runs;
+    int widest = 0;
+    for (const Line& line : SplitLines(text, n, single)) {
+        runs.push_back(LayoutRun(f, text + line.start, line.length, prefixes, tabWidth));
+        widest = std::max(widest, runs.back().width);
+    }
+    int total = lineHeight * int(runs.size());
+    if (format & DT_CALCRECT) {
+        rect->right = int16_t(rect->left + widest);
+        rect->bottom = int16_t(rect->top + total);
+        return int16_t(total);
+    }
+    auto t = ResolveTarget(hdc);
+    if (!t) return int16_t(total);
+    IRect box = ToDeviceRect(dc->state, *rect);
+    box = {box.left + t->offX, box.top + t->offY, box.right + t->offX, box.bottom + t->offY};
+    if (!(format & DT_NOCLIP)) t->clip.IntersectWith(box);
+    int y = box.top;
+    if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - lineHeight) / 2;
+    if (single && (format & DT_BOTTOM)) y = box.bottom - lineHeight;
+    const LOGFONT& lf = LogFontOfDC(*dc);
+    for (const Run& run : runs) {
+        int x = box.left;
+        if (format & DT_CENTER) x = box.left + (box.right - box.left - run.width) / 2;
+        else if (format & DT_RIGHT) x = box.right - run.width;
+        PaintOpaqueCell(*t, x, y, run.width, lineHeight);
+        PaintRun(*t, f, lf, run, x, y);
+        y += lineHeight;
+    }
+    FinishDrawing(*t);
+    return int16_t(total);
+}
