@@ -218,6 +218,9 @@ void PlaceTiles(Placement& p, const RECT& rect, int16_t w, int16_t h, HBRUSH fil
             const int x = rect.left + c * p.bw, y = rect.top + r * p.bh;
             const int tw = x + p.bw > rect.right ? rect.right - x : p.bw;
             const int th = y + p.bh > rect.bottom ? rect.bottom - y : p.bh;
+            // When the width plus one is a multiple of the tile, the last
+            // column starts one past the rectangle; such a tile has no pixels.
+            if (tw <= 0 || th <= 0) continue;
             Blit(p, int16_t(x), int16_t(y), int16_t(tw), int16_t(th), 0, 0, false);
         }
     }
