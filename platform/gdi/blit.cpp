@@ -47,11 +47,13 @@ struct Axis {
     }
 };
 
+// A negative extent covers the pixels from the start back to one past the
+// end: (x + w + 1) .. x, so that (x + w - 1, -w) mirrors in place.
 Axis MakeAxis(int d0, int d1, int s0, int s1) {
     Axis a;
-    a.destStart = std::min(d0, d1);
+    a.destStart = d1 < d0 ? d1 + 1 : d0;
     a.count = std::abs(d1 - d0);
-    a.srcStart = std::min(s0, s1);
+    a.srcStart = s1 < s0 ? s1 + 1 : s0;
     a.srcCount = std::abs(s1 - s0);
     a.mirror = (d1 < d0) != (s1 < s0);
     return a;
