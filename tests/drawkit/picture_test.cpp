@@ -243,7 +243,9 @@ TEST_F(HostPictureTest, VersionChoosesTheInformationService) {
         host.picture = {PICTURE_BITMAP, bitmap.handle(), 0, 0};
         FakeHostInstall install(host, c.entryOffset);
         ASSERT_NE(install.entry(), 0u);
-        if (c.entryOffset) ASSERT_EQ(OFFSETOF(install.entry()), c.entryOffset);
+        if (c.entryOffset) {
+            ASSERT_EQ(OFFSETOF(install.entry()), c.entryOffset);
+        }
         surface.Clear(CANVAS);
         const size_t blocks = GlobalLiveBlocks();
         CallerState state(surface.dc());
@@ -328,8 +330,12 @@ TEST_F(HostPictureTest, MetafileIsPlayedAtItsPixelSizeAndStretched) {
     ASSERT_TRUE(host.Called(HS_HostXToPixels));
     ASSERT_TRUE(host.Called(HS_HostYToPixels));
     for (const auto& c : host.calls) {
-        if (c.service == HS_HostXToPixels) EXPECT_EQ(c.args[0], 150u);
-        if (c.service == HS_HostYToPixels) EXPECT_EQ(c.args[0], 75u);
+        if (c.service == HS_HostXToPixels) {
+            EXPECT_EQ(c.args[0], 150u);
+        }
+        if (c.service == HS_HostYToPixels) {
+            EXPECT_EQ(c.args[0], 75u);
+        }
     }
     EXPECT_EQ(surface.At(0, 0), RED);
     EXPECT_EQ(surface.At(20, 20), RED);
@@ -342,8 +348,12 @@ TEST_F(HostPictureTest, MetafileExtentsAreSignExtended) {
     FakeHostInstall install(host);
     DrawPicture(PICTURE_STRETCH, RECT{0, 0, 4, 4});
     for (const auto& c : host.calls) {
-        if (c.service == HS_HostXToPixels) EXPECT_EQ(LONG(c.args[0]), -10);
-        if (c.service == HS_HostYToPixels) EXPECT_EQ(LONG(c.args[0]), -32768);
+        if (c.service == HS_HostXToPixels) {
+            EXPECT_EQ(LONG(c.args[0]), -10);
+        }
+        if (c.service == HS_HostYToPixels) {
+            EXPECT_EQ(LONG(c.args[0]), -32768);
+        }
     }
 }
 
