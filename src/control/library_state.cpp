@@ -15,11 +15,13 @@ HWND FindDialogOwner = 0;
 WORD FindWhatBuffer = 0;
 WORD FindReplaceRecord = 0;
 WORD EmptyText = 0;
+WORD SelTextTooLongText = 0;
 
 void ReserveLibraryData(SegmentWriter& writer) {
     FindWhatBuffer = writer.Reserve(kFindWhatBufferBytes);
     FindReplaceRecord = writer.Reserve(kFindReplaceRecordBytes);
     EmptyText = writer.PutString("");
+    SelTextTooLongText = writer.PutString("Selected text exceeds 64K");
 }
 
 ControlRecord* Locate(HCTL control) {

@@ -22,6 +22,8 @@ constexpr WORD kFindWhatBufferBytes = 82;
 constexpr WORD kFindReplaceRecordBytes = 36;
 // An empty text the host can read (for empty host strings).
 extern WORD EmptyText;
+// The text of the error for a SelText request of 64 KB or more.
+extern WORD SelTextTooLongText;
 
 // Places the dialog's buffers and the empty text in the data segment.
 void ReserveLibraryData(SegmentWriter& writer);

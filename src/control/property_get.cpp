@@ -1,6 +1,7 @@
 // Get property: the values the host cannot read from the record itself.
 #include <cstring>
 
+#include "clipboard/sel_text.h"
 #include "control/class_tables.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
@@ -33,10 +34,15 @@ bool OnGetProperty(HCTL control, WPARAM index, LONG slot, LONG* result) {
     case PROP_SelLength:
         value = record->SelLength;
         break;
-    case PROP_SelText:
-        // The selection text is not built yet: an empty host string.
-        value = LONG(NewHostString(control, DataFar(EmptyText)));
+    case PROP_SelText: {
+        HSZ text = 0;
+        if (const LONG error = GetSelText(control, &text)) {
+            *result = error;
+            return true;
+        }
+        value = LONG(text);
         break;
+    }
     case PROP_TopByteOffset:
         value = TopByteOffset(*record);
         break;
