@@ -10,28 +10,39 @@ namespace {
 
 constexpr ScanResult kNotFound{false, 0};
 
+// The file bytes that equal one pattern byte: (b | spread) == value. Under
+// folding a letter's class is its two cases, which differ only in bit 0x20.
+struct ByteClass {
+    BYTE spread;
+    BYTE value;
+    bool Contains(BYTE b) const { return BYTE(b | spread) == value; }
+};
+
+constexpr bool CapitalsHaveBit5Clear() {
+    for (int c = 0; c < 256; ++c)
+        if (IsUpperLetter(BYTE(c)) && (c & 0x20)) return false;
+    return true;
+}
+static_assert(CapitalsHaveBit5Clear());
+
+ByteClass ClassOf(BYTE patternByte, bool caseSensitive) {
+    BYTE upper = kUpperFold[patternByte];
+    if (!caseSensitive && IsUpperLetter(upper)) return {0x20, BYTE(upper | 0x20)};
+    return {0, patternByte};
+}
+
 struct Pattern {
     const BYTE* bytes;
     LONG length;
     bool caseSensitive;
-    // The file bytes that can start a candidate: under folding a letter has
-    // its two cases, any other byte only itself.
-    BYTE firstForms[2];
-    int firstFormCount;
+    ByteClass first, second;  // second is used only for patterns of two or more bytes
 };
 
 Pattern MakePattern(const ScanRequest& request) {
-    Pattern pattern{request.pattern, request.patternLength, request.caseSensitive,
-                    {request.pattern[0], 0}, 1};
-    if (!request.caseSensitive) {
-        BYTE upper = kUpperFold[request.pattern[0]];
-        pattern.firstForms[0] = upper;
-        if (IsUpperLetter(upper)) {
-            pattern.firstForms[1] = BYTE(upper + 0x20);
-            pattern.firstFormCount = 2;
-        }
-    }
-    return pattern;
+    const BYTE* bytes = request.pattern;
+    return {bytes, request.patternLength, request.caseSensitive,
+            ClassOf(bytes[0], request.caseSensitive),
+            ClassOf(request.patternLength > 1 ? bytes[1] : bytes[0], request.caseSensitive)};
 }
 
 // fileBytes[0, count) against the pattern from patternIndex on.
@@ -43,34 +54,54 @@ bool MatchesAt(const Pattern& pattern, const BYTE* fileBytes, LONG patternIndex,
     return true;
 }
 
-// Next index whose byte can start a candidate. Each case form keeps its
-// last memchr hit, so a chunk is swept about once per form.
-class FirstByteFinder {
+// Finds candidate starts 16 positions at a time: a position whose byte is in
+// the first byte's class and whose next byte (when the chunk has one) is in
+// the second's. Verification is left to the caller.
+class CandidateFinder {
 public:
-    FirstByteFinder(const Pattern& pattern, const BYTE* chunk, LONG end)
-        : pattern_(pattern), chunk_(chunk), end_(end) {}
+    CandidateFinder(const Pattern& pattern, const BYTE* chunk, LONG n, LONG end)
+        : first_(pattern.first), second_(pattern.second), pairs_(pattern.length > 1),
+          chunk_(chunk), n_(n), end_(end) {}
 
     // The nearest candidate start at or after from, or end.
-    LONG Next(LONG from) {
-        LONG nearest = end_;
-        for (int k = 0; k < pattern_.firstFormCount; ++k) {
-            if (cached_[k] < from) cached_[k] = Find(from, pattern_.firstForms[k]);
-            nearest = std::min(nearest, cached_[k]);
+    LONG Next(LONG from) const {
+        LONG i = from;
+        const LONG lookahead = pairs_ ? 1 : 0;
+        for (; i < end_ && i + kLanes + lookahead <= n_; i += kLanes) {
+            Lanes hits = InClass(Load(i), first_);
+            if (pairs_) hits &= InClass(Load(i + 1), second_);
+            if (!AnyLane(hits)) continue;
+            for (LONG lane = 0; lane < kLanes; ++lane)
+                if (hits[lane]) return std::min(i + lane, end_);
         }
-        return nearest;
+        for (; i < end_; ++i)
+            if (first_.Contains(chunk_[i]) && (!pairs_ || i + 1 >= n_ || second_.Contains(chunk_[i + 1])))
+                return i;
+        return end_;
     }
 
 private:
-    LONG Find(LONG from, BYTE value) const {
-        if (from >= end_) return end_;
-        const void* hit = std::memchr(chunk_ + from, value, size_t(end_ - from));
-        return hit ? LONG(static_cast<const BYTE*>(hit) - chunk_) : end_;
+    static constexpr LONG kLanes = 16;
+    using Lanes = BYTE __attribute__((vector_size(16)));
+
+    Lanes Load(LONG index) const {
+        Lanes lanes;
+        std::memcpy(&lanes, chunk_ + index, sizeof lanes);
+        return lanes;
+    }
+    static Lanes InClass(Lanes bytes, ByteClass byteClass) {
+        return Lanes((bytes | byteClass.spread) == byteClass.value);
+    }
+    static bool AnyLane(Lanes lanes) {
+        uint64_t halves[2];
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
     }
 
-    const Pattern& pattern_;
+    ByteClass first_, second_;
+    bool pairs_;
     const BYTE* chunk_;
-    LONG end_;
-    LONG cached_[2] = {-1, -1};
+    LONG n_, end_;
 };
 
 enum class ChunkOutcome { Match, CutByEdge, Exhausted, PastLimit };
@@ -85,7 +116,7 @@ ChunkScan ScanChunk(const Pattern& pattern, const BYTE* chunk, LONG n, LONG firs
                     int64_t candidateEnd) {
     if (first >= n) return {ChunkOutcome::Exhausted, n};
     LONG end = LONG(std::clamp<int64_t>(candidateEnd, first, n));
-    FirstByteFinder finder(pattern, chunk, end);
+    CandidateFinder finder(pattern, chunk, n, end);
     for (LONG i = finder.Next(first); i < end; i = finder.Next(i + 1)) {
         LONG room = n - i;
         if (room >= pattern.length) {
