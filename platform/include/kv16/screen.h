@@ -30,6 +30,7 @@ struct InputEvent {
     UINT virtualKey = 0;   // keys
     BYTE character = 0;    // Char
     bool repeat = false;   // key down auto-repeat
+    bool charFollows = false;  // key down of typed text: its Char event follows, no WM_CHAR from translation
     int16_t x = 0, y = 0;  // mouse: screen coordinates
     MouseButton button = MouseButton::Left;
 };
@@ -52,3 +53,15 @@ void ClearScriptedInput();
 // wait for real input). Returns true if it produced input.
 using IdleHook = std::function<bool()>;
 void SetIdleHook(IdleHook hook);
+// Mouse event at client coordinates of a window (converted to the screen now).
+InputEvent MouseEventAt(HWND hwnd, InputKind kind, int16_t clientX, int16_t clientY,
+                        MouseButton button = MouseButton::Left);
+void ScriptMouseAt(HWND hwnd, InputKind kind, int16_t clientX, int16_t clientY,
+                   MouseButton button = MouseButton::Left);
+
+// ---- Platform clock -------------------------------------------------------------
+// A monotonic millisecond clock (GetTickCount). Tests may switch to a virtual
+// clock that moves only when advanced; a blocking GetMessage waiting for a
+// timer then jumps it to the timer's due time.
+void UseVirtualClock(bool on);
+void AdvanceClock(DWORD ms);

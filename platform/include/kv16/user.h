@@ -13,6 +13,7 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082,
                WM_NCHITTEST = 0x0084, WM_NCPAINT = 0x0085, WM_GETDLGCODE = 0x0087,
                WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
+               WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCRBUTTONDOWN = 0x00A4, WM_NCRBUTTONUP = 0x00A5,
                WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
                WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_COMMAND = 0x0111, WM_TIMER = 0x0113,
                WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
@@ -39,6 +40,7 @@ constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x
 constexpr UINT CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008;
 
 constexpr int GWL_STYLE = -16;
+constexpr int GWW_HINSTANCE = -6, GWW_HWNDPARENT = -8, GWW_ID = -12;
 constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5;
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
                SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010;
@@ -71,6 +73,13 @@ constexpr UINT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS
                DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010, DLGC_UNDEFPUSHBUTTON = 0x0020,
                DLGC_BUTTON = 0x2000, DLGC_WANTCHARS = 0x0080;
 constexpr UINT IDOK = 1, IDCANCEL = 2;
+constexpr UINT BN_CLICKED = 0;
+// Hit-test results (WM_NCHITTEST, wParam of the WM_NC* mouse messages).
+constexpr int HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6, HTVSCROLL = 7, HTBORDER = 18;
+constexpr UINT WA_INACTIVE = 0, WA_ACTIVE = 1;
+constexpr UINT SIZE_RESTORED = 0;
+// insertAfter of SetWindowPos.
+constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1;
 
 // ---- Window classes and windows -------------------------------------------
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -223,8 +232,11 @@ using ClipboardHook = void (*)(const char* text, void* user);
 void SetClipboardHook(ClipboardHook hook, void* user);
 
 // ---- Timers (used by scroll-bar auto-repeat) --------------------------------
+// WM_TIMER (wParam = id) arrives when the queue is empty, no input waits and
+// the timer is due by the platform clock (GetTickCount).
 UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, void* reserved);
 BOOL KillTimer(HWND hwnd, UINT id);
+DWORD GetTickCount();  // milliseconds of the platform clock
 
 // ---- Desktop ----------------------------------------------------------------
 // The platform's screen: size set once by the front end (default 1024 x 768).

@@ -1,0 +1,107 @@
+#include <cstring>
+#include <string>
+
+#include "user_fixture.h"
+
+using Services = UserTest;
+
+static HGLOBAL TextBlock(const char* text) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(std::strlen(text) + 1));
+    std::strcpy(static_cast<char*>(FarToNative(GlobalLock(h))), text);
+    GlobalUnlock(h);
+    return h;
+}
+
+TEST_F(Services, ClipboardHasOneOpenerAndTakesTheBlocks) {
+    HWND a = TopLevel(), b = TopLevel();
+    std::string mirrored = "unset";
+    SetClipboardHook([](const char* text, void* user) { *static_cast<std::string*>(user) = text; }, &mirrored);
+    const size_t before = GlobalLiveBlocks();
+
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_TRUE(OpenClipboard(a)) << "the same window may open it again";
+    EXPECT_FALSE(OpenClipboard(b));
+    EXPECT_TRUE(EmptyClipboard());
+    HGLOBAL first = TextBlock("first");
+    EXPECT_EQ(SetClipboardData(CF_TEXT, first), first);
+    HGLOBAL second = TextBlock("second");
+    SetClipboardData(CF_TEXT, second);
+    EXPECT_EQ(GlobalLiveBlocks(), before + 1) << "replaced data is freed by the clipboard";
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(mirrored, "second");
+
+    ASSERT_TRUE(OpenClipboard(b));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), second);
+    mirrored = "unchanged";
+    CloseClipboard();
+    EXPECT_EQ(mirrored, "unchanged") << "reading does not call the hook";
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0) << "closed";
+
+    OpenClipboard(b);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(mirrored, "");
+    EXPECT_EQ(GlobalLiveBlocks(), before);
+    EXPECT_FALSE(CloseClipboard());
+}
+
+TEST_F(Services, BeepsAreCountedAndReported) {
+    std::vector<UINT> heard;
+    SetBeepHook([](UINT type, void* user) { static_cast<std::vector<UINT>*>(user)->push_back(type); }, &heard);
+    MessageBeep(UINT(-1));
+    MessageBeep(0);
+    EXPECT_EQ(BeepCount(), 2u);
+    EXPECT_EQ(heard, (std::vector<UINT>{0xFFFF, 0}));
+    ResetUser();
+    EXPECT_EQ(BeepCount(), 0u);
+}
+
+TEST_F(Services, SystemColoursStartWithTheClassicScheme) {
+    const std::pair<int, COLORREF> expected[] = {
+        {COLOR_SCROLLBAR, RGB(192, 192, 192)},   {COLOR_ACTIVECAPTION, RGB(0, 0, 128)},
+        {COLOR_INACTIVECAPTION, RGB(255, 255, 255)}, {COLOR_MENU, RGB(255, 255, 255)},
+        {COLOR_WINDOW, RGB(255, 255, 255)},      {COLOR_WINDOWFRAME, RGB(0, 0, 0)},
+        {COLOR_MENUTEXT, RGB(0, 0, 0)},          {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+        {COLOR_CAPTIONTEXT, RGB(255, 255, 255)}, {COLOR_ACTIVEBORDER, RGB(192, 192, 192)},
+        {COLOR_INACTIVEBORDER, RGB(192, 192, 192)}, {COLOR_APPWORKSPACE, RGB(255, 255, 255)},
+        {COLOR_HIGHLIGHT, RGB(0, 0, 128)},       {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+        {COLOR_BTNFACE, RGB(192, 192, 192)},     {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+        {COLOR_GRAYTEXT, RGB(128, 128, 128)},    {COLOR_BTNTEXT, RGB(0, 0, 0)},
+    };
+    for (auto [index, colour] : expected) EXPECT_EQ(GetSysColor(index), colour) << index;
+}
+
+TEST_F(Services, SetSysColorsRepaintsEveryWindow) {
+    HWND top = TopLevel();
+    PumpMessages();
+    const int indices[] = {COLOR_WINDOW, COLOR_HIGHLIGHT};
+    const COLORREF values[] = {RGB(1, 2, 3), RGB(4, 5, 6)};
+    SetSysColors(2, indices, values);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(1, 2, 3));
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(4, 5, 6));
+    EXPECT_TRUE(GetUpdateRect(top, nullptr, FALSE16));
+    PumpMessages();
+    EXPECT_EQ(ClientPixel(top, 10, 10), RGB(1, 2, 3)) << "the class background follows the colour";
+    ResetSysColors();
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+}
+
+TEST_F(Services, DefaultCtlColorSetsTheDcAndLendsAWindowBrush) {
+    HWND top = TopLevel();
+    for (COLORREF window : {RGB(255, 255, 255), RGB(10, 20, 30)}) {
+        const int index = COLOR_WINDOW;
+        SetSysColors(1, &index, &window);
+        const size_t before = GdiLiveObjects();
+        HDC dc = GetDC(top);
+        HBRUSH brush = HBRUSH(DefWindowProc(top, WM_CTLCOLOR, dc, 0));
+        EXPECT_EQ(GetBkColor(dc), window);
+        EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+        LOGBRUSH lb{};
+        ASSERT_EQ(GetObject(brush, sizeof lb, &lb), int16_t(sizeof lb));
+        EXPECT_EQ(lb.lbColor, window);
+        EXPECT_EQ(HBRUSH(DefWindowProc(top, WM_CTLCOLOR, dc, 0)), brush) << "the same brush every time";
+        ReleaseDC(top, dc);
+        EXPECT_LE(GdiLiveObjects(), before + 1);
+    }
+}
