@@ -1,0 +1,190 @@
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "class_reader.h"
+#include "forms_internal.h"
+#include "host_state.h"
+#include "host_strings.h"
+#include "kv16/user.h"
+#include "properties.h"
+#include "records.h"
+#include "service_entry.h"
+#include "standard_names.h"
+
+namespace kvhost::detail {
+
+HostState& State() {
+    static HostState state;
+    return state;
+}
+
+ControlState* FindControl(HCTL control) {
+    auto it = State().controls.find(control);
+    return it == State().controls.end() ? nullptr : &it->second;
+}
+
+WORD CurrentHostMode() { return State().config.designMode ? HOST_MODE_DESIGN : HOST_MODE_RUN; }
+
+LONG SendControl(HCTL control, UINT msg, WPARAM wParam, LONG lParam) {
+    if (msg == VBM_GETPROPERTY || msg == VBM_CHECKPROPERTY || msg == VBM_SETPROPERTY) StressPoint();
+    const ControlState* c = FindControl(control);
+    if (!c || !State().module.controlProc) return 0;
+    return State().module.controlProc(control, c->window, msg, wParam, lParam);
+}
+
+PropError ErrorFor(LONG number) {
+    switch (number) {
+        case 0: return {};
+        case ERR_INVALID_PROPERTY_VALUE: return {380, "Invalid property value"};
+        case ERR_OUT_OF_MEMORY: return {7, "Out of memory"};
+        case kErrTypeMismatch: return {kErrTypeMismatch, "Type mismatch"};
+        case kErrReadOnly: return {kErrReadOnly, "Property is read-only"};
+        case kErrWriteOnly: return {kErrWriteOnly, "Property is write-only"};
+        case kErrNoControl: return {kErrNoControl, "Object variable not set"};
+        default: break;
+    }
+    auto it = State().errorTexts.find(int(number));
+    return {int(number), it != State().errorTexts.end() ? it->second : "Application-defined or object-defined error"};
+}
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+}  // namespace
+}  // namespace kvhost::detail
+
+namespace kvhost {
+
+using namespace detail;
+
+bool PropertyInfo::Saved() const {
+    if (!standard) return (flags & PF_fSaveData) != 0;
+    const StandardPropertyInfo* s = StandardPropertyByCode(standardCode);
+    return s && s->saved;
+}
+
+const PropertyInfo* ClassInfo::FindProperty(std::string_view name) const {
+    for (const PropertyInfo& p : properties)
+        if (SameName(p.name, name)) return &p;
+    return nullptr;
+}
+
+const EventInfo* ClassInfo::FindEvent(std::string_view name) const {
+    for (const EventInfo& e : events)
+        if (SameName(e.name, name)) return &e;
+    return nullptr;
+}
+
+Host::Host() = default;
+Host::~Host() = default;
+
+Host& Host::Instance() {
+    static Host host;
+    return host;
+}
+
+bool Host::Start(const HostConfig& config, std::string* error) {
+    if (Running()) Stop();
+    HostState& s = State();
+    s.config = config;
+    const char* env = std::getenv("KVFD_HOST_RELOCATE");
+    SetStress(config.relocate || (env && std::strcmp(env, "1") == 0));
+    InitDesktop(config.screenWidth, config.screenHeight);
+    const std::string path = config.modulePath.empty() ? DefaultModulePath() : config.modulePath;
+    if (!LoadModule(path, &s.module, error)) return false;
+    if (!InstallServiceEntry()) return Fail(error, "cannot install the host's service entry");
+    std::vector<FARPTR> classes;
+    if (!ReadModelInfo(s.module.getModelInfo(config.hostVersion), &s.classInfo.infoVersion, &classes, error))
+        return false;
+    s.running = true;  // registration calls back into the host
+    if (!s.module.initCC(config.hostVersion, config.designMode ? FALSE16 : TRUE16) || !s.classRegistered) {
+        s.running = false;
+        return Fail(error, "the module did not register its class");
+    }
+    return true;
+}
+
+void Host::Stop() {
+    HostState& s = State();
+    if (!s.running) return;
+    s.forms.clear();
+    if (s.module.termCC) s.module.termCC();
+    UnregisterControlClass();
+    FreeAllStrings();
+    s.errorTexts.clear();
+    s.eventObserver = nullptr;
+    RemoveServiceEntry();
+    s.running = false;
+}
+
+bool Host::Running() const { return State().running; }
+const HostConfig& Host::Config() const { return State().config; }
+bool Host::DesignMode() const { return State().config.designMode; }
+const ClassInfo& Host::Class() const { return State().classInfo; }
+const std::vector<std::unique_ptr<Form>>& Host::Forms() const { return State().forms; }
+bool Host::Pump() { return PumpMessages(); }
+void Host::SetEventObserver(EventHandler observer) { State().eventObserver = std::move(observer); }
+
+// ---- Control ----------------------------------------------------------------
+
+Control::~Control() = default;
+
+HWND Control::Window() const {
+    const ControlState* c = FindControl(handle_);
+    return c ? c->window : 0;
+}
+
+const PropertyInfo* Control::Property(std::string_view name) const { return ResolveProperty(name); }
+
+namespace {
+PropError Unknown(std::string_view name) { return {kUnknownProperty, "unknown property " + std::string(name)}; }
+}  // namespace
+
+PropError Control::Set(std::string_view property, const Value& value) {
+    const PropertyInfo* p = ResolveProperty(property);
+    if (!p) return Unknown(property);
+    return SetProperty(handle_, *p, value);
+}
+
+PropError Control::Get(std::string_view property, Value* out) {
+    const PropertyInfo* p = ResolveProperty(property);
+    if (!p) return Unknown(property);
+    return GetProperty(handle_, *p, out);
+}
+
+PropError Control::SetIndex(int index, const Value& value) {
+    const PropertyInfo* p = PropertyAt(index);
+    if (!p) return Unknown("[" + std::to_string(index) + "]");
+    return SetProperty(handle_, *p, value);
+}
+
+PropError Control::GetIndex(int index, Value* out) {
+    const PropertyInfo* p = PropertyAt(index);
+    if (!p) return Unknown("[" + std::to_string(index) + "]");
+    return GetProperty(handle_, *p, out);
+}
+
+void Control::OnEvent(EventHandler handler) { handlers_.push_back(std::move(handler)); }
+
+void Control::Destroy() {
+    if (Alive()) DestroyControl(*this);
+}
+
+std::vector<uint8_t> Control::RecordBytes() const {
+    const BYTE* record = RecordNative(handle_);
+    if (!record) return {};
+    return std::vector<uint8_t>(record, record + RecordSize(handle_));
+}
+
+}  // namespace kvhost

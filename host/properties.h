@@ -1,0 +1,32 @@
+// The property protocol, driven by the flag bits read from the class tables.
+#pragma once
+#include <string_view>
+
+#include "host_state.h"
+
+namespace kvhost::detail {
+
+// Null for an unknown name; "[N]" names slot N. Run-time-only properties
+// are unknown in design mode.
+const PropertyInfo* ResolveProperty(std::string_view name);
+const PropertyInfo* PropertyAt(int index);
+
+PropError SetProperty(HCTL control, const PropertyInfo& p, const Value& value);
+PropError GetProperty(HCTL control, const PropertyInfo& p, Value* out);
+// The module's SetPropertyThroughHost: a number, or a far pointer to text for a string property.
+void SetPropertyFromModule(HCTL control, int index, DWORD value);
+// The host's default answer to the property messages.
+LONG DefaultPropertyMessage(HCTL control, UINT msg, WPARAM index, LONG lParam);
+// Frees the host strings that the host stored into the record.
+void FreeStoredStrings(HCTL control);
+
+// Standard properties (standard_properties.cpp).
+void InitStandardValues(ControlState& c, const std::string& name, int x, int y, int w, int h, int tabIndex);
+PropError SetStandard(ControlState& c, const PropertyInfo& p, const Value& value);
+PropError GetStandard(ControlState& c, const PropertyInfo& p, Value* out);
+// Makes the font of the Font* values and gives it to the window.
+void ApplyFont(ControlState& c);
+int StandardInt(const ControlState& c, int code);
+std::string StandardText(const ControlState& c, int code);
+
+}  // namespace kvhost::detail
