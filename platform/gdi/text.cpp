@@ -130,14 +130,28 @@ DWORD GetTextExtent(HDC hdc, const char* text, int16_t length) {
 
 // With DT_TABSTOP the high byte is the tab width, so the flags that live in
 // that byte are off, as in the original.
+static int16_t DrawTextWithTabs(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format,
+                                int tabChars);
+
 int16_t DrawText(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format) {
-    DeviceContext* dc = FindDC(hdc);
-    if (!dc || !text || !rect) return 0;
     int tabChars = 8;
     if (format & DT_TABSTOP) {
         tabChars = (format >> 8) ? (format >> 8) : 8;
         format &= 0x00FF;
     }
+    return DrawTextWithTabs(hdc, text, length, rect, format, tabChars);
+}
+
+int16_t DrawTextEx(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format,
+                   const DRAWTEXTPARAMS* params) {
+    int tabChars = (params && params->iTabLength > 0) ? params->iTabLength : 8;
+    return DrawTextWithTabs(hdc, text, length, rect, UINT(format & ~DT_TABSTOP), tabChars);
+}
+
+static int16_t DrawTextWithTabs(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format,
+                                int tabChars) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc || !text || !rect) return 0;
     const FontInstance& f = FontOfDC(*dc);
     int n = TextLength(text, length);
     if (n == 0) {

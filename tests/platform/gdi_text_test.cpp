@@ -129,6 +129,21 @@ TEST_F(Text, WithTabStopTheHighByteIsOnlyTheTabWidth) {
     EXPECT_NE(c.InkColumns(kBlack).first, -1);
 }
 
+// DrawTextEx carries the tab width apart, so tabbed text keeps DT_NOPREFIX
+// and can be measured with DT_CALCRECT.
+TEST_F(Text, DrawTextExTabWidthLeavesPrefixAndCalcRectFlagsAlone) {
+    TextCanvas c(300, 20, "Courier New", -13);
+    int ave = c.Metrics().tmAveCharWidth;
+    DRAWTEXTPARAMS p{sizeof(DRAWTEXTPARAMS), 4, 0, 0, 0};
+    RECT r{10, 0, 10, 0};
+    DrawTextEx(c.dc(), "a\t&b", -1, &r, kLine | DT_EXPANDTABS | DT_CALCRECT, &p);
+    EXPECT_EQ(r.right, 10 + 6 * ave);  // tab to 4 columns, then '&' and 'b' both shown
+    EXPECT_EQ(c.InkColumns(kBlack).first, -1) << "DT_CALCRECT must not draw";
+    RECT none{0, 0, 0, 0};
+    DrawTextEx(c.dc(), "\t", -1, &none, kLine | DT_EXPANDTABS | DT_CALCRECT, nullptr);
+    EXPECT_EQ(none.right, 8 * ave);
+}
+
 TEST_F(Text, WithoutExpandTabsATabIsAGlyph) {
     TextCanvas c(300, 20, "Courier New", -13);
     int ave = c.Metrics().tmAveCharWidth;

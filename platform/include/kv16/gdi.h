@@ -145,6 +145,18 @@ int16_t DrawText(HDC hdc, const char* text, int16_t length, RECT* rect, UINT for
 // DT_TABSTOP: the high byte of format is the tab width in average characters
 // (8 when 0), as in the original; the flags of that byte (DT_NOCLIP,
 // DT_EXTERNALLEADING, DT_CALCRECT, DT_NOPREFIX) are then not seen.
+// The tab width of DT_TABSTOP shares the high byte with DT_NOPREFIX and
+// DT_CALCRECT; DrawTextEx passes it apart (iTabLength average characters, 8
+// when 0) so that tabbed text can also be measured and drawn without prefixes.
+struct DRAWTEXTPARAMS {
+    UINT cbSize;
+    int16_t iTabLength;
+    int16_t iLeftMargin;   // not used
+    int16_t iRightMargin;  // not used
+    UINT uiLengthDrawn;    // not used
+};
+int16_t DrawTextEx(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format,
+                   const DRAWTEXTPARAMS* params);
 BOOL TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t length);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm);
 DWORD GetTextExtent(HDC hdc, const char* text, int16_t length);  // MAKELONG(width, height)
