@@ -118,8 +118,11 @@ LONG LoadFile(HCTL control) {
     if (file == HFILE_ERROR) return ERR_INVALID_PROPERTY_VALUE;
 
     RaiseEvent(control, EVENT_LoadStart);
-    // A handler that set FileName again has loaded (or closed) in our place.
-    if (Locate(control)->FileHandle != file) return 0;
+    // A handler that set FileName again has loaded (or closed) in our
+    // place: either no file is open or the index already exists (the file
+    // handle alone may have been handed out again).
+    record = Locate(control);
+    if (record->FileHandle != file || record->LineTableHandle != 0) return 0;
 
     const LONG lineFeeds = CountLineFeeds(file, buffer);
     const HGLOBAL tableHandle = AllocateLineTable(lineFeeds);
