@@ -112,6 +112,23 @@ TEST_F(ScrollBarInput, PressesOnArrowsAndTrackSendTheirCodesThenEndScroll) {
     EXPECT_TRUE(Mouse(view).empty()) << "the bar is not client area";
 }
 
+TEST_F(Input, HorizontalBarSendsHScroll) {
+    HWND bar = Child(form, WS_VISIBLE | WS_HSCROLL, 10, 200, 150, 60);
+    std::vector<WPARAM> codes;
+    handler() = [&](HWND h, UINT msg, WPARAM code, LPARAM, LRESULT*) {
+        if (h == bar && msg == WM_HSCROLL) codes.push_back(code);
+        EXPECT_FALSE(h == bar && msg == WM_VSCROLL);
+        return false;
+    };
+    // Bar at client y 43..60: left arrow 0..17, right arrow 133..150.
+    for (int16_t x : {5, 140}) {
+        Script(bar, InputKind::MouseDown, x, 50);
+        Script(bar, InputKind::MouseUp, x, 50);
+    }
+    PumpMessages();
+    EXPECT_EQ(codes, (std::vector<WPARAM>{SB_LINELEFT, SB_ENDSCROLL, SB_LINERIGHT, SB_ENDSCROLL}));
+}
+
 TEST_F(ScrollBarInput, DraggingTheThumbTracksThenSetsThePosition) {
     On(InputKind::MouseDown, 25);  // on the thumb (17..34), 8 px into it
     On(InputKind::MouseMove, 75);  // thumb top at 67: offset 50 of a 99-px span

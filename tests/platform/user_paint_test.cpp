@@ -193,3 +193,30 @@ TEST_F(Paint, ScrollBarDrawsTrackAndMovesItsThumb) {
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 10);
 }
+
+TEST_F(Paint, FrameAndCaptionShowWhichWindowIsActive) {
+    HWND first = TopLevel(WS_CAPTION | WS_VISIBLE, 330, 250, 200, 100);
+    HWND second = TopLevel(WS_CAPTION | WS_VISIBLE, 330, 360, 200, 100);
+    PumpMessages();
+    auto caption = [](HWND h) {
+        RECT r;
+        GetWindowRect(h, &r);
+        return ScreenPixel(r.left + 3, r.top + 3);
+    };
+    RECT r;
+    GetWindowRect(first, &r);
+    EXPECT_EQ(ScreenPixel(r.left, r.top + 50), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(GetActiveWindow(), second) << "the last one shown";
+    EXPECT_EQ(caption(second), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption(first), GetSysColor(COLOR_INACTIVECAPTION));
+    log().clear();
+    EXPECT_EQ(SetActiveWindow(first), second);
+    PumpMessages();
+    EXPECT_EQ(caption(first), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption(second), GetSysColor(COLOR_INACTIVECAPTION));
+    auto deactivated = Got(second, WM_ACTIVATE);
+    ASSERT_EQ(deactivated.size(), 1u);
+    EXPECT_EQ(deactivated[0].wParam, WA_INACTIVE);
+    ASSERT_EQ(Got(first, WM_ACTIVATE).size(), 1u);
+    EXPECT_EQ(Got(first, WM_ACTIVATE)[0].wParam, WA_ACTIVE);
+}

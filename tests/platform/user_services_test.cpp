@@ -99,7 +99,8 @@ TEST_F(Services, DefaultCtlColorSetsTheDcAndLendsAWindowBrush) {
         EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
         LOGBRUSH lb{};
         ASSERT_EQ(GetObject(brush, sizeof lb, &lb), int16_t(sizeof lb));
-        EXPECT_EQ(lb.lbColor, window);
+        const COLORREF brushColour = lb.lbColor;  // packed field: copy before comparing
+        EXPECT_EQ(brushColour, window);
         EXPECT_EQ(HBRUSH(DefWindowProc(top, WM_CTLCOLOR, dc, 0)), brush) << "the same brush every time";
         ReleaseDC(top, dc);
         EXPECT_LE(GdiLiveObjects(), before + 1);
