@@ -3,6 +3,8 @@
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "control/message_handlers.h"
+#include "display/paint.h"
+#include "display/scrolling.h"
 #include "kv16/user.h"
 #include "search/find_dialog.h"
 
@@ -50,6 +52,15 @@ bool Dispatch(HCTL control, HWND hwnd, UINT msg, WPARAM wParam, LONG lParam, LON
         return OnSetProperty(control, hwnd, wParam, lParam, result);
     case VBM_INITPROPPOPUP:
         return OnColorPopup(hwnd, wParam, lParam, result);
+    case WM_PAINT:
+        *result = OnPaint(control, hwnd, wParam);
+        return true;
+    case WM_VSCROLL:
+        OnVScroll(control, hwnd, wParam, lParam);
+        return false;
+    case WM_HSCROLL:
+        OnHScroll(control, hwnd, wParam, lParam);
+        return false;
     case VBN_CTLCOLOR:
         *result = OnColorRequest(control, wParam);
         return true;

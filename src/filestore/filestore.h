@@ -16,6 +16,9 @@ void CloseFile(HCTL control);
 LONG LineFromOffset(HCTL control, LONG offset);
 // Reads up to one buffer of the file from the start of the line.
 void FillReadBuffer(HCTL control, LONG line);
+// Bytes the last fill of the control's ReadBuffer read (0 when it failed or
+// none happened); bytes beyond them are not the file's.
+UINT ReadBufferFillCount(HCTL control);
 // Lines per vertical scroll unit and the vertical range for the lines
 // MinLine..LastLine, applied to the control's window.
 void SetVerticalScrollRange(HCTL control);

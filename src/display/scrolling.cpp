@@ -1,0 +1,165 @@
+#include "display/scrolling.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "control/class_tables.h"
+#include "control/host_services.h"
+#include "control/library_state.h"
+#include "display/line_format.h"
+#include "display/line_source.h"
+#include "display/paint.h"
+#include "drawkit/frame3d.h"
+#include "filestore/filestore.h"
+#include "filestore/line_table.h"
+#include "kv16/gdi.h"
+#include "kv16/user.h"
+
+namespace {
+
+constexpr LONG kSafeCoordinate = 30000;
+constexpr int16_t kMeasureRightEdge = 32000;
+
+LONG ScaleOf(const ControlRecord& record) { return std::max<LONG>(record.VScrollScale, 1); }
+
+// A strip uncovered by scrolling gets the frame painter's fill for the
+// control's bevel style with no border and no bevel; it is then valid.
+void FillStrip(HWND hwnd, HCTL control, HDC dc, const RECT& strip) {
+    if (strip.left >= strip.right || strip.top >= strip.bottom) return;
+    const ControlRecord record = *Locate(control);
+    RECT rect = strip;
+    PaintFrame3D(hwnd, dc, 0, 0, 0, int16_t(record.BevelStyle), 0, -1, record.ShadowColor, record.LightColor,
+                 record.FillColor, record.BorderColor, 0, 0, 1, 0, 0, 0, &rect);
+    ValidateRect(hwnd, &strip);
+}
+
+// The rows moved by delta lines (positive: the text went down) leave a
+// strip at the top or bottom; computed in 32 bits, then limited.
+RECT VerticalStrip(const RECT& textRect, LONG delta, LONG lineHeight) {
+    const LONG height = std::min<LONG>(std::labs(delta) * lineHeight, textRect.bottom - textRect.top);
+    RECT strip = textRect;
+    if (delta > 0)
+        strip.bottom = int16_t(textRect.top + height);
+    else
+        strip.top = int16_t(textRect.bottom - height);
+    return strip;
+}
+
+RECT HorizontalStrip(const RECT& textRect, LONG dx) {
+    const LONG width = std::min<LONG>(std::labs(dx), textRect.right - textRect.left);
+    RECT strip = textRect;
+    if (dx > 0)
+        strip.right = int16_t(textRect.left + width);
+    else
+        strip.left = int16_t(textRect.right - width);
+    return strip;
+}
+
+// The first update after a load only announces the top line.
+void AnnounceFirstTopLine(HCTL control) {
+    ControlRecord* record = Locate(control);
+    record->ShownTopLine = record->TopLineNumber;  // a paint inside the event sees it shown
+    RaiseEvent(control, EVENT_TopIndexChange);
+    record = Locate(control);
+    record->ShownTopLine = record->TopLineNumber;
+}
+
+}  // namespace
+
+int16_t VerticalThumbFor(const ControlRecord& record) {
+    return int16_t((record.TopLineNumber - record.MinLine + 1) / ScaleOf(record));
+}
+
+LONG TopLineForThumb(const ControlRecord& record, WORD thumb) {
+    return LONG(thumb) * ScaleOf(record) + record.MinLine - 1;
+}
+
+// The event runs the program's code, which may change this control's view
+// or paint it; the pixels on screen are then not the ones the distances
+// were computed for, and the whole text area is filled instead of moved.
+void SyncScroll(HWND hwnd, HCTL control, HDC dc, const RECT& textRect) {
+    ControlRecord* record = Locate(control);
+    if (record->FileHandle == HFILE_ERROR) return;
+    if (record->ShownTopLine == record->TopLineNumber && record->ShownHScrollPos == record->HScrollPos) return;
+    if (record->ShownTopLine == -1) {
+        AnnounceFirstTopLine(control);
+        return;
+    }
+    SetScrollPos(hwnd, SB_VERT, VerticalThumbFor(*record), TRUE16);
+    SetScrollPos(hwnd, SB_HORZ, record->HScrollPos, TRUE16);
+    const HRGN clip = CreateRectRgnIndirect(&textRect);
+    SelectClipRgn(dc, clip);
+    const LineMetrics metrics = ReadLineMetrics(dc);
+
+    const LONG topLine = record->TopLineNumber;
+    const INT16 hScrollPos = record->HScrollPos;
+    const LONG delta = record->ShownTopLine - topLine;
+    const LONG dy = delta * metrics.lineHeight;
+    const LONG dx = LONG(record->ShownHScrollPos - hScrollPos) * metrics.columnWidth;
+    const LONG visibleLines = record->VisibleLines;
+    record->ShownTopLine = topLine;
+    record->ShownHScrollPos = hScrollPos;
+
+    bool screenAsComputed = true;
+    if (delta != 0) {
+        const unsigned paintsBefore = PaintsStarted();
+        RaiseEvent(control, EVENT_TopIndexChange);
+        record = Locate(control);
+        screenAsComputed = PaintsStarted() == paintsBefore && record->TopLineNumber == topLine &&
+                           record->HScrollPos == hScrollPos;
+    }
+    const LONG width = textRect.right - textRect.left;
+    if (!screenAsComputed) {
+        FillStrip(hwnd, control, dc, textRect);
+    } else {
+        if (delta >= -visibleLines && delta <= visibleLines) {
+            const auto moveX = int16_t(std::clamp<LONG>(dx, -width, width));
+            ScrollWindow(hwnd, moveX, int16_t(dy), &textRect, &textRect);
+        }
+        if (dy != 0) FillStrip(hwnd, control, dc, VerticalStrip(textRect, delta, metrics.lineHeight));
+        if (dx != 0) FillStrip(hwnd, control, dc, HorizontalStrip(textRect, dx));
+    }
+    record = Locate(control);
+    record->ShownTopLine = record->TopLineNumber;
+    record->ShownHScrollPos = record->HScrollPos;
+    DeleteObject(clip);
+}
+
+void RevealSelectionStep(HCTL control, HDC dc, const RECT& textRect) {
+    ControlRecord* record = Locate(control);
+    record->RevealSelection = 0;
+    if (record->SelLength == 0) return;
+    const HGDIOBJ savedFont = SelectObject(dc, record->FontHandle);
+    const LineMetrics metrics = ReadLineMetrics(dc);
+    const LineFormat format = LineFormatOf(*record, metrics);
+    if (ReadBufferStale(*record)) FillReadBuffer(control, record->TopLineNumber);
+    const LONG line = LineFromOffset(control, Locate(control)->SelStart);
+    record = Locate(control);
+    const LONG* lineStart = LineTableEntry(*record, line);
+    if (!lineStart) {
+        SelectObject(dc, savedFont);
+        return;
+    }
+    const LONG count = record->SelStart + record->SelLength - *lineStart;
+    const LONG columnWidth = std::max<int16_t>(metrics.columnWidth, 1);
+    RECT rect = textRect;
+    rect.right = kMeasureRightEdge;
+    LONG right = rect.left;
+    if (count > 0 && count * std::max<LONG>({1, metrics.widestGlyph, format.tabPixels}) <= kSafeCoordinate) {
+        LineBytes source(control);
+        const ByteRun run = source.Read(*lineStart, *lineStart + count);
+        LONG length = run.length;
+        if (length > 0 && run.bytes[length - 1] == '\n') --length;
+        if (length > 0 && run.bytes[length - 1] == '\r') --length;
+        if (length > 0) right = MeasureRun(dc, run.bytes, int16_t(length), rect, format);
+    } else if (count > 0) {
+        // Too long to measure in 16-bit pixels: one column per byte, the
+        // way rows this long are drawn far to the right.
+        right = LONG(rect.left) + count * columnWidth;
+    }
+    LONG hScrollPos = 0;
+    if (right > textRect.right) hScrollPos = (right - textRect.right) / columnWidth + 1;
+    record = Locate(control);
+    record->HScrollPos = INT16(std::min<LONG>(hScrollPos, 32767));
+    SelectObject(dc, savedFont);
+}
