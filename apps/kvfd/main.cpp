@@ -1,5 +1,22 @@
-#include <cstdio>
-int main() {
-    std::fprintf(stderr, "kvfd: not built yet\n");
-    return 1;
+// kvfd: front ends of the KvFileDisplay control.
+#include <cstring>
+#include <string>
+
+#include "classinfo.h"
+#include "options.h"
+#include "script_runner.h"
+#if __has_include("gallery.h")
+#include "gallery.h"
+#define KVFD_HAVE_GALLERY 1
+#endif
+
+int main(int argc, char** argv) {
+    if (argc < 2) return UsageError("missing subcommand");
+    const std::string command = argv[1];
+    if (command == "classinfo") return RunClassInfo(argc - 2, argv + 2);
+    if (command == "run") return RunScriptCommand(argc - 2, argv + 2);
+#ifdef KVFD_HAVE_GALLERY
+    if (command == "gallery") return RunGallery(argc - 2, argv + 2);
+#endif
+    return UsageError("unknown subcommand '" + command + "'");
 }

@@ -1,0 +1,14 @@
+// The table of session-script commands.
+#pragma once
+#include <string_view>
+
+class ScriptRunner;
+struct ScriptLine;
+
+struct ScriptCommand {
+    const char* name;
+    int minArgs, maxArgs;  // words after the command
+    void (*run)(ScriptRunner& runner, const ScriptLine& line);
+};
+
+const ScriptCommand* FindScriptCommand(std::string_view name);

@@ -1,0 +1,179 @@
+#include "script_runner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "kv16/user.h"
+#include "options.h"
+#include "script_commands.h"
+
+namespace {
+
+constexpr int kDefaultFormWidth = 640, kDefaultFormHeight = 480;
+
+void PrintBeep(UINT, void* transcript) { static_cast<Transcript*>(transcript)->Line("beep"); }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Transcript& transcript, std::filesystem::path outputDir)
+    : transcript_(transcript), outputDir_(std::move(outputDir)) {
+    SetBeepHook(&PrintBeep, &transcript_);
+    kvhost::Host::Instance().SetEventObserver(
+        [this](kvhost::Control& c, const std::string& event) { OnEvent(c, event); });
+}
+
+ScriptRunner::~ScriptRunner() {
+    SetBeepHook(nullptr, nullptr);
+    kvhost::Host::Instance().SetEventObserver(nullptr);
+}
+
+int ScriptRunner::Run(std::istream& script) {
+    std::string text;
+    for (int number = 1; !stopped_ && std::getline(script, text); ++number) {
+        ScriptLine line{number, {}};
+        std::string error;
+        if (!SplitLine(text, &line.tokens, &error)) {
+            ScriptError(line, error);
+            break;
+        }
+        if (!line.tokens.empty()) Execute(line);
+    }
+    return stopped_ ? 2 : failed_ ? 1 : 0;
+}
+
+void ScriptRunner::Execute(const ScriptLine& line) {
+    if (stopped_) return;
+    const ScriptCommand* command = FindScriptCommand(line.tokens[0].text);
+    if (!command || line.tokens[0].quoted) return ScriptError(line, "unknown command " + line.tokens[0].written);
+    const int args = int(line.tokens.size()) - 1;
+    if (args < command->minArgs || args > command->maxArgs)
+        return ScriptError(line, std::string("wrong number of words for ") + command->name);
+    command->run(*this, line);
+}
+
+void ScriptRunner::ScriptError(const ScriptLine& line, const std::string& message) {
+    if (stopped_) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "kvfd: line %d: %s\n", line.number, message.c_str());
+    stopped_ = true;
+}
+
+kvhost::Form* ScriptRunner::EnsureForm() {
+    if (!form_) form_ = kvhost::Host::Instance().CreateForm(kDefaultFormWidth, kDefaultFormHeight);
+    return form_;
+}
+
+bool ScriptRunner::Number(const ScriptLine& line, size_t tokenIndex, int32_t* out) {
+    const Token& t = line.tokens[tokenIndex];
+    if (!t.quoted && kvhost::ParseNumber(t.text, out)) return true;
+    ScriptError(line, "bad number " + t.written);
+    return false;
+}
+
+bool ScriptRunner::ValueOf(const ScriptLine& line, size_t tokenIndex, kvhost::Value* out) {
+    const Token& t = line.tokens[tokenIndex];
+    if (t.quoted) {
+        *out = kvhost::Value(t.text);
+        return true;
+    }
+    int32_t n;
+    if (!Number(line, tokenIndex, &n)) return false;
+    *out = kvhost::Value(n);
+    return true;
+}
+
+bool ScriptRunner::Target(const ScriptLine& line, size_t tokenIndex, kvhost::Control** control,
+                          const kvhost::PropertyInfo** property) {
+    const Token& t = line.tokens[tokenIndex];
+    std::string name = t.text;
+    kvhost::Control* c = Current();
+    if (const size_t dot = name.find('.'); !t.quoted && dot != std::string::npos) {
+        const std::string owner = name.substr(0, dot);
+        c = form_ ? form_->Find(owner) : nullptr;
+        if (!c) return ScriptError(line, "unknown control " + owner), false;
+        name = name.substr(dot + 1);
+    }
+    if (!c) return ScriptError(line, "no current control"), false;
+    const kvhost::PropertyInfo* p = c->Property(name);
+    if (!p) return ScriptError(line, "unknown property " + t.written), false;
+    *control = c;
+    *property = p;
+    return true;
+}
+
+std::filesystem::path ScriptRunner::OutputPath(const std::string& written) const {
+    const std::filesystem::path p(written);
+    return p.is_absolute() ? p : outputDir_ / p;
+}
+
+void ScriptRunner::SetHandler(const kvhost::Control& control, const std::string& event, ScriptLine command) {
+    handlers_[control.Name()][event] = std::move(command);
+}
+
+void ScriptRunner::ReportError(const kvhost::PropError& e) {
+    transcript_.Line("error " + std::to_string(e.number) + ": " + e.text);
+}
+
+void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
+    transcript_.Line("event " + event);
+    auto byControl = handlers_.find(control.Name());
+    if (byControl == handlers_.end()) return;
+    auto handler = byControl->second.find(event);
+    if (handler == byControl->second.end()) return;
+    // The handler's commands address the control that raised the event.
+    const ScriptLine command = handler->second;
+    kvhost::Control* saved = current_;
+    current_ = &control;
+    Execute(command);
+    if (current_ == &control) current_ = saved;
+}
+
+int RunScriptCommand(int argc, char** argv) {
+    kvhost::HostConfig config;
+    std::string script;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--host-version" && i + 1 < argc) {
+            if (!ParseHostVersion(argv[++i], &config.hostVersion))
+                return UsageError(std::string("bad host version '") + argv[i] + "'");
+        } else if (arg == "--design") {
+            config.designMode = true;
+        } else if (arg == "--relocate") {
+            config.relocate = true;
+        } else if (script.empty() && (arg == "-" || arg[0] != '-')) {
+            script = arg;
+        } else {
+            return UsageError("unexpected argument '" + arg + "'");
+        }
+    }
+    if (script.empty()) return UsageError("run needs a SCRIPT (or - for standard input)");
+
+    std::ifstream file;
+    const std::filesystem::path invokedIn = std::filesystem::current_path();
+    if (script != "-") {
+        file.open(script);
+        if (!file) {
+            std::fprintf(stderr, "kvfd: line 0: cannot open script %s\n", script.c_str());
+            return 2;
+        }
+        // Input files named in the script are relative to the script's own folder.
+        const std::filesystem::path folder = std::filesystem::absolute(script).parent_path();
+        std::error_code ec;
+        std::filesystem::current_path(folder, ec);
+    }
+    kvhost::Host& host = kvhost::Host::Instance();
+    std::string error;
+    if (!host.Start(config, &error)) {
+        std::fprintf(stderr, "kvfd: %s\n", error.c_str());
+        return 1;
+    }
+    Transcript transcript(stdout);
+    int status;
+    {
+        ScriptRunner runner(transcript, invokedIn);
+        status = runner.Run(script == "-" ? std::cin : file);
+    }
+    host.Stop();
+    return status;
+}

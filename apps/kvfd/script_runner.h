@@ -1,0 +1,63 @@
+// `kvfd run`: session scripts run as the program would, with a transcript.
+#pragma once
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kvhost/host.h"
+#include "script_lexer.h"
+#include "transcript.h"
+
+struct ScriptLine {
+    int number = 0;
+    std::vector<Token> tokens;  // tokens[0] is the command
+};
+
+class ScriptRunner {
+public:
+    // Relative output paths (snapshots) are taken from `outputDir`.
+    ScriptRunner(Transcript& transcript, std::filesystem::path outputDir);
+    ~ScriptRunner();
+    // Runs every line; returns the exit status (0, 1 after a FAIL, 2 after a script error).
+    int Run(std::istream& script);
+
+    // ---- for the commands ----
+    void Execute(const ScriptLine& line);
+    // Stops the script with `kvfd: line L: MESSAGE`.
+    void ScriptError(const ScriptLine& line, const std::string& message);
+    bool Stopped() const { return stopped_; }
+    void MarkFailed() { failed_ = true; }
+    Transcript& Out() { return transcript_; }
+    kvhost::Form* EnsureForm();
+    kvhost::Form* FormIfAny() { return form_; }
+    void SetForm(kvhost::Form* form) { form_ = form; }
+    kvhost::Control* Current() { return current_ && current_->Alive() ? current_ : nullptr; }
+    void SetCurrent(kvhost::Control* c) { current_ = c; }
+    // A number word (decimal, 0x, &H, True/False); reports a script error otherwise.
+    bool Number(const ScriptLine& line, size_t tokenIndex, int32_t* out);
+    // The value of a token: a string if quoted, else a number.
+    bool ValueOf(const ScriptLine& line, size_t tokenIndex, kvhost::Value* out);
+    // "fd2.TopLineNumber" or "TopLineNumber" -> control and its property.
+    bool Target(const ScriptLine& line, size_t tokenIndex, kvhost::Control** control,
+                const kvhost::PropertyInfo** property);
+    std::filesystem::path OutputPath(const std::string& written) const;
+    // `on EVENT COMMAND...` for a control.
+    void SetHandler(const kvhost::Control& control, const std::string& event, ScriptLine command);
+    // Prints `error N: TEXT` for a failed property access.
+    void ReportError(const kvhost::PropError& e);
+
+private:
+    void OnEvent(kvhost::Control& control, const std::string& event);
+
+    Transcript& transcript_;
+    std::filesystem::path outputDir_;
+    kvhost::Form* form_ = nullptr;
+    kvhost::Control* current_ = nullptr;
+    std::map<std::string, std::map<std::string, ScriptLine>> handlers_;  // control -> event -> command
+    bool stopped_ = false, failed_ = false;
+};
+
+// argv holds the words after "run".
+int RunScriptCommand(int argc, char** argv);
