@@ -214,6 +214,7 @@ private:
         ++relocations;
         for (auto& [hctl, c] : controls_) {
             const HGLOBAL moved = GlobalAlloc(GMEM_MOVEABLE, kControlRecordSize);
+            if (moved == 0) continue;  // allocation faults of a test: the record stays
             const FARPTR far = GlobalLock(moved);
             std::memcpy(FarToNative(far), FarToNative(c.far), kControlRecordSize);
             std::memset(FarToNative(c.far), 0xDD, kControlRecordSize);
