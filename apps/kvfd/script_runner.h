@@ -1,4 +1,9 @@
 // `kvfd run`: session scripts run as the program would, with a transcript.
+// A script runs in its own folder, so the files it names for the control
+// (`set FileName "../data/x.txt"`) are relative to the script and print
+// back as written; output paths (snapshot) stay relative to the folder
+// kvfd was started in. A script read from standard input runs where kvfd
+// was started.
 #pragma once
 #include <filesystem>
 #include <istream>
