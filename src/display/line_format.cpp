@@ -12,19 +12,6 @@ namespace {
 constexpr UINT kPlainFormat = DT_SINGLELINE | DT_NOPREFIX;
 constexpr int16_t kDefaultTabChars = 8;  // the platform's own tab width
 
-int16_t PieceWidth(HDC dc, const char* bytes, int16_t length) {
-    if (length <= 0) return 0;
-    RECT box{0, 0, 0, 0};
-    DrawText(dc, bytes, length, &box, kPlainFormat | DT_CALCRECT);
-    return box.right;
-}
-
-int16_t ClampToCoordinate(LONG x) {
-    if (x > 32767) return 32767;
-    if (x < -32768) return -32768;
-    return int16_t(x);
-}
-
 // DT_TABSTOP keeps the tab width in the byte where DT_NOPREFIX lives, so a
 // run with expanded tabs is drawn with prefix processing on; doubling each
 // ampersand makes it show as itself.
@@ -41,27 +28,25 @@ std::string DoubledAmpersands(const char* bytes, int16_t length) {
 }  // namespace
 
 LineFormat LineFormatOf(const ControlRecord& record, const LineMetrics& metrics) {
-    if (record.ExpandTabs == 0) return {kPlainFormat, 0};
+    if (record.ExpandTabs == 0) return {kPlainFormat, 0, 0};
     const UINT tabChars = UINT(record.ExpandTabs) & 0xFF;
     const int16_t stopChars = tabChars != 0 ? int16_t(tabChars) : kDefaultTabChars;
     const UINT format = DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (tabChars << 8);
-    return {format, int16_t(stopChars * metrics.columnWidth)};
+    return {format, stopChars, int16_t(stopChars * metrics.columnWidth)};
 }
 
+// DT_CALCRECT cannot travel with DT_TABSTOP, so the measuring call passes
+// the tab width apart.
 int16_t MeasureRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, const LineFormat& format) {
-    if (format.tabPixels <= 0) return ClampToCoordinate(LONG(rect.left) + PieceWidth(dc, bytes, length));
-    LONG x = 0;
-    const char* piece = bytes;
-    const char* end = bytes + length;
-    while (piece < end) {
-        const char* tab = static_cast<const char*>(std::memchr(piece, '\t', size_t(end - piece)));
-        const char* pieceEnd = tab ? tab : end;
-        x += PieceWidth(dc, piece, int16_t(pieceEnd - piece));
-        if (!tab) break;
-        x = (x / format.tabPixels + 1) * format.tabPixels;
-        piece = tab + 1;
+    if (length <= 0) return rect.left;
+    RECT box = rect;
+    if (format.tabChars == 0) {
+        DrawText(dc, bytes, length, &box, kPlainFormat | DT_CALCRECT);
+        return box.right;
     }
-    return ClampToCoordinate(LONG(rect.left) + x);
+    DRAWTEXTPARAMS params{sizeof(DRAWTEXTPARAMS), format.tabChars, 0, 0, 0};
+    DrawTextEx(dc, bytes, length, &box, kPlainFormat | DT_EXPANDTABS | DT_CALCRECT, &params);
+    return box.right;
 }
 
 void DrawRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, const LineFormat& format,
@@ -69,7 +54,7 @@ void DrawRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, const 
     if (length <= 0) return;
     RECT box = rect;
     const int16_t style = int16_t(record.Text3DStyle);
-    if (format.tabPixels > 0 && std::memchr(bytes, '&', size_t(length))) {
+    if (format.tabChars > 0 && std::memchr(bytes, '&', size_t(length))) {
         const std::string doubled = DoubledAmpersands(bytes, length);
         const int16_t drawn = int16_t(std::min<size_t>(doubled.size(), 32767));
         DrawText3D(dc, doubled.data(), drawn, &box, format.drawFormat, style, mainColor,

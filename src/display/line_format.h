@@ -8,11 +8,13 @@
 
 struct LineFormat {
     UINT drawFormat;    // what each run is drawn with
-    int16_t tabPixels;  // tab stop distance; 0: tabs are drawn as glyphs
+    int16_t tabChars;   // tab stop distance in columns; 0: tabs are drawn as glyphs
+    int16_t tabPixels;
 };
 
 // Single line, ampersands shown as they are; with ExpandTabs the tab stops
-// lie every (low byte of ExpandTabs) column widths, 8 when that byte is 0.
+// lie every (low byte of ExpandTabs) column widths, 8 (the platform's
+// default) when that byte is 0.
 LineFormat LineFormatOf(const ControlRecord& record, const LineMetrics& metrics);
 
 // Right edge of the bytes laid out from rect.left, tab stops counted from
