@@ -1,5 +1,9 @@
 // COMMDLG subset: the modeless Find dialog and its FINDREPLACE record.
 #pragma once
+#include <cstddef>
+#include <string>
+
+#include "kv16/screen.h"
 #include "kv16/types.h"
 
 constexpr DWORD FR_DOWN = 0x00000001, FR_WHOLEWORD = 0x00000002, FR_MATCHCASE = 0x00000004,
@@ -34,6 +38,48 @@ constexpr const char* HELPMSGSTRING = "commdlg_help";
 // 0 when it cannot be created. The dialog sends the registered
 // FINDMSGSTRING message to the owner with lParam = `record`.
 HWND FindText(FARPTR record);
-// Control ids inside the dialog.
+// Control ids inside the dialog (the label has IDC_FIND_LABEL).
 constexpr int16_t IDC_FIND_WHAT = 0x480, IDC_MATCH_CASE = 0x411, IDC_FIND_NEXT = 1 /*IDOK*/,
-                  IDC_FIND_CANCEL = 2 /*IDCANCEL*/, IDC_FIND_HELP = 0x40E;
+                  IDC_FIND_CANCEL = 2 /*IDCANCEL*/, IDC_FIND_HELP = 0x40E, IDC_FIND_LABEL = -1;
+
+// ---- Acting as the user on the open dialog (front ends, test runners) -----
+// The open Find dialog (the latest one created), or 0.
+HWND FindDialogWindow();
+HWND FindDialogItem(int16_t id);  // 0 when no dialog or no such item
+
+enum class FindDialogButton { FindNext, Cancel, Help };
+
+// Each of these turns one user action into scripted input (screen.h) at
+// once; false when there is no dialog or nothing to do (the item is absent
+// or hidden, the box already has the wanted state). Call them while the
+// scripted FIFO is dry, or the action overtakes input queued before it.
+// Text: the edit box gets the focus and all its text selected; then TEXT is
+// typed (an empty TEXT is a Backspace), so the length limit applies.
+bool ScriptFindDialogText(const std::string& text);
+// Match case: a click at the centre of the box when its state differs.
+bool ScriptFindDialogMatchCase(bool on);
+// A button: press and release at its centre (screen coordinates).
+bool ScriptFindDialogPress(FindDialogButton button);
+
+// Pending actions: a FIFO that may be filled before the dialog exists. The
+// platform consults it through the idle hook: when the queue and the
+// scripted input are both dry and a dialog is open, the next action becomes
+// scripted input, so the dialog's own message loop consumes the actions in
+// order as a user's. Install the hook with
+//     SetIdleHook(FindDialogIdleHook(yourOwnIdleHook));
+// the wrapped hook runs whenever there is no action to play (no dialog, or
+// the FIFO is empty), e.g. to press Cancel when a script has run out.
+struct FindDialogAction {
+    enum class Kind { Type, MatchCase, Press };
+    Kind kind = Kind::Press;
+    std::string text;  // Type
+    bool on = false;   // MatchCase
+    FindDialogButton button = FindDialogButton::Cancel;  // Press
+};
+void QueueFindDialogAction(const FindDialogAction& action);
+size_t PendingFindDialogActions();
+void ClearFindDialogActions();
+// Plays pending actions until one produces input (true) or none is left;
+// false without a dialog (the actions then keep waiting).
+bool PlayNextFindDialogAction();
+IdleHook FindDialogIdleHook(IdleHook next = {});

@@ -73,6 +73,14 @@ constexpr UINT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS
                DLGC_HASSETSEL = 0x0008, DLGC_DEFPUSHBUTTON = 0x0010, DLGC_UNDEFPUSHBUTTON = 0x0020,
                DLGC_BUTTON = 0x2000, DLGC_WANTCHARS = 0x0080;
 constexpr UINT IDOK = 1, IDCANCEL = 2;
+// Edit and button controls of dialogs (WM_COMMAND carries the id in wParam
+// and MAKELONG(control, notification) in lParam).
+constexpr UINT EM_GETSEL = 0x0400, EM_SETSEL = 0x0401, EM_LIMITTEXT = 0x0415;  // SETSEL: MAKELONG(start, end)
+constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1;
+constexpr DWORD BS_PUSHBUTTON = 0x0000, BS_DEFPUSHBUTTON = 0x0001, BS_CHECKBOX = 0x0002,
+                BS_AUTOCHECKBOX = 0x0003, BS_TYPEMASK = 0x000F;
+constexpr DWORD ES_LEFT = 0x0000, ES_AUTOHSCROLL = 0x0080;
 constexpr UINT BN_CLICKED = 0;
 // Hit-test results (WM_NCHITTEST, wParam of the WM_NC* mouse messages).
 constexpr int HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6, HTVSCROLL = 7, HTBORDER = 18;
