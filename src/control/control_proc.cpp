@@ -1,8 +1,11 @@
 // The one procedure through which every message for every control arrives.
 #include "control/exports.h"
+#include "control/help.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "control/message_handlers.h"
+#include "display/keyboard.h"
+#include "display/mouse.h"
 #include "display/paint.h"
 #include "display/scrolling.h"
 #include "kv16/user.h"
@@ -52,6 +55,21 @@ bool Dispatch(HCTL control, HWND hwnd, UINT msg, WPARAM wParam, LONG lParam, LON
         return OnSetProperty(control, hwnd, wParam, lParam, result);
     case VBM_INITPROPPOPUP:
         return OnColorPopup(hwnd, wParam, lParam, result);
+    case WM_KEYDOWN:
+        OnKeyDown(control, hwnd, wParam);
+        return false;
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown(control, hwnd, lParam);
+        return false;
+    case WM_MOUSEMOVE:
+        OnMouseMove(control, hwnd, wParam, lParam);
+        return false;
+    case WM_LBUTTONUP:
+        OnLeftButtonUp(control, hwnd);
+        return false;
+    case AutoScrollMessage:
+        *result = OnAutoScroll(hwnd, wParam, lParam);
+        return true;
     case WM_PAINT:
         *result = OnPaint(control, hwnd, wParam);
         return true;
@@ -61,6 +79,10 @@ bool Dispatch(HCTL control, HWND hwnd, UINT msg, WPARAM wParam, LONG lParam, LON
     case WM_HSCROLL:
         OnHScroll(control, hwnd, wParam, lParam);
         return false;
+    case VBM_HELP:
+        return OnHelpRequest(control, wParam, lParam, result);
+    case WM_RBUTTONDBLCLK:
+        return OnRightDoubleClick(control, hwnd, result);
     case VBN_CTLCOLOR:
         *result = OnColorRequest(control, wParam);
         return true;
