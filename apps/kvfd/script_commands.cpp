@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 
+#include "input_commands.h"
 #include "kv16/user.h"
 #include "script_runner.h"
 
@@ -122,6 +123,8 @@ constexpr std::array kCommands = {
     ScriptCommand{"get", 1, 1, &Get},         ScriptCommand{"on", 2, 64, &On},
     ScriptCommand{"pump", 0, 0, &Pump},       ScriptCommand{"snapshot", 1, 1, &Snapshot},
     ScriptCommand{"destroy", 0, 1, &Destroy}, ScriptCommand{"expect", 2, 2, &Expect},
+    ScriptCommand{"key", 1, 2, &KeyCommand},  ScriptCommand{"mouse", 3, 3, &MouseCommand},
+    ScriptCommand{"clipboard", 0, 0, &ClipboardCommand},
 };
 
 }  // namespace

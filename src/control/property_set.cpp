@@ -11,6 +11,7 @@
 #include "filestore/filestore.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
+#include "search/run_search.h"
 
 namespace {
 
@@ -157,10 +158,7 @@ bool OnSetProperty(HCTL control, HWND hwnd, WPARAM index, LONG value, LONG* resu
         return true;
     case PROP_FillColor: *result = SetFillColor(control, hwnd, value); return true;
     case PROP_FileName: *result = SetFileName(control, hwnd, value); return true;
-    case PROP_FindString:
-        // The search is not built yet: the stored text is all there is.
-        *result = 0;
-        return true;
+    case PROP_FindString: *result = RunSearch(control); return true;
     case PROP_ScrollBars: *result = SetScrollBars(control, value); return true;
     case PROP_SelStart: *result = SetSelStart(control, hwnd, value); return true;
     case PROP_SelLength: *result = SetSelLength(control, hwnd, value); return true;

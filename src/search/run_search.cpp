@@ -1,0 +1,170 @@
+// The search of a control: its pattern, range and start from the record,
+// the scan over the control's own file, and the hit or miss written back.
+// Events and host string calls may move the record, so it is located again
+// after each.
+#include "search/run_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "control/class_tables.h"
+#include "control/host_services.h"
+#include "control/library_state.h"
+#include "filestore/filestore.h"
+#include "filestore/line_table.h"
+#include "kv16/kernel.h"
+#include "kv16/user.h"
+#include "search/casefold.h"
+#include "search/scan.h"
+
+namespace {
+
+// The search's own buffer: one moveable, zero-filled block for one call.
+class SearchBuffer {
+public:
+    SearchBuffer() : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kSearchChunkSize)) {
+        if (handle_) bytes_ = static_cast<BYTE*>(FarToNative(GlobalLock(handle_)));
+        if (handle_ && !bytes_) Release();
+    }
+    ~SearchBuffer() { Release(); }
+    SearchBuffer(const SearchBuffer&) = delete;
+    SearchBuffer& operator=(const SearchBuffer&) = delete;
+
+    BYTE* Bytes() const { return bytes_; }
+    void Release() {
+        if (!handle_) return;
+        GlobalUnlock(handle_);
+        GlobalFree(handle_);
+        handle_ = 0;
+        bytes_ = nullptr;
+    }
+
+private:
+    HGLOBAL handle_;
+    BYTE* bytes_ = nullptr;
+};
+
+// The control's open file as the scan reads it. Every read seeks first; the
+// record is looked up at each call, never kept.
+class ControlFileSource final : public ScanSource {
+public:
+    explicit ControlFileSource(HCTL control) : control_(control) {}
+
+    LONG LineStartOf(LONG offset) override {
+        const LONG line = LineFromOffset(control_, offset);
+        const LONG* start = LineTableEntry(*Locate(control_), line);
+        return start ? *start : offset;
+    }
+    LONG ReadAt(LONG base, BYTE* buffer, LONG count) override {
+        const HFILE file = Locate(control_)->FileHandle;
+        if (file == HFILE_ERROR || _llseek(file, base, SEEK_FROM_START) != base) return -1;
+        const UINT got = _lread(file, buffer, UINT(count));
+        return got == UINT(-1) ? -1 : LONG(got);
+    }
+
+private:
+    HCTL control_;
+};
+
+HWND ControlWindow(HCTL control) {
+    const HWND hwnd = ControlWindowOf(control);
+    Locate(control);
+    return hwnd;
+}
+
+void InvalidateWithoutErase(HCTL control) {
+    const HWND hwnd = ControlWindow(control);
+    if (hwnd != 0) InvalidateRect(hwnd, nullptr, FALSE16);
+}
+
+// Narrows the start to the first allowed line and gives the offset where
+// candidates must stop (0: no range).
+LONG ApplyRange(ControlRecord& record) {
+    if (record.MinLine == 0 || record.LastLine == 0) return 0;
+    const LONG* first = LineTableEntry(record, record.MinLine);
+    if (first && record.SelStart < *first) {
+        record.SelStart = *first;
+        record.SelLength = 0;
+    }
+    const LONG* pastLast = LineTableEntry(record, record.LastLine + 1);
+    return pastLast ? *pastLast : record.TotalBytes;
+}
+
+ScanResult Scan(HCTL control, const BYTE* pattern, WORD length, BYTE* buffer) {
+    const ControlRecord& record = *Locate(control);
+    // A negative start (the selection is never set so from outside) counts
+    // as the start of the file, so the scan never begins before its chunk.
+    ScanRequest request{pattern,
+                        length,
+                        record.FindCase != 0,
+                        std::max<LONG>(record.SelStart, 0),
+                        record.TotalBytes,
+                        record.FindLimit};
+    ControlFileSource source(control);
+    return ScanForward(request, source, buffer);
+}
+
+void ShowHit(HCTL control, LONG offset, WORD length) {
+    ControlRecord* record = Locate(control);
+    record->SelStart = offset;
+    record->SelLength = length;
+    LONG top = LineFromOffset(control, offset);
+    record = Locate(control);
+    top -= record->VisibleLines / 2;
+    record->TopLineNumber = std::max(top, record->MinLine);
+    FillReadBuffer(control, record->TopLineNumber);
+    InvalidateWithoutErase(control);
+    Locate(control)->RevealSelection = -1;
+}
+
+void ShowMiss(HCTL control) {
+    ControlRecord* record = Locate(control);
+    if (record->SelLength == 0) return;
+    record->SelLength = 0;
+    InvalidateWithoutErase(control);
+}
+
+}  // namespace
+
+bool CharMatches(HCTL control, BYTE fileByte, BYTE patternByte) {
+    return CharMatches(fileByte, patternByte, Locate(control)->FindCase != 0);
+}
+
+LONG RunSearch(HCTL control) {
+    const ControlRecord* record = Locate(control);
+    if (!record || record->FileHandle == HFILE_ERROR) return 0;
+    SearchBuffer buffer;
+    if (!buffer.Bytes()) return ERR_OUT_OF_MEMORY;
+
+    RaiseEvent(control, EVENT_SearchRequest);
+    const HSZ findString = Locate(control)->FindString;
+    const FARPTR text = findString != 0 ? LockHostString(findString) : 0;
+    const char* pattern = static_cast<const char*>(FarToNative(text));
+    if (!pattern || *pattern == '\0') {
+        if (text) UnlockHostString(findString);
+        Locate(control);
+        return 0;
+    }
+    const size_t length = std::strlen(pattern);
+
+    ControlRecord* current = Locate(control);
+    const LONG startLine = LineFromOffset(control, current->SelStart);
+    current = Locate(control);
+    current->LineNumber = startLine;
+    // The SearchRequest handler may have closed the file: nothing to scan then.
+    ScanResult result{false, 0};
+    if (current->FileHandle != HFILE_ERROR && LineTableEntries(*current)) {
+        current->FindLimit = ApplyRange(*current);
+        // A pattern beyond the 16-bit count cannot be compared whole.
+        if (length <= 0xFFFF)
+            result = Scan(control, reinterpret_cast<const BYTE*>(pattern), WORD(length), buffer.Bytes());
+    }
+    if (result.found) ShowHit(control, result.offset, WORD(length));
+    else ShowMiss(control);
+
+    RaiseEvent(control, EVENT_SearchComplete);
+    UnlockHostString(findString);
+    Locate(control);
+    buffer.Release();
+    return 0;
+}
