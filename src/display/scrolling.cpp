@@ -74,6 +74,16 @@ LONG TopLineForThumb(const ControlRecord& record, WORD thumb) {
     return LONG(thumb) * ScaleOf(record) + record.MinLine - 1;
 }
 
+// The part of the text rectangle that holds whole rows. Only it is moved:
+// the strip below the last whole row never shows text, and moving the last
+// row into it would leave half a line there.
+RECT RowsRectangle(const RECT& textRect, const LineMetrics& metrics) {
+    RECT rows = textRect;
+    const LONG height = LONG(RowsThatFit(textRect, metrics)) * metrics.lineHeight;
+    rows.bottom = int16_t(std::min<LONG>(textRect.bottom, textRect.top + std::max<LONG>(height, 0)));
+    return rows;
+}
+
 // The event runs the program's code, which may change this control's view
 // or paint it; the pixels on screen are then not the ones the distances
 // were computed for, and the whole text area is filled instead of moved.
@@ -108,16 +118,17 @@ void SyncScroll(HWND hwnd, HCTL control, HDC dc, const RECT& textRect) {
         screenAsComputed = PaintsStarted() == paintsBefore && record->TopLineNumber == topLine &&
                            record->HScrollPos == hScrollPos;
     }
-    const LONG width = textRect.right - textRect.left;
+    const RECT rows = RowsRectangle(textRect, metrics);
+    const LONG width = rows.right - rows.left;
     if (!screenAsComputed) {
         FillStrip(hwnd, control, dc, textRect);
     } else {
         if (delta >= -visibleLines && delta <= visibleLines) {
             const auto moveX = int16_t(std::clamp<LONG>(dx, -width, width));
-            ScrollWindow(hwnd, moveX, int16_t(dy), &textRect, &textRect);
+            ScrollWindow(hwnd, moveX, int16_t(dy), &rows, &rows);
         }
-        if (dy != 0) FillStrip(hwnd, control, dc, VerticalStrip(textRect, delta, metrics.lineHeight));
-        if (dx != 0) FillStrip(hwnd, control, dc, HorizontalStrip(textRect, dx));
+        if (dy != 0) FillStrip(hwnd, control, dc, VerticalStrip(rows, delta, metrics.lineHeight));
+        if (dx != 0) FillStrip(hwnd, control, dc, HorizontalStrip(rows, dx));
     }
     record = Locate(control);
     record->ShownTopLine = record->TopLineNumber;

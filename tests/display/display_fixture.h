@@ -136,7 +136,10 @@ protected:
 
     // Client height that gives exactly `rows` whole rows with the default
     // single border and no bevel (inset 6 on each side), plus a few pixels.
-    int HeightForRows(int rows) { return 2 * 6 + rows * LineHeight() + LineHeight() / 2; }
+    // A horizontal bar (ScrollBars 1 or 3) takes its height from the client area.
+    int HeightForRows(int rows, bool horizontalBar = false) {
+        return 2 * 6 + rows * LineHeight() + LineHeight() / 2 + (horizontalBar ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    }
 
     // The font's line height, from a control made and dropped for the purpose.
     int LineHeight() {
