@@ -16,12 +16,14 @@ WORD FindWhatBuffer = 0;
 WORD FindReplaceRecord = 0;
 WORD EmptyText = 0;
 WORD SelTextTooLongText = 0;
+WORD HelpFileName = 0;
 
 void ReserveLibraryData(SegmentWriter& writer) {
     FindWhatBuffer = writer.Reserve(kFindWhatBufferBytes);
     FindReplaceRecord = writer.Reserve(kFindReplaceRecordBytes);
     EmptyText = writer.PutString("");
     SelTextTooLongText = writer.PutString("Selected text exceeds 64K");
+    HelpFileName = writer.PutString("qdx300.hlp");
 }
 
 ControlRecord* Locate(HCTL control) {

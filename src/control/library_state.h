@@ -24,6 +24,8 @@ constexpr WORD kFindReplaceRecordBytes = 36;
 extern WORD EmptyText;
 // The text of the error for a SelText request of 64 KB or more.
 extern WORD SelTextTooLongText;
+// The name of the help file handed to the maker's help function.
+extern WORD HelpFileName;
 
 // Places the dialog's buffers and the empty text in the data segment.
 void ReserveLibraryData(SegmentWriter& writer);

@@ -11,6 +11,7 @@
 #include "filestore/filestore.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
+#include "search/find_dialog.h"
 #include "search/run_search.h"
 
 namespace {
@@ -167,10 +168,7 @@ bool OnSetProperty(HCTL control, HWND hwnd, WPARAM index, LONG value, LONG* resu
     case PROP_MaxLine: *result = SetMaxLine(control, hwnd, value); return true;
     case PROP_TopByteOffset: *result = SetTopByteOffset(control, hwnd, value); return true;
     case PROP_MinLine: *result = SetMinLine(control, hwnd, value); return true;
-    case PROP_SearchDialog:
-        // The Find dialog is not built yet: it never opens.
-        *result = 0;
-        return true;
+    case PROP_SearchDialog: *result = ShowFindDialog(control, hwnd); return true;
     default:
         return false;
     }
