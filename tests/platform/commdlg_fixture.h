@@ -45,11 +45,20 @@ protected:
     void TearDown() override {
         SetIdleHook(nullptr);
         ClearFindDialogActions();
+        BlackenScreen();
         UserTest::TearDown();
+        for (HGLOBAL h : blocks) GlobalFree(h);
     }
 
-    static FARPTR NewUnlockedBlock(DWORD bytes) {
+    // Later suites (the GDI ones) expect the screen as it starts: black.
+    static void BlackenScreen() {
+        HDC dc = GetDC(0);
+        PatBlt(dc, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), BLACKNESS);
+        ReleaseDC(0, dc);
+    }
+    FARPTR NewUnlockedBlock(DWORD bytes) {
         HGLOBAL h = GlobalAlloc(GHND, bytes);
+        blocks.push_back(h);
         FARPTR p = GlobalLock(h);
         GlobalUnlock(h);
         EXPECT_EQ(GlobalLockCount(h), 0u);
@@ -119,4 +128,5 @@ protected:
     UINT findMsg = 0, helpMsg = 0;
     HWND form = 0, owner = 0, dialog = 0;
     FARPTR record = 0, buffer = 0;
+    std::vector<HGLOBAL> blocks;
 };
