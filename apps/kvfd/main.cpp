@@ -6,6 +6,7 @@
 #include "classinfo.h"
 #include "options.h"
 #include "script_runner.h"
+#include "view.h"
 #if __has_include("gallery.h")
 #include "gallery.h"
 #define KVFD_HAVE_GALLERY 1
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 #ifdef KVFD_HAVE_RENDER
     if (command == "render") return RunRender(std::vector<std::string>(argv + 2, argv + argc));
 #endif
+    if (command == "view") return RunView(std::vector<std::string>(argv + 2, argv + argc));
 #ifdef KVFD_HAVE_GALLERY
     if (command == "gallery") return RunGallery(argc - 2, argv + 2);
 #endif

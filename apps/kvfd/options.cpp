@@ -12,7 +12,7 @@ bool ParseHostVersion(const std::string& text, uint16_t* version) {
 int UsageError(const std::string& message) {
     std::fprintf(stderr,
                  "kvfd: %s (usage: kvfd classinfo [--host-version 1.00|2.00|3.00] | kvfd run [--host-version V] "
-                 "[--design] [--relocate] SCRIPT|- | kvfd render FILE ... | kvfd gallery --out FILE.png)\n",
+                 "[--design] [--relocate] SCRIPT|- | kvfd render FILE ... | kvfd view [FILE] ... | kvfd gallery --out FILE.png)\n",
                  message.c_str());
     return 2;
 }

@@ -17,3 +17,15 @@ bool Transcript::CopyTo(const std::string& path) {
 Transcript::~Transcript() {
     if (copy_) std::fclose(copy_);
 }
+
+std::string EventLine(const std::string& event) { return "event " + event; }
+
+std::string ErrorLine(const kvhost::PropError& error) {
+    return "error " + std::to_string(error.number) + ": " + error.text;
+}
+
+std::string PropertyLine(const std::string& name, kvhost::PropType type, const kvhost::Value& value) {
+    return name + " = " + kvhost::FormatValue(type, value);
+}
+
+std::string ClipboardLine(const std::string& text) { return "clipboard = " + kvhost::QuoteText(text); }

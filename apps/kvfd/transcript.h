@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "kvhost/host.h"
+
 class Transcript {
 public:
     explicit Transcript(std::FILE* out) : out_(out) {}
@@ -15,3 +17,11 @@ private:
     std::FILE* out_;
     std::FILE* copy_ = nullptr;
 };
+
+// The lines every front end writes, so `kvfd run` and the viewer read alike.
+std::string EventLine(const std::string& event);                // event NAME
+std::string ErrorLine(const kvhost::PropError& error);          // error N: TEXT
+std::string PropertyLine(const std::string& name, kvhost::PropType type,
+                         const kvhost::Value& value);           // NAME = VALUE
+std::string ClipboardLine(const std::string& text);             // clipboard = "TEXT"
+inline const char* BeepLine() { return "beep"; }

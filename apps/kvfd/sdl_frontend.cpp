@@ -1,0 +1,239 @@
+#ifdef KVFD_HAVE_SDL2
+#include "sdl_frontend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "kv16/user.h"
+#include "view_ansi.h"
+
+namespace {
+
+constexpr uint32_t kWaitMs = 10;          // short, so platform timers (scroll-bar repeat) keep running
+constexpr uint32_t kPresentEveryMs = 16;  // while the queue stays busy (drag auto-scroll)
+constexpr int kMaxScreenSide = 4096;
+
+struct KeyMapping {
+    SDL_Keycode sdl;
+    UINT vk;
+};
+
+constexpr KeyMapping kKeys[] = {
+    {SDLK_UP, VK_UP},         {SDLK_DOWN, VK_DOWN},         {SDLK_LEFT, VK_LEFT},     {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},     {SDLK_HOME, VK_HOME},     {SDLK_END, VK_END},
+    {SDLK_INSERT, VK_INSERT}, {SDLK_DELETE, VK_DELETE},     {SDLK_TAB, VK_TAB},       {SDLK_RETURN, VK_RETURN},
+    {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},   {SDLK_BACKSPACE, VK_BACK}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_LCTRL, VK_CONTROL}, {SDLK_RCTRL, VK_CONTROL},     {SDLK_LSHIFT, VK_SHIFT},  {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LALT, VK_MENU},     {SDLK_RALT, VK_MENU},
+};
+
+// The platform's virtual key of an SDL key; 0 when it has none.
+UINT VirtualKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return UINT('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return UINT('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return UINT(VK_F1 + (key - SDLK_F1));
+    for (const KeyMapping& m : kKeys)
+        if (m.sdl == key) return m.vk;
+    return 0;
+}
+
+// Keys whose press SDL follows with a text event of its own.
+bool TypesText(UINT vk, bool ctrlOrAlt) {
+    if (ctrlOrAlt) return false;
+    return vk == VK_SPACE || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z');
+}
+
+int16_t ToScreen(int windowPixel, int scale) { return int16_t(std::clamp(windowPixel / scale, -32000, 32000)); }
+
+}  // namespace
+
+bool SdlFrontend::DisplayAvailable(std::string* why) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    *why = "no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+}
+
+SdlFrontend::~SdlFrontend() {
+    Detach();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (window_ || renderer_) SDL_Quit();
+}
+
+bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeight, int scale, std::string* why) {
+    scale_ = std::max(scale, 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *why = std::string("cannot start SDL: ") + SDL_GetError();
+        return false;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth * scale_,
+                               screenHeight * scale_, SDL_WINDOW_RESIZABLE);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        *why = std::string("cannot open a window: ") + SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole screen pixels, no blur
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlFrontend::Attach(FrontendEvents events) {
+    events_ = std::move(events);
+    attached_ = true;
+    dirty_ = true;
+    SetScreenChangedHook([this] { dirty_ = true; });
+    SetInputSource([this](InputEvent& out) { return NextInput(out); });
+    SetIdleHook([this] { return WaitForInput(); });
+}
+
+void SdlFrontend::Detach() {
+    if (!attached_) return;
+    attached_ = false;
+    SetScreenChangedHook(nullptr);
+    SetInputSource(nullptr);
+    SetIdleHook(nullptr);
+}
+
+void SdlFrontend::SetTitle(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlFrontend::SetClipboardText(const std::string& utf8) {
+    if (window_) SDL_SetClipboardText(utf8.c_str());
+}
+
+// One SDL event at a time, so the program's filters see each key when the
+// platform is about to, not ahead of input still queued.
+bool SdlFrontend::NextInput(InputEvent& out) {
+    PresentIfDue();
+    SDL_Event event;
+    if (pending_.empty() && SDL_PollEvent(&event)) Translate(event);
+    if (pending_.empty()) return false;
+    out = pending_.front();
+    pending_.pop_front();
+    return true;
+}
+
+// The queue is dry: show the frame, then wait a little for the user. Always
+// true so that the wait is asked again rather than treated as the end.
+bool SdlFrontend::WaitForInput() {
+    if (dirty_) Present();
+    SDL_WaitEventTimeout(nullptr, int(kWaitMs));
+    return true;
+}
+
+void SdlFrontend::Translate(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: TranslateKey(event); break;
+    case SDL_TEXTINPUT: {
+        const std::string ansi = Utf8ToAnsi(event.text.text);
+        if (events_.text && events_.text(ansi)) break;
+        for (char c : ansi) {
+            InputEvent ch{InputKind::Char};
+            ch.character = BYTE(c);
+            pending_.push_back(ch);
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: TranslateMouse(event); break;
+    case SDL_MOUSEWHEEL:
+        if (events_.wheel && event.wheel.y != 0)
+            events_.wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+        break;
+    case SDL_WINDOWEVENT: TranslateWindow(event); break;
+    case SDL_DROPFILE:
+        if (events_.dropped) events_.dropped(event.drop.file);
+        SDL_free(event.drop.file);
+        break;
+    case SDL_QUIT:
+        if (events_.quit) events_.quit();
+        break;
+    default: break;
+    }
+}
+
+void SdlFrontend::TranslateKey(const SDL_Event& event) {
+    const SDL_Keysym& sym = event.key.keysym;
+    KeyPress key;
+    key.virtualKey = VirtualKeyOf(sym.sym);
+    key.down = event.type == SDL_KEYDOWN;
+    key.ctrl = (sym.mod & KMOD_CTRL) != 0;
+    key.shift = (sym.mod & KMOD_SHIFT) != 0;
+    key.alt = (sym.mod & KMOD_ALT) != 0;
+    if (key.virtualKey == 0) return;
+    const UINT vk = events_.key ? events_.key(key) : key.virtualKey;
+    if (vk == 0) return;
+    InputEvent ev{key.down ? InputKind::KeyDown : InputKind::KeyUp};
+    ev.virtualKey = vk;
+    ev.repeat = event.key.repeat != 0;
+    ev.charFollows = key.down && TypesText(vk, key.ctrl || key.alt);
+    pending_.push_back(ev);
+}
+
+void SdlFrontend::TranslateMouse(const SDL_Event& event) {
+    InputEvent ev{InputKind::MouseMove};
+    if (event.type == SDL_MOUSEMOTION) {
+        ev.x = ToScreen(event.motion.x, scale_);
+        ev.y = ToScreen(event.motion.y, scale_);
+    } else {
+        if (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT) return;
+        ev.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputKind::MouseDown : InputKind::MouseUp;
+        ev.button = event.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right;
+        ev.x = ToScreen(event.button.x, scale_);
+        ev.y = ToScreen(event.button.y, scale_);
+    }
+    pending_.push_back(ev);
+}
+
+void SdlFrontend::TranslateWindow(const SDL_Event& event) {
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        const int w = std::clamp(event.window.data1 / scale_, 1, kMaxScreenSide);
+        const int h = std::clamp(event.window.data2 / scale_, 1, kMaxScreenSide);
+        if (events_.resized) events_.resized(w, h);
+        dirty_ = true;
+        break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
+    default: break;
+    }
+}
+
+void SdlFrontend::PresentIfDue() {
+    if (dirty_ && SDL_GetTicks() - lastPresent_ >= kPresentEveryMs) Present();
+}
+
+void SdlFrontend::Present() {
+    dirty_ = false;
+    lastPresent_ = SDL_GetTicks();
+    const ScreenView screen = GetScreen();
+    if (!renderer_ || !screen.pixels) return;
+    if (!texture_ || textureWidth_ != screen.width || textureHeight_ != screen.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, screen.width,
+                                     screen.height);
+        textureWidth_ = screen.width;
+        textureHeight_ = screen.height;
+        if (!texture_) return;
+    }
+    SDL_UpdateTexture(texture_, nullptr, screen.pixels, screen.width * int(sizeof(uint32_t)));
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{0, 0, screen.width * scale_, screen.height * scale_};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+#endif  // KVFD_HAVE_SDL2

@@ -1,0 +1,9 @@
+// Windows ANSI (code page 1252) <-> UTF-8, for the desktop's clipboard and
+// typed text.
+#pragma once
+#include <string>
+#include <string_view>
+
+std::string AnsiToUtf8(std::string_view ansi);
+// Characters without an ANSI code become '?'.
+std::string Utf8ToAnsi(std::string_view utf8);

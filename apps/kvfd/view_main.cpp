@@ -1,0 +1,152 @@
+// `kvfd view`: options, start-up, and the PNG when no window can be shown.
+#include "view.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "kv16/screen.h"
+#include "kv16/user.h"
+#include "render.h"
+#include "transcript.h"
+#include "view_ansi.h"
+#include "view_options.h"
+#include "view_program.h"
+#ifdef KVFD_HAVE_SDL2
+#include "sdl_frontend.h"
+#endif
+
+namespace {
+
+constexpr const char* kFallbackPng = "kvfd.png";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kvfd: %s\n", message.c_str());
+    return 2;
+}
+
+bool ParseInt(const std::string& text, int low, int high, int* out) {
+    int32_t n = 0;
+    if (!kvhost::ParseNumber(text, &n) || n < low || n > high) return false;
+    *out = n;
+    return true;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    return x != std::string::npos && ParseInt(text.substr(0, x), 64, 4096, width) &&
+           ParseInt(text.substr(x + 1), 64, 4096, height);
+}
+
+// Empty on success, else what is wrong.
+std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        const bool hasNext = i + 1 < args.size();
+        if (word == "--font") {
+            if (i + 2 >= args.size()) return "--font needs a face name and a point size";
+            o->fontFace = args[++i];
+            if (!ParseInt(args[++i], 1, 200, &o->fontPoints)) return "--font needs a point size, not '" + args[i] + "'";
+        } else if (word == "--scale") {
+            if (!hasNext || !ParseInt(args[++i], 1, 8, &o->scale)) return "--scale needs a whole number from 1 to 8";
+        } else if (word == "--size") {
+            if (!hasNext || !ParseSize(args[++i], &o->width, &o->height))
+                return "--size needs WIDTHxHEIGHT (64 to 4096 each)";
+        } else if (word == "--transcript" || word == "--snapshot") {
+            if (!hasNext) return word + " needs a path";
+            (word == "--transcript" ? o->transcript : o->snapshot) = args[++i];
+        } else if (word.size() > 1 && word[0] == '-') {
+            return "unknown option '" + word + "'";
+        } else if (o->file.empty()) {
+            o->file = word;
+        } else {
+            return "unexpected argument '" + word + "'";
+        }
+    }
+    return "";
+}
+
+// The control as the viewer would show it, written by `kvfd render`.
+int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
+    std::fprintf(stderr, "kvfd: %s; writing %s instead\n", why.c_str(), kFallbackPng);
+    if (o.file.empty()) return Fail("view needs a FILE to draw without a display");
+    std::vector<std::string> args = {o.file, "--out", kFallbackPng, "--size",
+                                     std::to_string(o.width) + "x" + std::to_string(o.height),
+                                     "--font", o.fontFace, std::to_string(o.fontPoints)};
+    for (const auto& [name, value] : ViewerControlLook()) {
+        args.push_back("--set");
+        args.push_back(name + "=" + std::to_string(value));
+    }
+    const int status = RunRender(args);
+    if (status == 0) std::printf("kvfd: wrote %s\n", kFallbackPng);
+    return status;
+}
+
+#ifdef KVFD_HAVE_SDL2
+// What the platform's clipboard and beeps turn into on the desktop.
+struct Mirrors {
+    SdlFrontend* frontend;
+    Transcript* transcript;  // null without --transcript
+
+    static void Clipboard(const char* text, void* user) {
+        auto* self = static_cast<Mirrors*>(user);
+        const std::string ansi = text ? text : "";
+        self->frontend->SetClipboardText(AnsiToUtf8(ansi));
+        if (self->transcript) self->transcript->Line(ClipboardLine(ansi));
+    }
+    static void Beep(UINT, void* user) {
+        auto* self = static_cast<Mirrors*>(user);
+        if (self->transcript) self->transcript->Line(BeepLine());
+    }
+};
+
+int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
+    Transcript transcript(nullptr);
+    if (!o.transcript.empty() && !transcript.CopyTo(o.transcript))
+        return Fail("cannot write the transcript '" + o.transcript + "'");
+    Transcript* lines = o.transcript.empty() ? nullptr : &transcript;
+    ViewerProgram program(o, lines);
+    std::string error;
+    if (!program.Start(o.width, o.height, &error)) return Fail("cannot start the host: " + error);
+    Mirrors mirrors{&frontend, lines};
+    SetClipboardHook(&Mirrors::Clipboard, &mirrors);
+    SetBeepHook(&Mirrors::Beep, &mirrors);
+    program.OnTitle([&frontend](const std::string& title) { frontend.SetTitle(title); });
+    frontend.Attach(program.Events());
+    if (!o.file.empty()) program.Open(o.file);
+
+    program.Run();
+
+    int status = 0;
+    if (!o.snapshot.empty()) {
+        PumpMessages();
+        const ScreenView screen = GetScreen();
+        const RECT all{0, 0, int16_t(screen.width), int16_t(screen.height)};
+        if (!WriteScreenPng(o.snapshot, all, &error)) status = Fail("cannot write '" + o.snapshot + "': " + error);
+    }
+    program.Stop();
+    SetClipboardHook(nullptr, nullptr);
+    SetBeepHook(nullptr, nullptr);
+    frontend.Detach();
+    return status;
+}
+#endif
+
+}  // namespace
+
+int RunView(const std::vector<std::string>& args) {
+    ViewOptions options;
+    const std::string problem = ParseArgs(args, &options);
+    if (!problem.empty()) return Fail(problem);
+#ifdef KVFD_HAVE_SDL2
+    std::string why;
+    if (!SdlFrontend::DisplayAvailable(&why)) return WriteFallbackPng(options, why);
+    SdlFrontend frontend;
+    const std::string name =
+        options.file.empty() ? "no file" : std::filesystem::path(options.file).filename().string();
+    if (!frontend.Open("kvfd - " + name, options.width, options.height, options.scale, &why))
+        return WriteFallbackPng(options, why);
+    return RunWindow(options, frontend);
+#else
+    return WriteFallbackPng(options, "this kvfd was built without SDL2");
+#endif
+}

@@ -1,0 +1,20 @@
+// What the viewer was asked for on its command line.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ViewOptions {
+    std::string file;  // empty: start with no file
+    std::string fontFace = "Courier New";
+    int fontPoints = 10;
+    int scale = 1;                     // each screen pixel shown as scale x scale
+    int width = 800, height = 560;     // the platform's screen, in its pixels
+    std::string transcript;            // empty: none
+    std::string snapshot;              // PNG of the screen written on exit; empty: none
+};
+
+// The look the viewer gives its control, as saved-property values.
+inline std::vector<std::pair<std::string, int>> ViewerControlLook() {
+    return {{"ScrollBars", 3}, {"BevelStyle", 0}, {"BorderStyle", 1}, {"BevelSize", 2}};
+}
