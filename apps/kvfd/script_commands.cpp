@@ -8,6 +8,7 @@
 #include "input_commands.h"
 #include "kv16/user.h"
 #include "script_runner.h"
+#include "view_commands.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ constexpr std::array kCommands = {
     ScriptCommand{"destroy", 0, 1, &Destroy}, ScriptCommand{"expect", 2, 2, &Expect},
     ScriptCommand{"key", 1, 2, &KeyCommand},  ScriptCommand{"mouse", 3, 3, &MouseCommand},
     ScriptCommand{"clipboard", 0, 0, &ClipboardCommand},
+    ScriptCommand{"vscroll", 1, 2, &VScrollCommand}, ScriptCommand{"hscroll", 1, 2, &HScrollCommand},
+    ScriptCommand{"syscolor", 2, 2, &SysColorCommand},
 };
 
 }  // namespace
