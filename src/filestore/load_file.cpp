@@ -9,12 +9,12 @@
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "filestore/filestore.h"
+#include "filestore/line_feed_scan.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 
 namespace {
 
-constexpr BYTE kLineFeed = 0x0A;
 constexpr int64_t kLargestOffset = INT32_MAX;
 constexpr UINT kReadFailed = UINT(-1);
 
@@ -31,7 +31,7 @@ LONG CountLineFeeds(HFILE file, BYTE* buffer) {
     int64_t base = 0, count = 0;
     for (;;) {
         const UINT got = ReadChunk(file, buffer, base);
-        count += std::count(buffer, buffer + got, kLineFeed);
+        count += int64_t(linefeed::Count(buffer, got));
         base += got;
         if (got < kReadBufferBytes) break;
     }
@@ -51,18 +51,21 @@ IndexResult IndexLines(HFILE file, BYTE* buffer, LONG* table, LONG lineFeeds) {
     IndexResult r{1, 0, 0};
     for (bool more = true; more;) {
         const UINT got = ReadChunk(file, buffer, r.indexed);
-        const BYTE* cursor = buffer;
-        const BYTE* const end = buffer + got;
-        while (const BYTE* hit = static_cast<const BYTE*>(std::memchr(cursor, kLineFeed, size_t(end - cursor)))) {
+        LONG stoppedAt = -1;
+        const bool whole = linefeed::ForEach(buffer, got, [&](size_t at) {
             if (r.nextLine > lineFeeds) {  // uncounted line feed: no entry left for it
-                r.indexed += LONG(hit - buffer);
-                return r;
+                stoppedAt = LONG(at);
+                return false;
             }
-            const LONG start = r.indexed + LONG(hit - buffer) + 1;
+            const LONG start = r.indexed + LONG(at) + 1;
             table[r.nextLine + 1] = start;
             r.longestLine = std::max(r.longestLine, start - table[r.nextLine]);
             ++r.nextLine;
-            cursor = hit + 1;
+            return true;
+        });
+        if (!whole) {
+            r.indexed += stoppedAt;
+            return r;
         }
         r.indexed += LONG(got);
         more = got == kReadBufferBytes;
