@@ -97,8 +97,12 @@ class ThumbMappingTest : public ScrollTest, public ::testing::WithParamInterface
 TEST_P(ThumbMappingTest, RangeAndThumbFollowTheScale) {
     const MappingCase& c = GetParam();
     ASSERT_TRUE(Show(std::string(size_t(c.lines), '\n'), 300, HeightForRows(10), {{"ScrollBars", kvhost::Value(2)}}));
-    if (c.minLine) ASSERT_TRUE(Set("MinLine", c.minLine).Ok());
-    if (c.maxLine) ASSERT_TRUE(Set("MaxLine", c.maxLine).Ok());
+    if (c.minLine) {
+        ASSERT_TRUE(Set("MinLine", c.minLine).Ok());
+    }
+    if (c.maxLine) {
+        ASSERT_TRUE(Set("MaxLine", c.maxLine).Ok());
+    }
     Host().Pump();
     EXPECT_EQ(VerticalRange(), std::make_pair(1, c.rangeHigh));
     VScroll(SB_THUMBPOSITION, c.thumb);
