@@ -77,7 +77,7 @@ int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
         args.push_back(name + "=" + std::to_string(value));
     }
     const int status = RunRender(args);
-    if (status == 0) std::printf("kvfd: wrote %s\n", kFallbackPng);
+    if (status == 0) std::printf("kvfd: wrote %s\n", std::filesystem::absolute(kFallbackPng).c_str());
     return status;
 }
 

@@ -1,0 +1,225 @@
+// The real viewer: under Xvfb with real X key presses and a mouse drag,
+// checked through its transcript and its snapshot; and its PNG when there
+// is no display at all.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "child_process.h"
+#include "kv16/user.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kKvfd = std::string(KVFD_BIN_DIR) + "/kvfd";
+constexpr int kLines = 500, kNeedleLine = 321;
+constexpr int kWidth = 640, kHeight = 400;
+
+std::string LineText(int n) {
+    char line[64];
+    std::snprintf(line, sizeof line, "line %03d %s text\n", n, n == kNeedleLine ? "holds the needle" : "is plain filler ");
+    return line;
+}
+const int kLineBytes = int(LineText(1).size());
+
+std::filesystem::path WriteLines(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "viewer.txt";
+    std::ofstream out(file, std::ios::binary);
+    for (int n = 1; n <= kLines; ++n) out << LineText(n);
+    return file;
+}
+
+// "NAME = VALUE" lines of a transcript, the last of each name.
+std::map<std::string, long> FinalValues(const std::string& transcript) {
+    std::map<std::string, long> values;
+    std::istringstream in(transcript);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos && line.compare(0, 6, "event ") != 0)
+            values[line.substr(0, eq)] = std::strtol(line.c_str() + eq + 3, nullptr, 10);
+    }
+    return values;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgba;  // 0xAABBGGRR in memory order R, G, B, A
+    COLORREF At(int x, int y) const { return rgba[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+};
+
+bool ReadPng(const std::string& path, Picture* picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture->width = int(image.width);
+    picture->height = int(image.height);
+    picture->rgba.resize(size_t(image.width) * image.height);
+    return png_image_finish_read(&image, nullptr, picture->rgba.data(), 0, nullptr) != 0;
+}
+
+class ViewerUnderXvfb : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is missing (Debian packages xvfb and xdotool; scripts/bootstrap.sh "
+                            "installs them)";
+        folder_ = FreshFolder("viewer");
+        ASSERT_TRUE(StartServer()) << "no X server could be started";
+    }
+
+    // Parallel runs race for display numbers: a server that cannot take one exits.
+    bool StartServer() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const int number = 100 + (getpid() + attempt * 7) % 400;
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            server_ = std::make_unique<Background>(std::vector<std::string>{
+                "Xvfb", ":" + std::to_string(number), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            for (int wait = 0; wait < 100; ++wait) {
+                int status;
+                if (server_->Wait(50ms, &status)) break;  // it gave up on this number
+                if (std::filesystem::exists(socket)) {
+                    display_ = ":" + std::to_string(number);
+                    return true;
+                }
+            }
+            server_.reset();
+        }
+        return false;
+    }
+
+    std::unique_ptr<Background> StartViewer(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {kKvfd, "view"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<Background>(argv, std::vector<std::string>{"DISPLAY=" + display_, "WAYLAND_DISPLAY="},
+                                            (folder_ / "viewer.log").string());
+    }
+
+    CommandResult X(const std::string& xdotoolArgs) {
+        return RunCommand("env DISPLAY=" + display_ + " xdotool " + xdotoolArgs + " 2>&1", 20);
+    }
+
+    // The viewer's window id, once it is mapped.
+    std::string WindowOf(const std::string& title) {
+        const CommandResult r = X("search --sync --onlyvisible --name " + ShellQuote(title));
+        return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : std::string();
+    }
+
+    std::string Log() { return ReadFile(folder_ / "viewer.log"); }
+
+    std::filesystem::path folder_;
+    std::string display_;
+    std::unique_ptr<Background> server_;
+};
+
+TEST_F(ViewerUnderXvfb, KeysFindDialogAndDragReachTheControl) {
+    const std::filesystem::path file = WriteLines(folder_);
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    const std::string snapshot = (folder_ / "snapshot.png").string();
+    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                               "--transcript", transcript, "--snapshot", snapshot});
+    const std::string window = WindowOf("kvfd - viewer.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+
+    const std::string w = " --window " + window + " ";
+    const int dragTop = 120, dragBottom = 180;
+    // `type` takes every word after it as text, so it goes alone.
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w + "320 200 sleep 0.3"
+                " key Down sleep 0.2 key Next sleep 0.3 key ctrl+f sleep 0.8").status, 0);
+    ASSERT_EQ(X("type needle").status, 0);
+    ASSERT_EQ(X("sleep 0.2 key Return sleep 0.5 key Escape sleep 0.5"
+                " mousemove" + w + "100 " + std::to_string(dragTop) + " sleep 0.1 mousedown 1 sleep 0.1"
+                " mousemove" + w + "100 150 sleep 0.1 mousemove" + w + "100 " + std::to_string(dragBottom) +
+                " sleep 0.2 mouseup 1 sleep 0.3 key Escape")
+                  .status,
+              0);
+    int status = -1;
+    ASSERT_TRUE(viewer->Wait(15s, &status)) << "the viewer did not quit on Escape\n" << Log();
+    EXPECT_EQ(status, 0) << Log();
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    // Down and Page Down scrolled before the search did.
+    const size_t search = lines.find("event SearchRequest");
+    ASSERT_NE(search, std::string::npos);
+    EXPECT_NE(lines.rfind("event TopIndexChange", search), std::string::npos);
+    EXPECT_NE(lines.find("event SearchComplete", search), std::string::npos);
+
+    std::map<std::string, long> v = FinalValues(lines);
+    ASSERT_EQ(v.count("TopLineNumber") + v.count("SelStart") + v.count("SelLength") + v.count("LineNumber"), 4u);
+    // The hit is shown about in the middle of the view.
+    const long top = v["TopLineNumber"];
+    EXPECT_GE(top, kNeedleLine - 40);
+    EXPECT_LT(top, kNeedleLine);
+    // The drag selected whole lines from the pressed row down, inside the view.
+    EXPECT_EQ(v["SelStart"] % kLineBytes, 0);
+    EXPECT_EQ(v["SelLength"] % kLineBytes, 0);
+    EXPECT_GE(v["SelLength"] / kLineBytes, 2);
+    const long first = v["SelStart"] / kLineBytes + 1;
+    EXPECT_GE(first, top);
+    EXPECT_LT(first, top + 30);
+    EXPECT_EQ(v["LineNumber"], first);
+
+    Picture picture;
+    ASSERT_TRUE(ReadPng(snapshot, &picture)) << Log();
+    ASSERT_EQ(picture.width, kWidth);
+    ASSERT_EQ(picture.height, kHeight);
+    // Selected rows are the rows of the text area that are mostly not the
+    // background: text alone covers far less of a row.
+    const COLORREF background = picture.At(kWidth - 60, 60);  // right of every line's text
+    int selectedRows = 0, highest = kHeight, lowest = 0;
+    for (int y = 30; y < kHeight - 60; ++y) {  // above the scroll bar and the status bar
+        int covered = 0;
+        for (int x = 10; x < 240; ++x) covered += picture.At(x, y) != background;
+        if (covered * 10 < 230 * 6) continue;
+        ++selectedRows;
+        highest = std::min(highest, y);
+        lowest = std::max(lowest, y);
+    }
+    EXPECT_GE(selectedRows, 20);
+    // One block; a row through the selected text's strokes may fall short.
+    EXPECT_GE(selectedRows * 10, (lowest - highest + 1) * 9) << highest << ".." << lowest;
+    EXPECT_GE(highest, dragTop - 25);
+    EXPECT_LE(lowest, dragBottom + 25);
+    // The status bar along the bottom is button face.
+    EXPECT_EQ(picture.At(kWidth - 5, kHeight - 3), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(ViewerUnderXvfb, MissingFileIsReportedAndTheViewerStaysOpen) {
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    auto viewer = StartViewer({(folder_ / "absent.txt").string(), "--transcript", transcript});
+    const std::string window = WindowOf("kvfd - absent.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+    int status = -1;
+    EXPECT_FALSE(viewer->Wait(500ms, &status)) << "the viewer ended after the failed open\n" << Log();
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 100 100 sleep 0.2 key Escape")
+                  .status,
+              0);
+    ASSERT_TRUE(viewer->Wait(15s, &status)) << Log();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(ReadFile(transcript).find("error 380: "), std::string::npos) << ReadFile(transcript);
+    EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
+}
+
+TEST(ViewerWithoutDisplay, SaysSoAndWritesThePng) {
+    const std::filesystem::path folder = FreshFolder("headless");
+    const std::filesystem::path file = WriteLines(folder);
+    const CommandResult r = RunCommand("cd " + ShellQuote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                       ShellQuote(kKvfd) + " view " + ShellQuote(file.string()) +
+                                       " --size 320x200 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+    Picture picture;
+    ASSERT_TRUE(ReadPng((folder / "kvfd.png").string(), &picture)) << r.out;
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 200);
+}
+
+}  // namespace
