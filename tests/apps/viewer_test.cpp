@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "kv16/user.h"
+#include "kvhost/host.h"
 
 namespace {
 
@@ -189,6 +190,46 @@ TEST_F(ViewerUnderXvfb, KeysFindDialogAndDragReachTheControl) {
     EXPECT_GE(highest, dragTop - 25);
     EXPECT_LE(lowest, dragBottom + 25);
     // The status bar along the bottom is button face.
+    EXPECT_EQ(picture.At(kWidth - 5, kHeight - 3), GetSysColor(COLOR_BTNFACE));
+}
+
+// The program's own shortcuts, the wheel, the desktop clipboard and resizing.
+TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
+    const std::filesystem::path file = WriteLines(folder_);
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    const std::string snapshot = (folder_ / "snapshot.png").string();
+    auto viewer = StartViewer({file.string(), "--size", "600x360", "--transcript", transcript, "--snapshot", snapshot});
+    const std::string window = WindowOf("kvfd - viewer.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+    const std::string w = " --window " + window + " ";
+    ASSERT_EQ(X("windowsize --sync " + window + " " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
+                " sleep 0.3 windowfocus --sync " + window + " mousemove" + w + "300 200 sleep 0.2 key ctrl+g sleep 0.3")
+                  .status,
+              0);
+    ASSERT_EQ(X("type 250").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.3 click 5 sleep 0.3 mousemove" + w + "100 100 mousedown 1 sleep 0.1 mousemove" +
+                w + "100 140 sleep 0.2 mouseup 1 sleep 0.2 key ctrl+c sleep 0.3 key Escape")
+                  .status,
+              0);
+    int status = -1;
+    ASSERT_TRUE(viewer->Wait(15s, &status)) << Log();
+    EXPECT_EQ(status, 0) << Log();
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    std::map<std::string, long> v = FinalValues(lines);
+    EXPECT_EQ(v["TopLineNumber"], 250 + 3);  // Ctrl+G 250, then one wheel click of three lines
+    // Ctrl+C copied the dragged lines, and the copy reached the transcript.
+    ASSERT_GT(v["SelLength"], 0);
+    std::string copied;
+    for (long n = v["SelStart"] / kLineBytes + 1; long(copied.size()) < v["SelLength"]; ++n) copied += LineText(int(n));
+    EXPECT_NE(lines.find("clipboard = " + kvhost::QuoteText(copied) + "\n"), std::string::npos);
+
+    Picture picture;
+    ASSERT_TRUE(ReadPng(snapshot, &picture));
+    EXPECT_EQ(picture.width, kWidth);
+    EXPECT_EQ(picture.height, kHeight);
+    // The status bar moved to the new bottom edge.
     EXPECT_EQ(picture.At(kWidth - 5, kHeight - 3), GetSysColor(COLOR_BTNFACE));
 }
 
