@@ -308,14 +308,23 @@ TEST_F(Control, SetFillColorMirrorsIntoBackColor) {
 
 TEST_F(Control, UnhandledMessagesReachTheDefaultProcedure) {
     ASSERT_EQ(host.CreateWindowFor(control), 0);
-    for (UINT msg : {UINT(WM_PAINT), UINT(WM_KEYDOWN), UINT(WM_VSCROLL), UINT(WM_LBUTTONDOWN), UINT(0x1022), UINT(0x0400)}) {
+    // Defaults for this very message (a press also passes on the WM_SETFOCUS it causes).
+    auto defaultsFor = [&](UINT msg) {
+        size_t n = 0;
+        for (const Call& c : host.calls) n += c.service == HS_DefaultProcedure && c.args.size() > 2 && c.args[2] == msg;
+        return n;
+    };
+    for (UINT msg : {UINT(WM_KEYDOWN), UINT(WM_VSCROLL), UINT(WM_LBUTTONDOWN), UINT(0x1022), UINT(0x0400)}) {
         host.calls.clear();
         host.Send(control, msg, 1, 2);
-        ASSERT_EQ(host.CountCalls(HS_DefaultProcedure), 1u) << msg;
+        ASSERT_EQ(defaultsFor(msg), 1u) << msg;
     }
-    host.calls.clear();
-    EXPECT_EQ(host.Send(control, WM_ERASEBKGND, 0, 0), 0);
-    EXPECT_EQ(host.CountCalls(HS_DefaultProcedure), 0u);
+    // The paint and the erase are the control's own: they return 0 and stop there.
+    for (UINT msg : {UINT(WM_PAINT), UINT(WM_ERASEBKGND)}) {
+        host.calls.clear();
+        EXPECT_EQ(host.Send(control, msg, 0, 0), 0) << msg;
+        EXPECT_EQ(host.CountCalls(HS_DefaultProcedure), 0u) << msg;
+    }
 }
 
 }  // namespace
