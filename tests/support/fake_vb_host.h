@@ -55,6 +55,7 @@ public:
     std::vector<std::string> events;  // "event 9" for each RaiseEvent
     std::function<void(HCTL, WORD)> onEvent;
     LONG registerResult = -1;
+    DWORD helpKey = 0;  // what HelpKeyOf answers
     size_t relocations = 0;
 
     FakeHost() {
@@ -179,6 +180,7 @@ private:
             return 0;
         }
         case HS_HostMode: Relocate(); return mode;
+        case HS_HelpKeyOf: return helpKey;
         default: return 0;
         }
     }
