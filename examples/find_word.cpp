@@ -32,16 +32,8 @@ std::string LineOfFile(const std::string& path, int32_t number) {
     return line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) return Fail("usage: find_word FILE WORD");
-    const std::string file = argv[1], word = argv[2];
-
-    kvhost::Host& host = kvhost::Host::Instance();
-    std::string why;
-    if (!host.Start(kvhost::HostConfig{}, &why)) return Fail("cannot start the host: " + why);
-
+// Prints the line of the first occurrence of `word`; the exit status.
+int FindWord(kvhost::Host& host, const std::string& file, const std::string& word) {
     kvhost::Form* form = host.CreateForm(640, 400, "find_word");
     kvhost::PropError error;
     kvhost::Control* display = form->CreateControl("Display1", 0, 0, 640, 400, {}, &error);
@@ -50,16 +42,24 @@ int main(int argc, char** argv) {
     if (error = display->Set("FileName", file); !error.Ok()) return Fail("cannot open " + file, error);
     // Setting FindString searches forward from SelStart (0 after loading).
     if (error = display->Set("FindString", word); !error.Ok()) return Fail("cannot search", error);
+    if (Number(*display, "SelLength") == 0) return 1;
 
-    int status = 1;
-    if (Number(*display, "SelLength") > 0) {
-        // LineNumber is the line a search starts from; a search from the
-        // match itself finds it again and names its line.
-        display->Set("FindString", word);
-        const int32_t line = Number(*display, "LineNumber");
-        std::printf("%d: %s\n", line, LineOfFile(file, line).c_str());
-        status = 0;
-    }
-    host.Stop();
+    // LineNumber is the line a search starts from; a search from the match
+    // itself finds it again and names its line.
+    display->Set("FindString", word);
+    const int32_t line = Number(*display, "LineNumber");
+    std::printf("%d: %s\n", line, LineOfFile(file, line).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return Fail("usage: find_word FILE WORD");
+    kvhost::Host& host = kvhost::Host::Instance();
+    std::string why;
+    if (!host.Start(kvhost::HostConfig{}, &why)) return Fail("cannot start the host: " + why);
+    const int status = FindWord(host, argv[1], argv[2]);
+    host.Stop();  // forms and controls go before the program ends
     return status;
 }
