@@ -14,8 +14,11 @@
 
 namespace kvhost::detail {
 
+// Never destroyed: a program may return from main without Host::Stop, and
+// the forms must not be torn down after the records and the platform have
+// gone (static destruction order across files is not ours to choose).
 HostState& State() {
-    static HostState state;
+    static HostState& state = *new HostState;
     return state;
 }
 

@@ -24,7 +24,7 @@ struct Records {
 };
 
 Records& All() {
-    static Records records;
+    static Records& records = *new Records;  // outlives every form (see State)
     return records;
 }
 
