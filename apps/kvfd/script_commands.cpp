@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 
+#include "dialog_commands.h"
 #include "input_commands.h"
 #include "kv16/user.h"
 #include "script_runner.h"
@@ -128,6 +129,7 @@ constexpr std::array kCommands = {
     ScriptCommand{"clipboard", 0, 0, &ClipboardCommand},
     ScriptCommand{"vscroll", 1, 2, &VScrollCommand}, ScriptCommand{"hscroll", 1, 2, &HScrollCommand},
     ScriptCommand{"syscolor", 2, 2, &SysColorCommand},
+    ScriptCommand{"dialog", 2, 3, &DialogCommand}, ScriptCommand{"rdblclick", 2, 2, &RightDoubleClickCommand},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "dialog_commands.h"
 #include "kv16/user.h"
 #include "options.h"
 #include "script_commands.h"
@@ -19,12 +20,14 @@ void PrintBeep(UINT, void* transcript) { static_cast<Transcript*>(transcript)->L
 ScriptRunner::ScriptRunner(Transcript& transcript, std::filesystem::path outputDir)
     : transcript_(transcript), outputDir_(std::move(outputDir)) {
     SetBeepHook(&PrintBeep, &transcript_);
+    InstallDialogAndHelpHooks(transcript_);
     kvhost::Host::Instance().SetEventObserver(
         [this](kvhost::Control& c, const std::string& event) { OnEvent(c, event); });
 }
 
 ScriptRunner::~ScriptRunner() {
     SetBeepHook(nullptr, nullptr);
+    RemoveDialogAndHelpHooks();
     kvhost::Host::Instance().SetEventObserver(nullptr);
 }
 
