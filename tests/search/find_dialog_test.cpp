@@ -233,6 +233,25 @@ TEST_F(FindDialogTest, DestroyingTheOwnerEndsTheWait) {
     EXPECT_FALSE(IsWindow(left));
 }
 
+// Another control going away leaves the dialog and the wait alone.
+TEST_F(FindDialogTest, DestroyingAnotherControlKeepsTheDialog) {
+    Show("abc");
+    kvhost::PropError err;
+    kvhost::Control* other = form_->CreateControl("Other", 10, 300, 200, 80, {}, &err);
+    ASSERT_TRUE(err.Ok());
+    HWND dialogAfter = 0;
+    whileOpen_ = [&] {
+        other->Destroy();
+        dialogAfter = FindDialogWindow();
+    };
+    Type("c");
+    Press(Button::FindNext);
+    ASSERT_TRUE(Open("abc").Ok());
+    EXPECT_NE(dialogAfter, 0);
+    EXPECT_EQ(idleCancels_, 1) << "the wait went on until the user's Cancel";
+    EXPECT_EQ(outcomes_, std::vector<Outcome>({{2, 1, "c", 0}}));
+}
+
 // A second control's SearchDialog while the dialog is open puts its text
 // into the box, gives the box the focus and returns at once.
 TEST_F(FindDialogTest, SecondControlRefreshesTheOpenDialog) {
