@@ -8,13 +8,12 @@
 #include "control/library_state.h"
 #include "display/paint.h"
 #include "display/scrolling.h"
+#include "display/view_steps.h"
 #include "kv16/user.h"
 
 namespace {
 
 constexpr INT16 kKeyColumns = 10;
-
-void Beep() { MessageBeep(UINT(-1)); }
 
 // The record may have moved during the repaint (TopIndexChange runs the
 // program's code), so the thumb reads it afresh.
@@ -28,41 +27,16 @@ void RepaintWithHorizontalThumb(HCTL control, HWND hwnd) {
     SetScrollPos(hwnd, SB_HORZ, Locate(control)->HScrollPos, TRUE16);
 }
 
-void LineUp(HCTL control, HWND hwnd) {
-    ControlRecord* record = Locate(control);
-    if (record->TopLineNumber - 1 < record->MinLine) return Beep();
-    record->TopLineNumber -= 1;
-    RepaintWithVerticalThumb(control, hwnd);
-}
-
-void LineDown(HCTL control, HWND hwnd) {
-    ControlRecord* record = Locate(control);
-    if (record->TopLineNumber + 1 > record->LastLine) return Beep();
-    record->TopLineNumber += 1;
-    RepaintWithVerticalThumb(control, hwnd);
-}
-
-void PageUp(HCTL control, HWND hwnd) {
-    ControlRecord* record = Locate(control);
-    if (record->TopLineNumber == record->MinLine) Beep();
-    record->TopLineNumber = std::max(record->TopLineNumber - record->VisibleLines, record->MinLine);
-    RepaintWithVerticalThumb(control, hwnd);
-}
-
-void PageDown(HCTL control, HWND hwnd) {
-    ControlRecord* record = Locate(control);
-    LONG top = record->TopLineNumber + record->VisibleLines;
-    if (top > record->LastLine) {
-        Beep();
-        top = record->LastLine;
-    }
-    record->TopLineNumber = top;
+void TakeStep(HCTL control, HWND hwnd, const ViewStep& step) {
+    if (step.beep) LimitBeep();
+    if (!step.move) return;
+    Locate(control)->TopLineNumber = step.top;
     RepaintWithVerticalThumb(control, hwnd);
 }
 
 void Home(HCTL control, HWND hwnd) {
     ControlRecord* record = Locate(control);
-    if (record->TopLineNumber == record->MinLine) return Beep();
+    if (record->TopLineNumber == record->MinLine) return LimitBeep();
     record->TopLineNumber = record->MinLine;
     RepaintWithVerticalThumb(control, hwnd);
 }
@@ -72,7 +46,7 @@ void End(HCTL control, HWND hwnd) {
     ControlRecord* record = Locate(control);
     LONG top = record->LastLine - record->VisibleLines + 1;
     if (top < record->MinLine) {
-        Beep();
+        LimitBeep();
         top = record->MinLine;
     }
     record->TopLineNumber = top;
@@ -81,7 +55,7 @@ void End(HCTL control, HWND hwnd) {
 
 void ColumnsLeft(HCTL control, HWND hwnd) {
     ControlRecord* record = Locate(control);
-    if (record->HScrollPos <= 0) Beep();
+    if (record->HScrollPos <= 0) LimitBeep();
     const int shifted = record->HScrollPos - kKeyColumns;
     record->HScrollPos = shifted < 1 ? INT16(0) : INT16(shifted);
     RepaintWithHorizontalThumb(control, hwnd);
@@ -100,10 +74,10 @@ void ColumnsRight(HCTL control, HWND hwnd) {
 void OnKeyDown(HCTL control, HWND hwnd, WPARAM key) {
     if (Locate(control)->VisibleLines < 1) return;
     switch (key) {
-    case VK_UP: return LineUp(control, hwnd);
-    case VK_DOWN: return LineDown(control, hwnd);
-    case VK_PRIOR: return PageUp(control, hwnd);
-    case VK_NEXT: return PageDown(control, hwnd);
+    case VK_UP: return TakeStep(control, hwnd, LineUpStep(*Locate(control)));
+    case VK_DOWN: return TakeStep(control, hwnd, LineDownStep(*Locate(control)));
+    case VK_PRIOR: return TakeStep(control, hwnd, PageUpStep(*Locate(control)));
+    case VK_NEXT: return TakeStep(control, hwnd, PageDownStep(*Locate(control)));
     case VK_HOME: return Home(control, hwnd);
     case VK_END: return End(control, hwnd);
     case VK_LEFT: return ColumnsLeft(control, hwnd);

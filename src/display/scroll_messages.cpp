@@ -5,14 +5,13 @@
 #include "control/library_state.h"
 #include "display/paint.h"
 #include "display/scrolling.h"
+#include "display/view_steps.h"
 #include "kv16/user.h"
 
 namespace {
 
 constexpr INT16 kPageColumns = 10;
 constexpr LONG kMostColumns = 32767;
-
-void Beep() { MessageBeep(UINT(-1)); }
 
 void ShowTopLine(HCTL control, HWND hwnd, LONG topLine) {
     Locate(control)->TopLineNumber = topLine;
@@ -25,35 +24,18 @@ void ShowColumn(HCTL control, HWND hwnd, LONG column) {
     RepaintControl(control, hwnd);
 }
 
+void TakeStep(HCTL control, HWND hwnd, const ViewStep& step) {
+    if (step.beep) LimitBeep();
+    if (step.move) ShowTopLine(control, hwnd, step.top);
+}
+
 void VerticalAction(HCTL control, HWND hwnd, WPARAM code, WORD thumb) {
     const ControlRecord* record = Locate(control);
-    const LONG top = record->TopLineNumber;
     switch (code) {
-    case SB_LINEUP:
-        if (top - 1 < record->MinLine)
-            Beep();
-        else
-            ShowTopLine(control, hwnd, top - 1);
-        break;
-    case SB_LINEDOWN:
-        if (top + 1 > record->LastLine)
-            Beep();
-        else
-            ShowTopLine(control, hwnd, top + 1);
-        break;
-    case SB_PAGEUP:
-        if (top == record->MinLine) Beep();
-        ShowTopLine(control, hwnd, std::max(top - record->VisibleLines, record->MinLine));
-        break;
-    case SB_PAGEDOWN: {
-        LONG next = top + record->VisibleLines;
-        if (next > record->LastLine) {
-            Beep();
-            next = record->LastLine;
-        }
-        ShowTopLine(control, hwnd, next);
-        break;
-    }
+    case SB_LINEUP: return TakeStep(control, hwnd, LineUpStep(*record));
+    case SB_LINEDOWN: return TakeStep(control, hwnd, LineDownStep(*record));
+    case SB_PAGEUP: return TakeStep(control, hwnd, PageUpStep(*record));
+    case SB_PAGEDOWN: return TakeStep(control, hwnd, PageDownStep(*record));
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
         ShowTopLine(control, hwnd, TopLineForThumb(*record, thumb));
@@ -67,14 +49,14 @@ void HorizontalAction(HCTL control, HWND hwnd, WPARAM code, WORD thumb) {
     const LONG column = Locate(control)->HScrollPos;
     switch (code) {
     case SB_LINELEFT:
-        if (column - 1 < 0) Beep();
+        if (column - 1 < 0) LimitBeep();
         ShowColumn(control, hwnd, column - 1);
         break;
     case SB_LINERIGHT:
         ShowColumn(control, hwnd, column + 1);
         break;
     case SB_PAGELEFT:
-        if (column == 0) Beep();
+        if (column == 0) LimitBeep();
         ShowColumn(control, hwnd, column - kPageColumns);
         break;
     case SB_PAGERIGHT:
