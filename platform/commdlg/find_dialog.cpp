@@ -98,8 +98,19 @@ HWND& LatestFindDialog() {
     return latest;
 }
 
+void RaiseFindDialog(HWND dialog) {
+    SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 LRESULT FindDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_ACTIVATE:
+        // An owned window stays above its owner: activating the form (a click
+        // on the control, the control taking the focus) must not bury it.
+        if (LOWORD(wParam) == WA_INACTIVE && HWND(LOWORD(DWORD(lParam))) == GetParent(hwnd) &&
+            IsWindowVisible(hwnd))
+            RaiseFindDialog(hwnd);
+        break;
     case WM_COMMAND: OnCommand(hwnd, int16_t(wParam), HIWORD(DWORD(lParam))); return 0;
     case WM_CLOSE: Cancel(hwnd); return 0;
     case WM_SETFOCUS: SetFocus(GetDlgItem(hwnd, IDC_FIND_WHAT)); return 0;

@@ -28,5 +28,7 @@ HWND& LatestFindDialog();
 // Builds, shows and focuses the dialog for a record already checked.
 HWND BuildFindDialog(FARPTR record, const FINDREPLACE& fr, const std::string& findWhat);
 LRESULT FindDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Puts the dialog above every other window without activating it.
+void RaiseFindDialog(HWND dialog);
 
 }  // namespace kv16::commdlg

@@ -14,7 +14,10 @@ std::deque<FindDialogAction>& Pending() {
     return pending;
 }
 
-void ScriptClickAt(int16_t x, int16_t y) {
+// A user brings a covered dialog forward before clicking on it; a click
+// that missed would leave the caller waiting for an effect that never comes.
+void ScriptClickOn(HWND item, int16_t x, int16_t y) {
+    if (WindowFromPoint(POINT{x, y}) != item) RaiseFindDialog(FindDialogWindow());
     for (InputKind kind : {InputKind::MouseDown, InputKind::MouseUp}) {
         InputEvent ev{kind};
         ev.x = x;
@@ -65,7 +68,7 @@ bool ScriptFindDialogMatchCase(bool on) {
     if (!box || (SendMessage(box, BM_GETCHECK, 0, 0) != 0) == on) return false;
     RECT r;
     GetWindowRect(box, &r);
-    ScriptClickAt(int16_t(r.left + kCheckBoxSize / 2), int16_t((r.top + r.bottom) / 2));
+    ScriptClickOn(box, int16_t(r.left + kCheckBoxSize / 2), int16_t((r.top + r.bottom) / 2));
     return true;
 }
 
@@ -77,7 +80,7 @@ bool ScriptFindDialogPress(FindDialogButton button) {
     if (!item) return false;
     RECT r;
     GetWindowRect(item, &r);
-    ScriptClickAt(int16_t((r.left + r.right) / 2), int16_t((r.top + r.bottom) / 2));
+    ScriptClickOn(item, int16_t((r.left + r.right) / 2), int16_t((r.top + r.bottom) / 2));
     return true;
 }
 
