@@ -72,6 +72,12 @@ void CancelUnattendedDialog() {
 // control's own notifications come back through the control procedure.
 void RunDialogLoop() {
     while (FindDialog != 0) {
+        // A dialog whose record named a control since destroyed closes
+        // without telling anyone: nothing is left to wait for.
+        if (!IsWindow(FindDialog)) {
+            ForgetDialog();
+            break;
+        }
         MSG msg;
         // When nothing waits, block for the next message instead of polling:
         // input sources and scripted users act in that wait.

@@ -280,6 +280,35 @@ TEST_F(FindDialogTest, SecondControlRefreshesTheOpenDialog) {
     EXPECT_EQ(idleCancels_, 1);
 }
 
+// The dialog's record may name a second control that is destroyed later;
+// the dialog then closes without a word to anyone. The first control's
+// wait must end with it, even for a user who would wait for input forever.
+TEST_F(FindDialogTest, DialogClosedWithoutNoticeEndsTheWait) {
+    Show("abc def");
+    kvhost::PropError err;
+    kvhost::Control* second = form_->CreateControl("Second", 10, 300, 200, 80, {}, &err);
+    ASSERT_TRUE(err.Ok());
+    bool handedOver = false;
+    int waitsWithoutDialog = 0;
+    SetIdleHook([&] {
+        const HWND dialog = FindDialogWindow();
+        if (dialog && !handedOver) {
+            handedOver = true;
+            EXPECT_TRUE(second->Set("SearchDialog", "def").Ok());
+            second->Destroy();
+            return ScriptFindDialogPress(Button::Cancel);
+        }
+        if (dialog) return false;
+        if (++waitsWithoutDialog < 3) return true;  // the user keeps waiting
+        ADD_FAILURE() << "the wait outlived its dialog";
+        return false;
+    });
+    ASSERT_TRUE(Open("abc").Ok());
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(waitsWithoutDialog, 0);
+    EXPECT_EQ(FindDialogWindow(), 0);
+}
+
 // A dialog that no input can ever reach (no user, no script) is cancelled
 // rather than waited for forever.
 TEST_F(FindDialogTest, UnattendedDialogIsCancelled) {
