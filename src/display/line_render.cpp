@@ -51,17 +51,34 @@ LONG VisibleLength(const RowRun& row, LONG lineEnd) {
     return length;
 }
 
+// A line too long for the worst case of its glyphs can still be drawn from
+// its start when the bytes that surely stay in range already reach past
+// the right edge: then nothing beyond them can show.
+RowRun SafePrefixRun(HDC dc, LineBytes& source, const RowGeometry& g, LONG lineLeft, LONG lineStart) {
+    const LONG safeBytes = std::min<LONG>((kSafeCoordinate - lineLeft) / WidestAdvance(g), 32767);
+    const ByteRun prefix = source.Read(lineStart, lineStart + safeBytes);
+    if (!prefix.bytes || prefix.length <= 0) return {lineStart, {nullptr, 0}, lineLeft};
+    RECT rect{int16_t(lineLeft), g.textRect.top, g.textRect.right, g.textRect.bottom};
+    const int16_t right = MeasureRun(dc, prefix.bytes, int16_t(prefix.length), rect, g.format);
+    if (right <= g.textRect.right) return {lineStart, {nullptr, 0}, lineLeft};
+    return {lineStart, prefix, lineLeft};
+}
+
 // The whole line when it sits in the ReadBuffer and its pixels stay in
 // range; otherwise only the bytes that can reach the visible part,
 // counting one byte per column from HScrollPos on.
-RowRun RowRunOf(LineBytes& source, const RowGeometry& g, LONG hScrollPos, LONG lineStart, LONG lineEnd) {
+RowRun RowRunOf(HDC dc, LineBytes& source, const RowGeometry& g, LONG hScrollPos, LONG lineStart,
+                LONG lineEnd) {
     const LONG lineLeft = LONG(g.textRect.left) - g.scrollPixels;
     const LONG reach = (std::max<LONG>(hScrollPos, 0) + g.columnsThatFit + 1) * kNarrowGlyphFactor;
-    const bool fits = lineLeft >= -kSafeCoordinate &&
-                      lineLeft + (lineEnd - lineStart) * WidestAdvance(g) <= kSafeCoordinate;
-    if (fits) {
+    const bool inRange = lineLeft >= -kSafeCoordinate;
+    if (inRange && lineLeft + (lineEnd - lineStart) * WidestAdvance(g) <= kSafeCoordinate) {
         const LONG end = source.Buffered(lineStart, lineEnd) ? lineEnd : std::min(lineEnd, lineStart + reach);
         return {lineStart, source.Read(lineStart, end), lineLeft};
+    }
+    if (inRange) {
+        const RowRun prefix = SafePrefixRun(dc, source, g, lineLeft, lineStart);
+        if (prefix.run.bytes) return prefix;
     }
     const LONG skipped = std::clamp<LONG>(hScrollPos, 0, lineEnd - lineStart);
     const LONG first = lineStart + skipped;
@@ -147,7 +164,7 @@ void DrawFileLines(HWND hwnd, HCTL control, HDC dc, const RECT& textRect) {
         const LONG* start = LineTableEntry(*record, line);
         const LONG* end = LineTableEntry(*record, line + 1);
         if (!start || !end) break;
-        const RowRun run = RowRunOf(source, geometry, record->HScrollPos, *start, *end);
+        const RowRun run = RowRunOf(dc, source, geometry, record->HScrollPos, *start, *end);
         const auto top = int16_t(textRect.top + row * metrics.lineHeight);
         DrawRow(hwnd, dc, run, VisibleLength(run, *end), top, geometry, *record);
     }

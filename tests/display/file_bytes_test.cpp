@@ -74,5 +74,32 @@ TEST_F(FileBytesTest, VeryLongLineScrolledFarRightShowsItsBytesThere) {
     EXPECT_TRUE(farRight == FirstRowOf(line.substr(30000, 100) + "\n"));
 }
 
+struct LongTabbedCase {
+    int expandTabs;
+    WORD columns;  // HScrollPos
+};
+class LongTabbedLineTest : public FileBytesTest, public ::testing::WithParamInterface<LongTabbedCase> {};
+
+// A line far too short to overflow any coordinate, but long enough that
+// tabs everywhere could, shows at a horizontal shift exactly what a short
+// line with the same beginning shows.
+TEST_P(LongTabbedLineTest, ShowsWhatAShortLineWithTheSameStartShows) {
+    const LongTabbedCase& c = GetParam();
+    const std::string start = "\tabcdefghijklmnopqrstuvwxyz\t0123456789ABCDEFGHIJ\tKLMNOPQRSTUVWXYZ";
+    const Saved tabs = {{"ExpandTabs", kvhost::Value(c.expandTabs)}};
+    ASSERT_TRUE(Show(start + std::string(200 - start.size(), 'z') + "\n", 300, HeightForRows(3), tabs));
+    HScroll(SB_THUMBPOSITION, c.columns);
+    const Snapshot shortLine = Row(0);
+    Host().DestroyForm(form_);
+    form_ = nullptr;
+    ASSERT_TRUE(Show(start + std::string(2000 - start.size(), 'z') + "\n", 300, HeightForRows(3), tabs));
+    HScroll(SB_THUMBPOSITION, c.columns);
+    EXPECT_TRUE(Row(0) == shortLine) << "ExpandTabs " << c.expandTabs << ", " << c.columns << " columns";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, LongTabbedLineTest,
+                         ::testing::Values(LongTabbedCase{8, 1}, LongTabbedCase{8, 20}, LongTabbedCase{4, 45},
+                                           LongTabbedCase{16, 2}));
+
 }  // namespace
 }  // namespace displaytest
