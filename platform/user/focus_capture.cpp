@@ -13,12 +13,19 @@ HWND TopLevelOf(HWND hwnd) {
     return 0;
 }
 
+// The window goes to the top of its siblings, and the windows it owns (a
+// modeless dialog over its form) stay above it, in their order.
 void BringToTop(Window& w) {
     Window* p = Find(w.parent);
-    if (!p || p->children.empty() || p->children.back() == w.handle) return;
-    std::erase(p->children, w.handle);
-    p->children.push_back(w.handle);
-    if (IsShown(w)) InvalidateWhole(w.handle, true);
+    if (!p || p->children.empty()) return;
+    std::vector<HWND> raised{w.handle};
+    for (HWND h : p->children)
+        if (const Window* o = Find(h); o && h != w.handle && o->owner == w.handle) raised.push_back(h);
+    if (std::equal(raised.rbegin(), raised.rend(), p->children.rbegin())) return;
+    for (HWND h : raised) std::erase(p->children, h);
+    p->children.insert(p->children.end(), raised.begin(), raised.end());
+    for (HWND h : raised)
+        if (const Window* r = Find(h); r && IsShown(*r)) InvalidateWhole(h, true);
 }
 }  // namespace
 

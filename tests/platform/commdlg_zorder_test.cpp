@@ -40,11 +40,8 @@ TEST_F(FindDialogTest, OpensAboveEveryWindowAndStaysAboveItsOwnersForm) {
 // A press acts as a user who first brings the dialog forward, so it never
 // misses and nothing has to try again.
 TEST_F(FindDialogTest, ScriptedPressesLandOnACoveredDialog) {
+    // (Raising the owner's form no longer covers it: owned windows stay above their owner.)
     const std::pair<const char*, std::function<void()>> covers[] = {
-        {"the owner's form raised again", [&] {
-             SetFocus(owner);
-             SetActiveWindow(form);
-         }},
         {"an unrelated window opened over it", [&] { TopLevel(WS_CAPTION | WS_VISIBLE, 0, 0, 640, 480); }},
     };
     for (const auto& [label, cover] : covers) {

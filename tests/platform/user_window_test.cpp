@@ -201,3 +201,17 @@ TEST_F(Window, WindowFromPointFindsTheTopmostEnabledChild) {
     EXPECT_EQ(WindowFromPoint({600, 400}), GetDesktopWindow());
     (void)disabled;
 }
+
+// A modeless dialog owned by a form stays above it when the form is activated
+// again (a click on the form must not bury the dialog).
+TEST_F(Window, ActivatingAnOwnerKeepsItsOwnedWindowsAbove) {
+    HWND form = TopLevel(WS_VISIBLE, 0, 0, 300, 300);
+    HWND other = TopLevel(WS_VISIBLE, 400, 0, 100, 100);
+    HWND dialog = CreateWindow("Rec", "Find", WS_POPUP | WS_VISIBLE, 50, 50, 100, 80, form, 0, 0, nullptr);
+    ASSERT_NE(dialog, 0);
+    SetActiveWindow(other);
+    SetActiveWindow(form);
+    EXPECT_EQ(WindowFromPoint({60, 60}), dialog);
+    EXPECT_EQ(WindowFromPoint({10, 10}), form);
+    EXPECT_EQ(GetActiveWindow(), form);
+}
