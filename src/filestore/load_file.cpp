@@ -127,7 +127,9 @@ LONG LoadFile(HCTL control) {
     record = Locate(control);
     if (record->FileHandle != file || record->LineTableHandle != 0) return 0;
 
-    const LONG lineFeeds = CountLineFeeds(file, buffer);
+    // The handler may have read the file (SelText, a copy), so the count
+    // starts from a seek like every other reader.
+    const LONG lineFeeds = _llseek(file, 0, SEEK_FROM_START) == 0 ? CountLineFeeds(file, buffer) : 0;
     const HGLOBAL tableHandle = AllocateLineTable(lineFeeds);
     if (tableHandle == 0) {
         AbandonLoad(control);

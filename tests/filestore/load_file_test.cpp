@@ -168,4 +168,26 @@ TEST_F(LoadedControl, AHandlerOfLoadStartMayLoadAnotherFile) {
     ExpectConsistentTable();
 }
 
+// The handler of LoadStart runs while the new file is already open; whatever
+// it reads there (here the selected text, still measured against the
+// previous file's totals) must not move where the count starts.
+TEST_F(LoadedControl, AHandlerOfLoadStartReadingTheFileLeavesTheCountWhole) {
+    constexpr WORD kSelLength = 36, kSelText = 37;
+    ASSERT_EQ(Load("one\ntwo\nthree\n", "first"), 0);
+    bool read = false;
+    host.onEvent = [&](HCTL c, WORD event) {
+        if (event != 9 || read) return;
+        read = true;
+        ASSERT_EQ(host.SetProperty(c, kSelLength, 3), 0);
+        LONG text = 0;
+        ASSERT_EQ(host.GetProperty(c, kSelText, &text), 0);
+        EXPECT_EQ(host.StringText(HSZ(text)), "a\nb");
+    };
+    EXPECT_EQ(Load("a\nb\n", "second"), 0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Record().TotalLines, 2);
+    EXPECT_EQ(Record().TotalBytes, 4);
+    EXPECT_EQ(Table(), (std::vector<LONG>{0, 0, 2, 4, 4}));
+}
+
 }  // namespace
