@@ -89,7 +89,9 @@ void DeleteFrameTools(const FrameTools& t) {
 // Rectangle handed to the picture painter: the face the edge will leave.
 RECT PictureRect(const FrameJob& job, RECT r, int16_t innerBevelSize) {
     const int size = job.bevelSize;
-    if (job.frameKind == FRAME_SHADOW_RIGHT || job.frameKind >= FRAME_SHADOW_LEFT) {
+    // Unlike the edge, which draws kinds above 4 as shadowed left, the
+    // picture goes on a shadowed face only for kinds 3 and 4.
+    if (job.frameKind == FRAME_SHADOW_RIGHT || job.frameKind == FRAME_SHADOW_LEFT) {
         const bool right = job.frameKind == FRAME_SHADOW_RIGHT;
         r = right ? MakeRect(r.left, r.top, r.right - size, r.bottom - size)
                   : MakeRect(r.left + size, r.top + size, r.right, r.bottom);

@@ -376,6 +376,11 @@ TEST_F(HostPictureTest, FramePainterPlacesThePictureInsideTheEdge) {
         {"shadow left", 4, 0, 4, 0, 0, 4, 4},
         {"shadow left, deep", 4, 0, 4, 2, 0, 2, 2},
         {"chiseled without fill", 3, 1, 2, 0, 0, 1, 1},
+        // Only kinds 3 and 4 place the picture on a shadowed face; larger and
+        // negative kinds place it as the plain bevel does.
+        {"kind above 4, pressed", 6, 0, 5, 1, 0, 6, 6},
+        {"kind above 4, plain look", 4, 1, 7, 0, 0, 5, 5},
+        {"negative kind", 2, 1, -1, 0, 0, 3, 3},
     };
     FrameWindows windows;
     TestBitmap bitmap(32, 32);
