@@ -46,10 +46,12 @@ void RaiseEvent(HCTL control, int eventIndex) {
     if (!c || !c->api) return;
     Control* api = c->api;
     const std::string name = s.classInfo.events[size_t(eventIndex)].name;
+    ++c->eventDepth;
     if (s.eventObserver) s.eventObserver(*api, name);
     // Copy: a handler may add handlers or re-enter.
     const std::vector<EventHandler> handlers = ControlAccess::Handlers(*api);
     for (const EventHandler& h : handlers) h(*api, name);
+    if ((c = FindControl(control))) --c->eventDepth;
 }
 
 LONG DefaultProcedure(HCTL control, HWND hwnd, UINT msg, WPARAM wParam, LONG lParam) {

@@ -45,6 +45,7 @@ PropError ErrorFor(LONG number) {
         case kErrReadOnly: return {kErrReadOnly, "Property is read-only"};
         case kErrWriteOnly: return {kErrWriteOnly, "Property is write-only"};
         case kErrNoControl: return {kErrNoControl, "Object variable not set"};
+        case kErrCannotUnloadHere: return {kErrCannotUnloadHere, "Unable to unload within this context"};
         default: break;
     }
     auto it = State().errorTexts.find(int(number));
@@ -180,8 +181,13 @@ PropError Control::GetIndex(int index, Value* out) {
 
 void Control::OnEvent(EventHandler handler) { handlers_.push_back(std::move(handler)); }
 
-void Control::Destroy() {
-    if (Alive()) DestroyControl(*this);
+PropError Control::Destroy() {
+    if (!Alive()) return {};
+    // The control is inside the call that raised the event and would find
+    // its record gone on return.
+    if (const ControlState* c = FindControl(handle_); c && c->eventDepth > 0) return ErrorFor(kErrCannotUnloadHere);
+    DestroyControl(*this);
+    return {};
 }
 
 std::vector<uint8_t> Control::RecordBytes() const {

@@ -19,6 +19,7 @@ struct ControlState {
     HWND window = 0;
     std::map<int, Value> standard;
     HFONT font = 0;
+    int eventDepth = 0;  // handlers of this control's events now running
 };
 
 struct HostState {

@@ -139,6 +139,47 @@ TEST_F(PropertyProtocol, EventHandlerMaySetPropertiesOfAnotherControl) {
     EXPECT_EQ(Text(other, "FindString"), "from handler");
 }
 
+// A handler cannot destroy the control whose event it serves (the control
+// is still inside the call that raised it), but may destroy another one.
+TEST_F(PropertyProtocol, HandlerCannotDestroyTheControlRaisingTheEvent) {
+    const std::string path = WriteTempFile("kvhost_two.txt", "a\nb\n");
+    struct Case {
+        const char* label;
+        const char* event;
+        bool destroySelf;
+    };
+    const Case cases[] = {
+        {"self at LoadStart", "LoadStart", true},
+        {"self at LoadComplete", "LoadComplete", true},
+        {"other at LoadStart", "LoadStart", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> events;
+        kvhost::PropError refused;
+        kvhost::Control* fd = NewControl(std::string("self") + c.label);
+        kvhost::Control* other = NewControl(std::string("other") + c.label);
+        fd->OnEvent([&](kvhost::Control& self, const std::string& e) {
+            events.push_back(e);
+            if (e == c.event) refused = (c.destroySelf ? self : *other).Destroy();
+        });
+        EXPECT_TRUE(fd->Set("FileName", path).Ok());
+        EXPECT_EQ(events, (std::vector<std::string>{"LoadStart", "LoadComplete"}));
+        if (c.destroySelf) {
+            EXPECT_EQ(refused.number, 365);
+            EXPECT_EQ(refused.text, "Unable to unload within this context");
+            ASSERT_TRUE(fd->Alive());
+            EXPECT_EQ(Number(fd, "TotalLines"), 2);
+            EXPECT_TRUE(fd->Destroy().Ok()) << "outside the event it goes";
+            EXPECT_FALSE(fd->Alive());
+        } else {
+            EXPECT_TRUE(refused.Ok());
+            EXPECT_FALSE(other->Alive());
+            EXPECT_TRUE(fd->Alive());
+        }
+    }
+}
+
 TEST_F(PropertyProtocol, BackColorMirrorsFillColor) {
     EXPECT_EQ(uint32_t(Number(fd_, "BackColor")), 0x8000000Fu) << "mirrored at creation";
     ASSERT_TRUE(fd_->Set("FillColor", int32_t(0x00FF0000)).Ok());

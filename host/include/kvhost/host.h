@@ -53,7 +53,8 @@ struct PropError {
 constexpr int kUnknownProperty = -1;
 // Run-time errors the host raises itself.
 constexpr int kErrTypeMismatch = 13, kErrOutOfMemory = 7, kErrInvalidValue = 380,
-              kErrReadOnly = 383, kErrWriteOnly = 394, kErrNoControl = 91;
+              kErrReadOnly = 383, kErrWriteOnly = 394, kErrNoControl = 91,
+              kErrCannotUnloadHere = 365;  // a control destroyed inside one of its own events
 
 enum class PropType { String = 1, Int16 = 2, Int32 = 3, Bool = 4, Color = 5, Enum = 6 };
 
@@ -190,8 +191,9 @@ public:
     // Handlers run synchronously, in the order added, for own and standard events.
     void OnEvent(EventHandler handler);
     // Destroys the window (WM_DESTROY) and frees the record; the object stays
-    // (not Alive) until its form goes.
-    void Destroy();
+    // (not Alive) until its form goes. Refused with 365 from inside one of
+    // the control's own events.
+    PropError Destroy();
     // Test aid: the record's bytes as they are now.
     std::vector<uint8_t> RecordBytes() const;
 
