@@ -136,5 +136,5 @@ void ClipboardCommand(ScriptRunner& r, const ScriptLine&) {
         }
         CloseClipboard();
     }
-    r.Out().Line(found ? "clipboard = " + kvhost::QuoteText(text) : std::string("clipboard = none"));
+    r.Out().Line(found ? ClipboardLine(text) : NoClipboardLine());
 }

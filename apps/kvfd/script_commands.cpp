@@ -60,7 +60,7 @@ void Get(ScriptRunner& r, const ScriptLine& line) {
     if (!r.Target(line, 1, &c, &p)) return;
     Value v;
     if (const auto e = c->GetIndex(p->index, &v); !e.Ok()) return r.ReportError(e);
-    r.Out().Line(line.tokens[1].written + " = " + kvhost::FormatValue(p->type, v));
+    r.Out().Line(PropertyLine(line.tokens[1].written, p->type, v));
 }
 
 bool SameValue(const PropertyInfo& p, const Value& a, const Value& b) {
@@ -84,23 +84,22 @@ void Expect(ScriptRunner& r, const ScriptLine& line) {
         return r.MarkFailed();
     }
     if (SameValue(*p, got, want)) return;
-    r.Out().Line("FAIL " + prop + " = " + kvhost::FormatValue(p->type, got) + ", expected " +
-                 kvhost::FormatValue(p->type, want));
+    r.Out().Line("FAIL " + PropertyLine(prop, p->type, got) + ", expected " + kvhost::FormatValue(p->type, want));
     r.MarkFailed();
 }
 
 void On(ScriptRunner& r, const ScriptLine& line) {
     Control* c = r.Current();
     if (!c) return r.ScriptError(line, "no current control");
-    const std::string& event = line.tokens[1].text;
-    if (!kvhost::Host::Instance().Class().FindEvent(event)) return r.ScriptError(line, "unknown event " + event);
+    const kvhost::EventInfo* event = kvhost::Host::Instance().Class().FindEvent(line.tokens[1].text);
+    if (!event) return r.ScriptError(line, "unknown event " + line.tokens[1].written);
     ScriptLine command{line.number, {line.tokens.begin() + 2, line.tokens.end()}};
     const ScriptCommand* spec = FindScriptCommand(command.tokens[0].text);
     if (!spec) return r.ScriptError(line, "unknown command " + command.tokens[0].text);
     const int args = int(command.tokens.size()) - 1;
     if (args < spec->minArgs || args > spec->maxArgs)
         return r.ScriptError(line, std::string("wrong number of words for ") + spec->name);
-    r.SetHandler(*c, event, std::move(command));
+    r.SetHandler(*c, event->name, std::move(command));
 }
 
 void Pump(ScriptRunner&, const ScriptLine&) { kvhost::Host::Instance().Pump(); }
@@ -116,7 +115,7 @@ void Destroy(ScriptRunner& r, const ScriptLine& line) {
     Control* c = r.Current();
     if (line.tokens.size() > 1) c = r.FormIfAny() ? r.FormIfAny()->Find(line.tokens[1].text) : nullptr;
     if (!c) return r.ScriptError(line, line.tokens.size() > 1 ? "unknown control " + line.tokens[1].text : "no current control");
-    c->Destroy();
+    if (const auto e = c->Destroy(); !e.Ok()) r.ReportError(e);
 }
 
 constexpr std::array kCommands = {

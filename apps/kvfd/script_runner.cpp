@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kDefaultFormWidth = 640, kDefaultFormHeight = 480;
 
-void PrintBeep(UINT, void* transcript) { static_cast<Transcript*>(transcript)->Line("beep"); }
+void PrintBeep(UINT, void* transcript) { static_cast<Transcript*>(transcript)->Line(BeepLine()); }
 
 }  // namespace
 
@@ -111,16 +111,14 @@ std::filesystem::path ScriptRunner::OutputPath(const std::string& written) const
 }
 
 void ScriptRunner::SetHandler(const kvhost::Control& control, const std::string& event, ScriptLine command) {
-    handlers_[control.Name()][event] = std::move(command);
+    handlers_[&control][event] = std::move(command);
 }
 
-void ScriptRunner::ReportError(const kvhost::PropError& e) {
-    transcript_.Line("error " + std::to_string(e.number) + ": " + e.text);
-}
+void ScriptRunner::ReportError(const kvhost::PropError& e) { transcript_.Line(ErrorLine(e)); }
 
 void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
-    transcript_.Line("event " + event);
-    auto byControl = handlers_.find(control.Name());
+    transcript_.Line(EventLine(event));
+    auto byControl = handlers_.find(&control);
     if (byControl == handlers_.end()) return;
     auto handler = byControl->second.find(event);
     if (handler == byControl->second.end()) return;

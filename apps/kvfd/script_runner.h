@@ -48,7 +48,7 @@ public:
     bool Target(const ScriptLine& line, size_t tokenIndex, kvhost::Control** control,
                 const kvhost::PropertyInfo** property);
     std::filesystem::path OutputPath(const std::string& written) const;
-    // `on EVENT COMMAND...` for a control.
+    // `on EVENT COMMAND...` for a control; `event` as the class names it.
     void SetHandler(const kvhost::Control& control, const std::string& event, ScriptLine command);
     // Prints `error N: TEXT` for a failed property access.
     void ReportError(const kvhost::PropError& e);
@@ -60,7 +60,8 @@ private:
     std::filesystem::path outputDir_;
     kvhost::Form* form_ = nullptr;
     kvhost::Control* current_ = nullptr;
-    std::map<std::string, std::map<std::string, ScriptLine>> handlers_;  // control -> event -> command
+    // By control object, so that a new control of a destroyed one's name starts without handlers.
+    std::map<const kvhost::Control*, std::map<std::string, ScriptLine>> handlers_;  // control -> event -> command
     bool stopped_ = false, failed_ = false;
 };
 

@@ -24,4 +24,5 @@ std::string ErrorLine(const kvhost::PropError& error);          // error N: TEXT
 std::string PropertyLine(const std::string& name, kvhost::PropType type,
                          const kvhost::Value& value);           // NAME = VALUE
 std::string ClipboardLine(const std::string& text);             // clipboard = "TEXT"
+inline const char* NoClipboardLine() { return "clipboard = none"; }
 inline const char* BeepLine() { return "beep"; }
