@@ -49,6 +49,29 @@ int16_t MeasureRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, 
     return box.right;
 }
 
+// Text between tabs is measured in pieces; a tab moves to the next stop
+// counted from the run's left edge, as DrawText lays it out.
+LONG MeasureLongRun(HDC dc, const char* bytes, LONG length, const LineFormat& format, LONG piece) {
+    const bool tabs = format.tabChars > 0 && format.tabPixels > 0;
+    const RECT origin{0, 0, 32000, 0};
+    LONG x = 0;
+    for (LONG pos = 0; pos < length;) {
+        if (tabs && bytes[pos] == '\t') {
+            x = (x / format.tabPixels + 1) * format.tabPixels;
+            ++pos;
+            continue;
+        }
+        LONG end = pos + std::min(std::max<LONG>(piece, 1), length - pos);
+        if (tabs) {
+            const void* tab = std::memchr(bytes + pos, '\t', size_t(end - pos));
+            if (tab) end = LONG(static_cast<const char*>(tab) - bytes);
+        }
+        x += MeasureRun(dc, bytes + pos, int16_t(end - pos), origin, format);
+        pos = end;
+    }
+    return x;
+}
+
 void DrawRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, const LineFormat& format,
              const ControlRecord& record, HostColor mainColor) {
     if (length <= 0) return;

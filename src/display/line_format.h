@@ -21,6 +21,10 @@ LineFormat LineFormatOf(const ControlRecord& record, const LineMetrics& metrics)
 // that edge, as DrawText with DT_CALCRECT would report it.
 int16_t MeasureRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, const LineFormat& format);
 
+// Width of a run of any length, from its left edge: measured in pieces that
+// each stay within 16-bit pixels, tabs advancing to the next stop.
+LONG MeasureLongRun(HDC dc, const char* bytes, LONG length, const LineFormat& format, LONG piece);
+
 // One pass of DrawText3D for the bytes in rect with the record's style and
 // edge colours.
 void DrawRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, const LineFormat& format,

@@ -156,16 +156,17 @@ void RevealSelectionStep(HCTL control, HDC dc, const RECT& textRect) {
     RECT rect = textRect;
     rect.right = kMeasureRightEdge;
     LONG right = rect.left;
-    if (count > 0 && count * std::max<LONG>({1, metrics.widestGlyph, format.tabPixels}) <= kSafeCoordinate) {
-        LineBytes source(control);
-        const ByteRun run = source.Read(*lineStart, *lineStart + count);
+    LineBytes source(control);
+    const ByteRun run = count > 0 ? source.Read(*lineStart, *lineStart + count) : ByteRun{nullptr, 0};
+    if (run.bytes && run.length == count) {
         LONG length = run.length;
         if (length > 0 && run.bytes[length - 1] == '\n') --length;
         if (length > 0 && run.bytes[length - 1] == '\r') --length;
-        if (length > 0) right = MeasureRun(dc, run.bytes, int16_t(length), rect, format);
+        const LONG piece = kSafeCoordinate / std::max<LONG>({1, metrics.widestGlyph, metrics.columnWidth});
+        right = LONG(rect.left) + MeasureLongRun(dc, run.bytes, length, format, piece);
     } else if (count > 0) {
-        // Too long to measure in 16-bit pixels: one column per byte, the
-        // way rows this long are drawn far to the right.
+        // More than one read can hold: one column per byte, the way rows
+        // this long are drawn far to the right.
         right = LONG(rect.left) + count * columnWidth;
     }
     LONG hScrollPos = 0;

@@ -277,5 +277,19 @@ TEST_F(ScrollTest, SearchHitOnALongLineIsRevealedAndAShortOneReturnsToTheLeft) {
     EXPECT_EQ(r.HScrollPos, 0);
 }
 
+// Tabs count at their expanded width also when the hit lies far along a
+// long line.
+TEST_F(ScrollTest, RevealCountsExpandedTabsOnALongLine) {
+    const std::string line = "\t" + std::string(600, 'x') + "NEEDLE" + std::string(50, 'y') + "\n";
+    ASSERT_TRUE(Show("first\n" + line, 300, HeightForRows(10), {{"ExpandTabs", kvhost::Value(8)}}));
+    const int cw = FontMetrics().columnWidth;
+    ASSERT_TRUE(Set("FindString", "NEEDLE").Ok());
+    Host().Pump();
+    const ControlRecord r = Record();
+    ASSERT_EQ(r.SelLength, 6);
+    const int hitEnd = kInset + (8 + 606) * cw;
+    EXPECT_EQ(r.HScrollPos, (hitEnd - (300 - kInset)) / cw + 1);
+}
+
 }  // namespace
 }  // namespace displaytest
