@@ -88,13 +88,20 @@ void KeyCommand(ScriptRunner& r, const ScriptLine& line) {
     kvhost::Control* c = r.Current();
     if (!c) return r.ScriptError(line, "no current control");
     KeyStroke key;
-    if (line.tokens[1].quoted || !ParseKey(line.tokens[1].text, &key))
+    const std::string& name = line.tokens[1].text;
+    // A printable character with no key of its own (punctuation) is typed.
+    const bool typed = !line.tokens[1].quoted && name.size() == 1 && !ParseKey(name, &key) &&
+                       std::isprint(static_cast<unsigned char>(name[0]));
+    if (!typed && (line.tokens[1].quoted || !ParseKey(name, &key)))
         return r.ScriptError(line, "unknown key " + line.tokens[1].written);
     int repeat = 1;
     if (line.tokens.size() > 2 && !ParseRepeat(line.tokens[2], &repeat))
         return r.ScriptError(line, "bad repeat " + line.tokens[2].written + " (xN)");
     SetFocus(c->Window());
-    ScriptKeyPress(key.vk, key.ctrl, key.shift, key.alt, repeat);
+    if (typed)
+        ScriptText(std::string(size_t(repeat), name[0]));
+    else
+        ScriptKeyPress(key.vk, key.ctrl, key.shift, key.alt, repeat);
     kvhost::Host::Instance().Pump();
 }
 
