@@ -100,6 +100,7 @@ void OnDestroy(HCTL control, HWND hwnd) {
         ReleaseBlock(record->ReadBufferHandle);
         record->ReadBufferHandle = 0;
         record->ReadBuffer = 0;
+        ForgetReadBufferFill(control);
     }
     if (record->BackgroundBrush != 0) DeleteObject(record->BackgroundBrush);
     if (record->FileHandle != HFILE_ERROR) _lclose(record->FileHandle);

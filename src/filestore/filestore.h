@@ -19,6 +19,9 @@ void FillReadBuffer(HCTL control, LONG line);
 // Bytes the last fill of the control's ReadBuffer read (0 when it failed or
 // none happened); bytes beyond them are not the file's.
 UINT ReadBufferFillCount(HCTL control);
+// Forgets the control's last fill when its buffer is released (a later
+// control may get the same handle).
+void ForgetReadBufferFill(HCTL control);
 // Lines per vertical scroll unit and the vertical range for the lines
 // MinLine..LastLine, applied to the control's window.
 void SetVerticalScrollRange(HCTL control);

@@ -24,6 +24,8 @@ UINT ReadBufferFillCount(HCTL control) {
     return found->second.count;
 }
 
+void ForgetReadBufferFill(HCTL control) { lastFills.erase(control); }
+
 void FillReadBuffer(HCTL control, LONG line) {
     ControlRecord* record = Locate(control);
     if (!record || record->FileHandle == HFILE_ERROR) return;
