@@ -113,6 +113,25 @@ struct SplitSettings {
     std::vector<std::pair<std::string, Value>> runTime;
 };
 
+// Which saved setting the control refused: the first prefix of the settings
+// that fails names it (an error path only, so a few trial controls are fine).
+std::string RefusedSettingText(kvhost::Form& form, const std::vector<std::pair<std::string, Value>>& saved,
+                               const kvhost::PropError& err) {
+    for (size_t n = 1; n <= saved.size(); ++n) {
+        kvhost::PropError trial;
+        std::vector<std::pair<std::string, Value>> prefix(saved.begin(), saved.begin() + long(n));
+        kvhost::Control* c = form.CreateControl("Trial" + std::to_string(n), 0, 0, 10, 10, prefix, &trial);
+        if (c) c->Destroy();
+        if (!trial.Ok())
+        {
+            const Value& v = saved[n - 1].second;
+            return "cannot set " + saved[n - 1].first + " to " +
+                   (v.IsString() ? kvhost::QuoteText(v.text) : std::to_string(v.number)) + ": " + ErrorText(trial);
+        }
+    }
+    return "cannot create the control: " + ErrorText(err);
+}
+
 std::string SortSettings(const kvhost::ClassInfo& info, const RenderOptions& options, SplitSettings* split) {
     int32_t points = 0;
     if (!kvhost::ParseNumber(options.fontPoints, &points) || points <= 0)
@@ -153,7 +172,7 @@ int Render(const RenderOptions& options) {
     if (!form) return Fail("cannot create a form of that size");
     kvhost::PropError err;
     kvhost::Control* control = form->CreateControl("Display1", 0, 0, options.width, options.height, split.saved, &err);
-    if (!control || !err.Ok()) return Fail("cannot create the control: " + ErrorText(err));
+    if (!control || !err.Ok()) return Fail(RefusedSettingText(*form, split.saved, err));
 
     if (!options.design) {
         err = control->Set("FileName", Value(options.file));

@@ -70,6 +70,8 @@ TEST(RenderCommand, FailuresPrintOneLineAndExitNonZero) {
         {"f.txt --size 0x10", "kvfd: --size needs WIDTHxHEIGHT (1 to 4096 each)\n"},
         {"f.txt --set NoSuchProperty=1", "kvfd: no property 'NoSuchProperty'\n"},
         {"", "kvfd: render needs a FILE\n"},
+        {"/no/such/file.txt --set ScrollBars=2 --set BevelStyle=9",
+         "kvfd: cannot set BevelStyle to 9: Invalid property value (380)\n"},
     };
     for (const FailureCase& c : cases) {
         const Outcome o = RunKvfd(c.args);
