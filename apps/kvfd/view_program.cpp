@@ -6,7 +6,9 @@
 
 #include "kv16/commdlg.h"
 #include "kv16/kernel.h"
+#include "kv16/screen.h"
 #include "kv16/user.h"
+#include "line_of_offset.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr int kWheelLines = 3;
 constexpr size_t kMaxDialogText = 80;  // longer texts are refused by SearchDialog
 constexpr UINT VK_BACKSPACE = VK_BACK;
 constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G';
+constexpr UINT kKeyF12 = VK_F1 + 11;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -55,6 +58,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!control_ || !control_->Window()) return *error = "cannot create the control: " + err.text, false;
     if (!err.Ok()) Report(err, "the control's look");
     control_->OnEvent([this](kvhost::Control&, const std::string& event) {
+        if (event == "SearchComplete") RememberFoundLine();
         if (ChangesStatus(event)) UpdateStatus();
     });
     if (!status_.Create(form_->Window(), [this](UINT command) { OnCommand(command); }))
@@ -75,6 +79,7 @@ void ViewerProgram::Stop() {
             const PropError err = control_->Get(name, &v);
             transcript_->Line(err.Ok() ? PropertyLine(name, kvhost::PropType::Int32, v) : ErrorLine(err));
         }
+        transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
     kvhost::Host::Instance().Stop();
     form_ = nullptr;
@@ -83,6 +88,7 @@ void ViewerProgram::Stop() {
 
 void ViewerProgram::Open(const std::string& path) {
     file_ = path;
+    foundStart_ = -1;
     const std::string title = "kvfd - " + BaseName(path);
     SetWindowText(form_->Window(), BaseName(path).c_str());
     if (onTitle_) onTitle_(title);
@@ -124,6 +130,11 @@ FrontendEvents ViewerProgram::Events() {
 // ---- Input the program takes for itself -------------------------------------
 
 UINT ViewerProgram::FilterKey(const KeyPress& key) {
+    // F12 works over the Find dialog too: its loop dispatches the command.
+    if (key.virtualKey == kKeyF12 && !key.ctrl && !key.alt && !options_.snapshot.empty()) {
+        if (key.down) status_.Post(kSnapshot);
+        return 0;
+    }
     if (findOpen_) return key.virtualKey;  // the dialog has the keyboard
     if (prompting_) return PromptKey(key);
     const UINT vk = key.virtualKey;
@@ -197,6 +208,7 @@ void ViewerProgram::OnCommand(UINT command) {
         promptDigits_.clear();
         UpdateStatus();
         break;
+    case kSnapshot: WriteNumberedSnapshot(); break;
     case kQuit: PostQuitMessage(0); break;
     default: break;
     }
@@ -210,6 +222,8 @@ void ViewerProgram::ShowFindDialog() {
     // Returns when the dialog closes; its loop dispatches everything meanwhile.
     Report(control_->Set("SearchDialog", Value(text)), "Find");
     findOpen_ = false;
+    // The dialog took the focus from the control; the keys belong to it again.
+    if (control_->Alive() && control_->Window()) SetFocus(control_->Window());
     UpdateStatus();
     if (quitAfterFind_) PostQuitMessage(0);
 }
@@ -229,6 +243,24 @@ void ViewerProgram::GoToLine() {
     message_.clear();
     Report(control_->Set("TopLineNumber", Value(line)), "line " + promptDigits_);
     UpdateStatus();
+}
+
+// The screen as it is now, next to the exit snapshot: F12 writes
+// shot-1.png, shot-2.png, ... for --snapshot shot.png.
+void ViewerProgram::WriteNumberedSnapshot() {
+    const std::filesystem::path exitPath(options_.snapshot);
+    std::filesystem::path path = exitPath;
+    path.replace_filename(exitPath.stem().string() + "-" + std::to_string(++snapshotsTaken_) + ".png");
+    const ScreenView screen = GetScreen();
+    const RECT all{0, 0, int16_t(screen.width), int16_t(screen.height)};
+    std::string error;
+    if (!WriteScreenPng(path.string(), all, &error)) {
+        message_ = "cannot write '" + path.string() + "': " + error;
+        std::fprintf(stderr, "kvfd: %s\n", message_.c_str());
+        UpdateStatus();
+    } else if (transcript_) {
+        transcript_->Line("snapshot " + path.string());
+    }
 }
 
 // The form covers the screen; the control fills it above the status bar.
@@ -265,7 +297,18 @@ void ViewerProgram::UpdateStatus() {
 std::string ViewerProgram::SelectionStatus() {
     const int32_t length = Number("SelLength");
     if (length == 0) return "";
-    return " | Selection: line " + std::to_string(Number("LineNumber")) + ", " + std::to_string(length) + " bytes";
+    const int32_t start = Number("SelStart");
+    // A mouse selection sets LineNumber to its first line, a search to where it began.
+    const int32_t line = start == foundStart_ && foundLine_ > 0 ? foundLine_ : Number("LineNumber");
+    return " | Selection: line " + std::to_string(line) + ", " + std::to_string(length) + " bytes";
+}
+
+void ViewerProgram::RememberFoundLine() {
+    foundStart_ = -1;
+    foundLine_ = 0;
+    if (Number("SelLength") == 0) return;
+    foundStart_ = Number("SelStart");
+    foundLine_ = LineOfOffset(file_, foundStart_);
 }
 
 int32_t ViewerProgram::Number(const char* property) {

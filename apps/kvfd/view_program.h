@@ -35,7 +35,7 @@ public:
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
-    enum Command : UINT { kFind = 1, kFindNext, kReload, kOpenDropped, kResize, kGoToLine, kQuit };
+    enum Command : UINT { kFind = 1, kFindNext, kReload, kOpenDropped, kResize, kGoToLine, kSnapshot, kQuit };
 
     UINT FilterKey(const KeyPress& key);
     UINT PromptKey(const KeyPress& key);
@@ -47,9 +47,11 @@ private:
     void ShowFindDialog();
     void FindNext();
     void GoToLine();
+    void WriteNumberedSnapshot();
     void Layout(int screenWidth, int screenHeight);
     void UpdateStatus();
     std::string SelectionStatus();
+    void RememberFoundLine();
     int32_t Number(const char* property);
     std::string Text(const char* property);
     bool Report(const kvhost::PropError& error, const std::string& what);
@@ -66,6 +68,9 @@ private:
     bool prompting_ = false;     // Ctrl+G: the status bar asks for a line number
     std::string promptDigits_;
     std::string dropped_;
+    // The line of the last search hit, which LineNumber (the search's start) is not.
+    int32_t foundStart_ = -1, foundLine_ = 0;
     int pendingWidth_ = 0, pendingHeight_ = 0;
+    int snapshotsTaken_ = 0;     // F12 presses so far
     bool started_ = false;
 };

@@ -233,6 +233,36 @@ TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
     EXPECT_EQ(picture.At(kWidth - 5, kHeight - 3), GetSysColor(COLOR_BTNFACE));
 }
 
+// Keys typed after the dialog is closed scroll the control again, and the
+// status bar names the line the text was found on (not where the search began).
+TEST_F(ViewerUnderXvfb, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFoundLine) {
+    const std::filesystem::path file = WriteLines(folder_);
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                               "--transcript", transcript});
+    const std::string window = WindowOf("kvfd - viewer.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3"
+                " key ctrl+f sleep 0.8").status,
+              0);
+    ASSERT_EQ(X("type needle").status, 0);
+    ASSERT_EQ(X("sleep 0.2 key Return sleep 0.5 key Escape sleep 0.5 key Down sleep 0.2 key Down sleep 0.3 key Escape")
+                  .status,
+              0);
+    int status = -1;
+    ASSERT_TRUE(viewer->Wait(15s, &status)) << Log();
+    EXPECT_EQ(status, 0) << Log();
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    const size_t found = lines.rfind("event SearchComplete");
+    ASSERT_NE(found, std::string::npos);
+    const size_t key = lines.find("event KeyDown", found);
+    ASSERT_NE(key, std::string::npos) << "the keys after the dialog did not reach the control";
+    EXPECT_NE(lines.find("event TopIndexChange", key), std::string::npos);
+    EXPECT_NE(lines.find("| Selection: line " + std::to_string(kNeedleLine) + ", 6 bytes"), std::string::npos);
+}
+
 TEST_F(ViewerUnderXvfb, MissingFileIsReportedAndTheViewerStaysOpen) {
     const std::string transcript = (folder_ / "transcript.txt").string();
     auto viewer = StartViewer({(folder_ / "absent.txt").string(), "--transcript", transcript});
