@@ -64,6 +64,14 @@ bool CreateControlWindow(ControlState& c) {
     return true;
 }
 
+// The window rectangle is 16-bit, and a size below zero is refused as Width
+// and Height refuse it.
+PropError RectError(int x, int y, int w, int h) {
+    if (!FitsInt16(x) || !FitsInt16(y) || !FitsInt16(w) || !FitsInt16(h)) return ErrorFor(kErrOverflow);
+    if (w < 0 || h < 0) return ErrorFor(kErrInvalidValue);
+    return {};
+}
+
 // What a new window gets after creation: its font and enabled state.
 void ConfigureWindow(ControlState& c) {
     ApplyFont(c);
@@ -135,7 +143,8 @@ using namespace detail;
 
 Form* Host::CreateForm(int clientWidth, int clientHeight, const std::string& caption) {
     HostState& s = State();
-    if (!s.running) return nullptr;
+    if (!s.running || clientWidth < 1 || clientHeight < 1 || !FitsInt16(clientWidth) || !FitsInt16(clientHeight))
+        return nullptr;
     EnsureFormClass();
     const HWND hwnd = CreateWindow(kFormClass, caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | WS_VISIBLE,
                                    0, 0, int16_t(clientWidth), int16_t(clientHeight), 0, 0, 0, nullptr);
@@ -146,6 +155,10 @@ Form* Host::CreateForm(int clientWidth, int clientHeight, const std::string& cap
     GetClientRect(hwnd, &client);
     const int frameW = (window.right - window.left) - (client.right - client.left);
     const int frameH = (window.bottom - window.top) - (client.bottom - client.top);
+    if (!FitsInt16(clientWidth + frameW) || !FitsInt16(clientHeight + frameH)) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
     MoveWindow(hwnd, 0, 0, int16_t(clientWidth + frameW), int16_t(clientHeight + frameH), TRUE16);
     Form* form = FormAccess::Make();
     FormAccess::SetWindow(*form, hwnd, caption);
@@ -170,6 +183,10 @@ Form::~Form() {
 
 Control* Form::CreateControl(const std::string& name, int x, int y, int w, int h,
                              const std::vector<std::pair<std::string, Value>>& saved, PropError* err) {
+    if (const PropError badRect = RectError(x, y, w, h); !badRect.Ok()) {
+        if (err) *err = badRect;
+        return nullptr;
+    }
     HostState& s = State();
     PropError firstError;
     auto note = [&](const PropError& e) {

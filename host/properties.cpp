@@ -80,6 +80,7 @@ PropError SetOwn(HCTL control, const PropertyInfo& p, const Value& given) {
     if (isString != given.IsString()) return ErrorFor(kErrTypeMismatch);
     if (!(p.flags & (PF_fSetData | PF_fSetMsg))) return ErrorFor(kErrReadOnly);
     Value value = given;
+    if (p.type == PropType::Int16 && !FitsInt16(value.number)) return ErrorFor(kErrOverflow);
     if (p.type == PropType::Enum && (value.number < 0 || value.number > p.enumMax))
         return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     if (p.type == PropType::Bool) value.number = value.number ? -1 : 0;

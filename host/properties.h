@@ -1,5 +1,6 @@
 // The property protocol, driven by the flag bits read from the class tables.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "host_state.h"
@@ -19,6 +20,10 @@ void SetPropertyFromModule(HCTL control, int index, DWORD value);
 LONG DefaultPropertyMessage(HCTL control, UINT msg, WPARAM index, LONG lParam);
 // Frees the host strings that the host stored into the record.
 void FreeStoredStrings(HCTL control);
+
+// A 16-bit integer property holds no more; storing the low half would turn
+// 100000 into -31072 without a word.
+inline bool FitsInt16(int32_t n) { return n >= INT16_MIN && n <= INT16_MAX; }
 
 // Standard properties (standard_properties.cpp).
 void InitStandardValues(ControlState& c, const std::string& name, int x, int y, int w, int h, int tabIndex);

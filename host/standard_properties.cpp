@@ -76,6 +76,7 @@ PropError SetStandard(ControlState& c, const PropertyInfo& p, const Value& given
     if (s->readOnly) return ErrorFor(kErrReadOnly);
     if ((s->type == PropType::String) != given.IsString()) return ErrorFor(kErrTypeMismatch);
     Value value = given;
+    if (s->type == PropType::Int16 && !FitsInt16(value.number)) return ErrorFor(kErrOverflow);
     if (s->type == PropType::Bool) value.number = value.number ? -1 : 0;
     if (p.standardCode == SP_FontSize && (value.number <= 0 || value.number > 2048))
         return ErrorFor(kErrInvalidValue);

@@ -22,7 +22,8 @@ void Form(ScriptRunner& r, const ScriptLine& line) {
     if (!r.Number(line, 1, &w) || !r.Number(line, 2, &h)) return;
     if (r.FormIfAny()) return r.ScriptError(line, "the form exists already");
     kvhost::Form* form = kvhost::Host::Instance().CreateForm(w, h);
-    if (!form) return r.ScriptError(line, "cannot create the form");
+    if (!form)
+        return r.ScriptError(line, "cannot create a form of " + std::to_string(w) + " by " + std::to_string(h) + " pixels");
     r.SetForm(form);
 }
 

@@ -155,7 +155,7 @@ int RunScriptCommand(int argc, char** argv) {
     if (script != "-") {
         file.open(script);
         if (!file) {
-            std::fprintf(stderr, "kvfd: line 0: cannot open script %s\n", script.c_str());
+            std::fprintf(stderr, "kvfd: cannot open script %s\n", script.c_str());
             return 2;
         }
         // Input files named in the script are relative to the script's own folder.

@@ -63,6 +63,49 @@ TEST_F(PropertyProtocol, EnumerationsAreLimitedToTheirMaximumByTheHost) {
     }
 }
 
+TEST_F(PropertyProtocol, SixteenBitIntegersOverflowInsteadOfKeepingTheirLowHalf) {
+    const RangeCase cases[] = {
+        {"BevelSize", 32767, 0}, {"BevelSize", 32768, 6}, {"BevelSize", -32768, 0}, {"BevelSize", -32769, 6},
+        {"BevelSize", 100000, 6}, {"Left", 32767, 0},      {"Left", 40000, 6},      {"Top", -32769, 6},
+        {"Width", 32768, 6},      {"Height", 100000, 6},   {"TabIndex", 70000, 6},  {"FindLimit", 70000, 0},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(c.value));
+        kvhost::Value before;
+        ASSERT_TRUE(fd_->Get(c.property, &before).Ok());
+        const auto e = fd_->Set(c.property, c.value);
+        EXPECT_EQ(e.number, c.error);
+        if (c.error) {
+            EXPECT_EQ(e.text, "Overflow");
+            EXPECT_EQ(Number(fd_, c.property), before.number) << "a refused value changes nothing";
+        } else {
+            EXPECT_EQ(Number(fd_, c.property), c.value);
+        }
+    }
+}
+
+TEST_F(PropertyProtocol, FormsAndControlsBeyondSixteenBitsAreNotMade) {
+    for (const auto& [w, h] : {std::pair{0, 100}, {100, -1}, {70000, 100}, {100, 32767}}) {
+        SCOPED_TRACE(std::to_string(w) + " by " + std::to_string(h));
+        EXPECT_EQ(host().CreateForm(w, h), nullptr);
+    }
+    struct RectCase {
+        int x, y, w, h;
+        int error;
+    };
+    const RectCase rects[] = {
+        {0, 0, 100000, 50, 6}, {40000, 0, 10, 10, 6}, {0, -32769, 10, 10, 6}, {0, 0, -10, 50, 380}, {0, 0, 50, -1, 380},
+    };
+    for (const RectCase& r : rects) {
+        SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+                     std::to_string(r.h));
+        kvhost::PropError err;
+        EXPECT_EQ(form_->CreateControl("bad", r.x, r.y, r.w, r.h, {}, &err), nullptr);
+        EXPECT_EQ(err.number, r.error);
+        EXPECT_EQ(form_->Find("bad"), nullptr);
+    }
+}
+
 TEST_F(PropertyProtocol, StoredValuesLandAtTheTableOffsetWithTheTableWidth) {
     ASSERT_TRUE(fd_->Set("BevelStyle", 3).Ok());
     ASSERT_TRUE(fd_->Set("BevelSize", -2).Ok());

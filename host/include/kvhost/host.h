@@ -52,7 +52,7 @@ struct PropError {
 // (in design mode the run-time-only properties count as unknown too).
 constexpr int kUnknownProperty = -1;
 // Run-time errors the host raises itself.
-constexpr int kErrTypeMismatch = 13, kErrOutOfMemory = 7, kErrInvalidValue = 380,
+constexpr int kErrOverflow = 6, kErrTypeMismatch = 13, kErrOutOfMemory = 7, kErrInvalidValue = 380,
               kErrReadOnly = 383, kErrWriteOnly = 394, kErrNoControl = 91,
               kErrCannotUnloadHere = 365;  // a control destroyed inside one of its own events
 
@@ -123,6 +123,7 @@ public:
     bool DesignMode() const;
     const ClassInfo& Class() const;  // valid while running
 
+    // Null unless the client area and the window around it are 1 to 32767 pixels each way.
     Form* CreateForm(int clientWidth, int clientHeight, const std::string& caption = "Form1");
     void DestroyForm(Form* form);
     const std::vector<std::unique_ptr<Form>>& Forms() const;
@@ -147,6 +148,7 @@ public:
     // Creates a KvFileDisplay at that window rectangle. `saved` are applied
     // after initialisation and before the window exists, as at form load;
     // `err` receives the first failure (of a saved property or of creation).
+    // A rectangle beyond 16 bits (error 6) or of negative size (380) makes none.
     Control* CreateControl(const std::string& name, int x, int y, int w, int h,
                            const std::vector<std::pair<std::string, Value>>& saved = {},
                            PropError* err = nullptr);
