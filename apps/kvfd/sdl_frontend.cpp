@@ -137,6 +137,11 @@ void SdlFrontend::Translate(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(event); break;
     case SDL_TEXTINPUT: {
+        // X11 types the letter of Alt+letter too; the dialog's mnemonic wants only the key.
+        if (altKeyDown_) {
+            altKeyDown_ = false;
+            break;
+        }
         const std::string ansi = Utf8ToAnsi(event.text.text);
         if (events_.text && events_.text(ansi)) break;
         for (char c : ansi) {
@@ -173,6 +178,7 @@ void SdlFrontend::TranslateKey(const SDL_Event& event) {
     key.ctrl = (sym.mod & KMOD_CTRL) != 0;
     key.shift = (sym.mod & KMOD_SHIFT) != 0;
     key.alt = (sym.mod & KMOD_ALT) != 0;
+    if (key.down) altKeyDown_ = key.alt && !key.ctrl && TypesText(key.virtualKey, false);
     if (key.virtualKey == 0) return;
     const UINT vk = events_.key ? events_.key(key) : key.virtualKey;
     if (vk == 0) return;

@@ -50,6 +50,7 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     int scale_ = 1;
     bool dirty_ = true, attached_ = false;
+    bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
     uint32_t lastPresent_ = 0;
     std::deque<InputEvent> pending_;
     FrontendEvents events_;

@@ -95,6 +95,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DialogCode(hwnd);
     case BM_GETCHECK: return GetWindowWord(hwnd, kCheck);
     case BM_SETCHECK: SetCheck(hwnd, wParam); return 0;
+    case BM_CLICK:
+        if (IsWindowEnabled(hwnd)) Click(hwnd);
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: OnButtonDown(hwnd); return 0;
     case WM_MOUSEMOVE: OnMouseMove(hwnd, lParam); return 0;

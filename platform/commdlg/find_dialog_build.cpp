@@ -58,9 +58,11 @@ void Remember(HWND dialog, FARPTR record) {
 }
 
 bool CreateControls(HWND dialog, const FINDREPLACE& fr, const std::string& findWhat) {
+    // The label comes before the edit box, so that its mnemonic leads there.
+    const HWND label = Create(dialog, kLabel, nullptr);
     const HWND edit = Create(dialog, kEdit, findWhat.c_str());
     const HWND box = Create(dialog, kMatchCase, nullptr, (fr.Flags & FR_HIDEMATCHCASE) ? WS_VISIBLE : 0);
-    if (!Create(dialog, kLabel, nullptr) || !edit || !box || !Create(dialog, kFindNext, nullptr) ||
+    if (!label || !edit || !box || !Create(dialog, kFindNext, nullptr) ||
         !Create(dialog, kCancel, nullptr))
         return false;
     if ((fr.Flags & FR_SHOWHELP) && !Create(dialog, kHelp, nullptr)) return false;

@@ -1,6 +1,9 @@
 // Keyboard interface of dialogs: Tab moves between WS_TABSTOP controls,
-// Enter presses the default button, Escape cancels.
+// Enter presses the default button, Escape cancels, Alt+letter goes to the
+// control whose text underlines that letter.
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "user_state.h"
@@ -70,6 +73,45 @@ bool IsDialogChar(WPARAM ch, UINT code) {
     return ch == '\r' || ch == 0x1B;
 }
 
+// The letter after a single '&' of a control's text, lower case; 0 for none.
+int MnemonicOf(HWND hwnd) {
+    char text[256] = {};
+    GetWindowText(hwnd, text, int16_t(sizeof text));
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return std::tolower(static_cast<unsigned char>(p[1]));
+    }
+    return 0;
+}
+
+// A button is clicked (a check box takes the focus first); a label hands
+// the focus to the next control that takes it, as a label names the field after it.
+bool HandleMnemonic(HWND dialog, WPARAM ch) {
+    const int wanted = std::tolower(int(ch & 0xFF));
+    if (!wanted) return false;
+    const std::vector<HWND> children = Find(dialog)->children;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const HWND c = children[i];
+        if (!Usable(c) || MnemonicOf(c) != wanted) continue;
+        if (DialogCode(c) & DLGC_BUTTON) {
+            if (!(DialogCode(c) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) SetFocus(c);
+            SendMessage(c, BM_CLICK, 0, 0);
+            return true;
+        }
+        for (size_t j = i + 1; j < children.size(); ++j)
+            if (Usable(children[j]) && (Find(children[j])->style & WS_TABSTOP)) {
+                SetFocus(children[j]);
+                return true;
+            }
+        return true;
+    }
+    return false;
+}
+
 bool HandleDialogKey(HWND dialog, const MSG& msg) {
     const UINT code = DialogCode(msg.hwnd);
     if (code & DLGC_WANTALLKEYS) return false;
@@ -90,6 +132,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     if (msg->message == WM_KEYDOWN && HandleDialogKey(dialog, *msg)) return TRUE16;
     if (msg->message == WM_CHAR && IsDialogChar(msg->wParam, DialogCode(msg->hwnd)))
         return TRUE16;  // its key was handled above
+    if (msg->message == WM_SYSCHAR && HandleMnemonic(dialog, msg->wParam)) return TRUE16;
     TranslateMessage(msg);
     DispatchMessage(msg);
     return TRUE16;

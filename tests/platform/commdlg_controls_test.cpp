@@ -94,6 +94,38 @@ TEST_F(FindDialogTest, SpaceOnAFocusedButtonPressesIt) {
     EXPECT_EQ(notices()[0].flags & FR_FINDNEXT, FR_FINDNEXT);
 }
 
+// Alt with an underlined letter: a label leads to its edit box, a check box
+// toggles and takes the focus, a push button is pressed; the letter is never typed.
+TEST_F(FindDialogTest, AltWithAnUnderlinedLetterReachesItsControl) {
+    ASSERT_NE(Open(kControlFlags | FR_SHOWHELP, "abc"), 0);
+    const HWND edit = Item(IDC_FIND_WHAT), box = Item(IDC_MATCH_CASE);
+    struct Case {
+        UINT letter;
+        HWND focus;
+        LRESULT checked;
+        size_t helps;
+    };
+    const Case cases[] = {
+        {'C', box, 1, 0},   // Match &case
+        {'N', edit, 1, 0},  // Fi&nd what: leads to the edit box
+        {'C', box, 0, 0},
+        {'H', box, 0, 1},   // &Help presses without taking the focus
+        {'X', box, 0, 1},   // no control has it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(char(c.letter));
+        ScriptKeyPress(c.letter, false, false, true);
+        RunLoop();
+        EXPECT_EQ(GetFocus(), c.focus);
+        EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), c.checked);
+        EXPECT_EQ(helps().size(), c.helps);
+    }
+    char text[16] = {};
+    GetWindowText(edit, text, int16_t(sizeof text));
+    EXPECT_STREQ(text, "abc");
+    EXPECT_TRUE(notices().empty());
+}
+
 TEST_F(FindDialogTest, ControlsLook) {
     ASSERT_NE(Open(kControlFlags, ""), 0);
     RunLoop();  // paints
