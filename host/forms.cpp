@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 
 #include "class_reader.h"
 #include "forms_internal.h"
@@ -15,8 +16,21 @@ namespace {
 
 constexpr const char* kFormClass = "KvFdForm";
 
+// The control of each form that had the focus last: a form that becomes
+// active again gives it back (after a dialog or another window took it).
+std::map<HWND, HWND>& LastFocus() {
+    static std::map<HWND, HWND>& last = *new std::map<HWND, HWND>;
+    return last;
+}
+
 LRESULT FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    const LRESULT result = DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_ACTIVATE && wParam != WA_INACTIVE) {
+        auto it = LastFocus().find(hwnd);
+        if (it != LastFocus().end() && IsWindow(it->second) && GetFocus() != it->second) SetFocus(it->second);
+    }
+    if (msg == WM_NCDESTROY) LastFocus().erase(hwnd);
+    return result;
 }
 
 // Every control window message goes to the control procedure with its handle.
@@ -32,8 +46,11 @@ LRESULT ControlWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (ControlState* c = FindControl(control)) c->window = hwnd;
     }
     if (!control || !s.module.controlProc) return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_SETFOCUS) LastFocus()[GetParent(hwnd)] = hwnd;
     const LRESULT result = s.module.controlProc(control, hwnd, msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
+        if (auto it = LastFocus().find(GetParent(hwnd)); it != LastFocus().end() && it->second == hwnd)
+            LastFocus().erase(it);
         s.windows.erase(hwnd);
         if (ControlState* c = FindControl(control); c && c->window == hwnd) c->window = 0;
     }
