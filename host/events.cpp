@@ -42,17 +42,22 @@ void RaiseEvent(HCTL control, int eventIndex) {
     HostState& s = State();
     if (CurrentHostMode() == HOST_MODE_DESIGN) return;  // no program code runs at design time
     if (eventIndex < 0 || eventIndex >= int(s.classInfo.events.size())) return;
+    if (EventStackExhausted()) return;
     ControlState* c = FindControl(control);
     if (!c || !c->api) return;
     Control* api = c->api;
     const std::string name = s.classInfo.events[size_t(eventIndex)].name;
     ++c->eventDepth;
+    ++s.eventNesting;
     if (s.eventObserver) s.eventObserver(*api, name);
     // Copy: a handler may add handlers or re-enter.
     const std::vector<EventHandler> handlers = ControlAccess::Handlers(*api);
     for (const EventHandler& h : handlers) h(*api, name);
+    --s.eventNesting;
     if ((c = FindControl(control))) --c->eventDepth;
 }
+
+bool EventStackExhausted() { return State().eventNesting >= kMaxEventNesting; }
 
 LONG DefaultProcedure(HCTL control, HWND hwnd, UINT msg, WPARAM wParam, LONG lParam) {
     if (msg == VBM_GETPROPERTY || msg == VBM_CHECKPROPERTY || msg == VBM_SETPROPERTY)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "class_reader.h"
+#include "events.h"
 #include "forms_internal.h"
 #include "host_state.h"
 #include "host_strings.h"
@@ -47,6 +48,7 @@ PropError ErrorFor(LONG number) {
         case kErrWriteOnly: return {kErrWriteOnly, "Property is write-only"};
         case kErrNoControl: return {kErrNoControl, "Object variable not set"};
         case kErrCannotUnloadHere: return {kErrCannotUnloadHere, "Unable to unload within this context"};
+        case kErrOutOfStackSpace: return {kErrOutOfStackSpace, "Out of stack space"};
         default: break;
     }
     auto it = State().errorTexts.find(int(number));
@@ -157,24 +159,28 @@ PropError Unknown(std::string_view name) { return {kUnknownProperty, "unknown pr
 }  // namespace
 
 PropError Control::Set(std::string_view property, const Value& value) {
+    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
     const PropertyInfo* p = ResolveProperty(property);
     if (!p) return Unknown(property);
     return SetProperty(handle_, *p, value);
 }
 
 PropError Control::Get(std::string_view property, Value* out) {
+    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
     const PropertyInfo* p = ResolveProperty(property);
     if (!p) return Unknown(property);
     return GetProperty(handle_, *p, out);
 }
 
 PropError Control::SetIndex(int index, const Value& value) {
+    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
     const PropertyInfo* p = PropertyAt(index);
     if (!p) return Unknown("[" + std::to_string(index) + "]");
     return SetProperty(handle_, *p, value);
 }
 
 PropError Control::GetIndex(int index, Value* out) {
+    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
     const PropertyInfo* p = PropertyAt(index);
     if (!p) return Unknown("[" + std::to_string(index) + "]");
     return GetProperty(handle_, *p, out);

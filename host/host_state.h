@@ -34,6 +34,7 @@ struct HostState {
     HCTL beingCreated = 0;  // the control whose window CreateWindow is making
     std::map<int, std::string> errorTexts;
     EventHandler eventObserver;
+    int eventNesting = 0;  // events of any control now running, one inside another
     std::vector<std::unique_ptr<Form>> forms;
 };
 
