@@ -163,8 +163,11 @@ Form* Host::CreateForm(int clientWidth, int clientHeight, const std::string& cap
     if (!s.running || clientWidth < 1 || clientHeight < 1 || !FitsInt16(clientWidth) || !FitsInt16(clientHeight))
         return nullptr;
     EnsureFormClass();
+    // Made first at a size that surely holds its frame and caption: a window
+    // smaller than those has an empty client area that tells nothing of them.
+    constexpr int16_t kMeasuringSize = 256;
     const HWND hwnd = CreateWindow(kFormClass, caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | WS_VISIBLE,
-                                   0, 0, int16_t(clientWidth), int16_t(clientHeight), 0, 0, 0, nullptr);
+                                   0, 0, kMeasuringSize, kMeasuringSize, 0, 0, 0, nullptr);
     if (!hwnd) return nullptr;
     // Grow the window by its frame so the client area has the asked size.
     RECT window, client;
