@@ -153,6 +153,12 @@ int RunScriptCommand(int argc, char** argv) {
     std::ifstream file;
     const std::filesystem::path invokedIn = std::filesystem::current_path();
     if (script != "-") {
+        // A folder opens as a stream that reads nothing, which would run as an empty script.
+        std::error_code folderCheck;
+        if (std::filesystem::is_directory(script, folderCheck)) {
+            std::fprintf(stderr, "kvfd: cannot open script %s: Is a directory\n", script.c_str());
+            return 2;
+        }
         file.open(script);
         if (!file) {
             std::fprintf(stderr, "kvfd: cannot open script %s\n", script.c_str());

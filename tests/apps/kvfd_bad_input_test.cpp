@@ -24,6 +24,7 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
          "[--host-version V] [--design] [--relocate] SCRIPT|- | kvfd render FILE ... | kvfd view [FILE] ... | kvfd "
          "gallery --out FILE.png)"},
         {"missing script", "kvfd run /nonexistent/s.kvs", 2, "kvfd: cannot open script /nonexistent/s.kvs"},
+        {"script that is a folder", "kvfd run /tmp", 2, "kvfd: cannot open script /tmp: Is a directory"},
         {"missing file to render", "kvfd render /nonexistent/f.txt --out /dev/null", 2,
          "kvfd: cannot display '/nonexistent/f.txt': Invalid property value (380): No such file or directory"},
         {"bad number", Script("control fd 0 0 300 200\nset TopLineNumber 1O\n"), 2, "kvfd: line 2: bad number 1O"},
