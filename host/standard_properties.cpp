@@ -36,7 +36,11 @@ PropError Apply(ControlState& c, int code, const Value& value) {
     c.standard[code] = value;
     if (!c.window) return {};
     if (IsGeometry(code)) MoveToStoredRect(c);
-    if (IsFont(code)) ApplyFont(c);
+    if (IsFont(code)) {
+        ApplyFont(c);
+        // The control only keeps the new font; the host shows it.
+        InvalidateRect(c.window, nullptr, TRUE16);
+    }
     if (code == SP_Enabled) EnableWindow(c.window, value.number ? TRUE16 : FALSE16);
     if (code == SP_Visible) ShowWindow(c.window, value.number ? SW_SHOW : SW_HIDE);
     return {};
