@@ -154,8 +154,15 @@ HWND Control::Window() const {
 
 const PropertyInfo* Control::Property(std::string_view name) const { return ResolveProperty(name); }
 
+std::string NoPropertyText(std::string_view name) {
+    const PropertyInfo* p = State().classInfo.FindProperty(name);
+    if (p && p->RunTimeOnly() && State().config.designMode)
+        return std::string(name) + " is available at run time only";
+    return "unknown property " + std::string(name);
+}
+
 namespace {
-PropError Unknown(std::string_view name) { return {kUnknownProperty, "unknown property " + std::string(name)}; }
+PropError Unknown(std::string_view name) { return {kUnknownProperty, NoPropertyText(name)}; }
 }  // namespace
 
 PropError Control::Set(std::string_view property, const Value& value) {

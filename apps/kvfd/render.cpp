@@ -140,8 +140,8 @@ std::string SortSettings(const kvhost::ClassInfo& info, const RenderOptions& opt
     split->saved.emplace_back("FontSize", Value(points));
     for (const Setting& setting : options.settings) {
         const kvhost::PropertyInfo* property = info.FindProperty(setting.first);
-        if (!property || (options.design && property->RunTimeOnly()))
-            return "no property '" + setting.first + "'" + (options.design ? " at design time" : "");
+        if (!property) return "no property '" + setting.first + "'";
+        if (options.design && property->RunTimeOnly()) return kvhost::NoPropertyText(setting.first);
         Value value;
         if (!ParseValue(*property, setting.second, &value))
             return "bad value '" + setting.second + "' for " + property->name;

@@ -99,7 +99,7 @@ bool ScriptRunner::Target(const ScriptLine& line, size_t tokenIndex, kvhost::Con
     }
     if (!c) return ScriptError(line, "no current control"), false;
     const kvhost::PropertyInfo* p = c->Property(name);
-    if (!p) return ScriptError(line, "unknown property " + t.written), false;
+    if (!p) return ScriptError(line, kvhost::NoPropertyText(t.written)), false;
     *control = c;
     *property = p;
     return true;

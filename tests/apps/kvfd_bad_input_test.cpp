@@ -33,6 +33,12 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
         {"empty form", Script("form 0 0\n"), 2, "kvfd: line 1: cannot create a form of 0 by 0 pixels"},
         {"negative form", Script("form -5 100\n"), 2, "kvfd: line 1: cannot create a form of -5 by 100 pixels"},
         {"control wider than 16 bits", Script("control fd 0 0 100000 50\n"), 2, "kvfd: line 1: cannot create control fd"},
+        {"run-time property at design time", "printf 'control fd 0 0 300 200\\nget SelText\\n' | kvfd run --design -", 2,
+         "kvfd: line 2: SelText is available at run time only"},
+        {"run-time property rendered at design time", "kvfd render /dev/null --design --set TopLineNumber=3 --out /dev/null",
+         2, "kvfd: TopLineNumber is available at run time only"},
+        {"unknown property rendered at design time", "kvfd render /dev/null --design --set Bogus=3 --out /dev/null", 2,
+         "kvfd: no property 'Bogus'"},
         {"control of negative size", Script("control fd 0 0 -10 50\n"), 2, "kvfd: line 1: cannot create control fd"},
     };
     for (const BadInput& c : cases) {

@@ -212,6 +212,10 @@ private:
     std::vector<EventHandler> handlers_;
 };
 
+// Why `name` addresses no property of the class now: "unknown property NAME",
+// or, in design mode, that it exists at run time only.
+std::string NoPropertyText(std::string_view name);
+
 // Text forms shared by transcripts, scripts and form files.
 // "..." with the escapes \\ \" \n \r \t and \xHH for other bytes below 0x20 or above 0x7E.
 std::string QuoteText(std::string_view text);
