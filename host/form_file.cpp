@@ -69,7 +69,7 @@ bool Form::SaveFormFile(const std::string& path, std::string* error) const {
         for (const PropertyInfo& p : info.properties) {
             if (!p.Saved() || (p.standard && p.name.empty())) continue;
             Value v;
-            if (!c->GetIndex(p.index, &v).Ok()) continue;
+            if (!GetProperty(c->Handle(), p, &v).Ok()) continue;
             out << "  " << SavedName(p) << " = " << FormatValue(p.type, v) << '\n';
         }
         out << "End\n";

@@ -228,7 +228,7 @@ Control* Form::CreateControl(const std::string& name, int x, int y, int w, int h
 
     SendControl(handle, VBM_INITIALIZE, 0, 0);
     for (const auto& [property, value] : saved) {
-        const PropertyInfo* p = ResolveProperty(property);
+        const PropertyInfo* p = ResolveSavedProperty(property);
         note(p ? SetProperty(handle, *p, value) : PropError{kUnknownProperty, NoPropertyText(property)});
     }
     ControlState* c = FindControl(handle);

@@ -141,30 +141,37 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool Addressable(const PropertyInfo& p) {
+enum class Access { Program, FormFile };
+
+bool Addressable(const PropertyInfo& p, Access access) {
     if (p.standard && p.name.empty()) return false;  // a placeholder with no property
+    if (access == Access::FormFile && p.Saved()) return true;
     return !(p.RunTimeOnly() && CurrentHostMode() == HOST_MODE_DESIGN);
 }
 
-}  // namespace
-
-const PropertyInfo* PropertyAt(int index) {
+const PropertyInfo* SlotAt(int index, Access access) {
     const auto& list = State().classInfo.properties;
     if (index < 0 || index >= int(list.size())) return nullptr;
-    return Addressable(list[size_t(index)]) ? &list[size_t(index)] : nullptr;
+    return Addressable(list[size_t(index)], access) ? &list[size_t(index)] : nullptr;
 }
 
-const PropertyInfo* ResolveProperty(std::string_view name) {
+const PropertyInfo* Resolve(std::string_view name, Access access) {
     if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
         int index = -1;
         const auto digits = name.substr(1, name.size() - 2);
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-        return ec == std::errc() && end == digits.data() + digits.size() ? PropertyAt(index) : nullptr;
+        return ec == std::errc() && end == digits.data() + digits.size() ? SlotAt(index, access) : nullptr;
     }
     for (const PropertyInfo& p : State().classInfo.properties)
-        if (SameName(p.name, name)) return Addressable(p) ? &p : nullptr;
+        if (SameName(p.name, name)) return Addressable(p, access) ? &p : nullptr;
     return nullptr;
 }
+
+}  // namespace
+
+const PropertyInfo* PropertyAt(int index) { return SlotAt(index, Access::Program); }
+const PropertyInfo* ResolveProperty(std::string_view name) { return Resolve(name, Access::Program); }
+const PropertyInfo* ResolveSavedProperty(std::string_view name) { return Resolve(name, Access::FormFile); }
 
 PropError SetProperty(HCTL control, const PropertyInfo& p, const Value& value) {
     ControlState* c = FindControl(control);

@@ -11,6 +11,9 @@ namespace kvhost::detail {
 // are unknown in design mode.
 const PropertyInfo* ResolveProperty(std::string_view name);
 const PropertyInfo* PropertyAt(int index);
+// As ResolveProperty, but a saved property answers in design mode too: a form
+// carries its hidden saved values whichever mode loads or saves it.
+const PropertyInfo* ResolveSavedProperty(std::string_view name);
 
 PropError SetProperty(HCTL control, const PropertyInfo& p, const Value& value);
 PropError GetProperty(HCTL control, const PropertyInfo& p, Value* out);
