@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "forms_internal.h"
 #include "host_state.h"
 #include "properties.h"
 #include "standard_names.h"
@@ -79,41 +80,78 @@ bool Form::SaveFormFile(const std::string& path, std::string* error) const {
     return true;
 }
 
-bool Form::LoadFormFile(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail(error, "cannot open " + path);
-    const std::string className = State().classInfo.className;
-    std::string line, controlName;
-    bool inControl = false;
+namespace {
+
+// One Begin ... End block, read whole before anything is made.
+struct SavedControl {
+    std::string name;
+    int endLine = 0;
     std::vector<std::pair<std::string, Value>> saved;
+    std::vector<int> lines;  // the line of each saved value
+};
+
+bool ReadFormFile(std::istream& file, const std::string& path, const Form& form, std::vector<SavedControl>* out,
+                  std::string* error) {
+    const std::string className = State().classInfo.className;
+    std::string line;
+    SavedControl* open = nullptr;
+    int beginLine = 0;
     for (int number = 1; std::getline(file, line); ++number) {
         const std::string where = path + ":" + std::to_string(number) + ": ";
         line = Trim(line);
         if (line.empty() || line[0] == '#') continue;
-        if (!inControl) {
+        if (!open) {
             std::istringstream words(line);
-            std::string begin, cls;
-            if (!(words >> begin >> cls >> controlName) || begin != "Begin" || cls != className)
+            std::string begin, cls, name, extra;
+            if (!(words >> begin >> cls >> name) || (words >> extra) || begin != "Begin" || cls != className)
                 return Fail(error, where + "expected Begin " + className + " NAME");
-            inControl = true;
-            saved.clear();
+            const bool taken = form.Find(name) ||
+                               std::any_of(out->begin(), out->end(), [&](const SavedControl& c) { return c.name == name; });
+            if (taken) return Fail(error, where + "a control named " + name + " exists already");
+            open = &out->emplace_back();
+            open->name = name;
+            beginLine = number;
             continue;
         }
         if (line == "End") {
-            PropError err;
-            CreateControl(controlName, 0, 0, 0, 0, saved, &err);
-            if (!err.Ok()) return Fail(error, where + controlName + ": " + err.text);
-            inControl = false;
+            open->endLine = number;
+            open = nullptr;
             continue;
         }
         const size_t eq = line.find('=');
         if (eq == std::string::npos) return Fail(error, where + "expected NAME = VALUE");
+        const std::string name = Trim(line.substr(0, eq));
+        if (!ResolveSavedProperty(name)) return Fail(error, where + NoPropertyText(name));
         Value v;
         std::string why;
         if (!ParseValueText(Trim(line.substr(eq + 1)), &v, &why)) return Fail(error, where + why);
-        saved.emplace_back(Trim(line.substr(0, eq)), v);
+        open->saved.emplace_back(name, v);
+        open->lines.push_back(number);
     }
-    if (inControl) return Fail(error, path + ": missing End");
+    if (open) return Fail(error, path + ":" + std::to_string(beginLine) + ": " + open->name + " has no End");
+    return true;
+}
+
+}  // namespace
+
+bool Form::LoadFormFile(const std::string& path, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Fail(error, "cannot open " + path);
+    std::vector<SavedControl> blocks;
+    if (!ReadFormFile(file, path, *this, &blocks, error)) return false;
+    // A file that fails part-way leaves the form as it was.
+    std::vector<Control*> made;
+    for (const SavedControl& b : blocks) {
+        PropError err;
+        size_t failed = 0;
+        Control* c = CreateControlOn(*this, b.name, 0, 0, 0, 0, b.saved, &err, &failed);
+        if (c) made.push_back(c);
+        if (!err.Ok()) {
+            for (Control* m : made) DestroyControl(*m);
+            const int line = failed < b.lines.size() ? b.lines[failed] : b.endLine;
+            return Fail(error, path + ":" + std::to_string(line) + ": " + b.name + ": " + err.text);
+        }
+    }
     return true;
 }
 

@@ -203,6 +203,16 @@ Form::~Form() {
 
 Control* Form::CreateControl(const std::string& name, int x, int y, int w, int h,
                              const std::vector<std::pair<std::string, Value>>& saved, PropError* err) {
+    size_t failedSaved = 0;
+    return CreateControlOn(*this, name, x, y, w, h, saved, err, &failedSaved);
+}
+
+namespace detail {
+
+Control* CreateControlOn(Form& form, const std::string& name, int x, int y, int w, int h,
+                         const std::vector<std::pair<std::string, Value>>& saved, PropError* err,
+                         size_t* failedSaved) {
+    *failedSaved = saved.size();
     if (const PropError badRect = RectError(x, y, w, h); !badRect.Ok()) {
         if (err) *err = badRect;
         return nullptr;
@@ -217,19 +227,23 @@ Control* Form::CreateControl(const std::string& name, int x, int y, int w, int h
         if (err) *err = ErrorFor(ERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    Control* control = ControlAccess::Make(this, name);
-    controls_.emplace_back(control);
+    auto& controls = FormAccess::Controls(form);
+    Control* control = ControlAccess::Make(&form, name);
+    controls.emplace_back(control);
     ControlAccess::SetHandle(*control, handle);
     ControlState& state = s.controls[handle];
     state.handle = handle;
     state.api = control;
-    state.form = this;
-    InitStandardValues(state, name, x, y, w, h, int(controls_.size()) - 1);
+    state.form = &form;
+    InitStandardValues(state, name, x, y, w, h, int(controls.size()) - 1);
 
     SendControl(handle, VBM_INITIALIZE, 0, 0);
-    for (const auto& [property, value] : saved) {
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const auto& [property, value] = saved[i];
         const PropertyInfo* p = ResolveSavedProperty(property);
-        note(p ? SetProperty(handle, *p, value) : PropError{kUnknownProperty, NoPropertyText(property)});
+        const PropError e = p ? SetProperty(handle, *p, value) : PropError{kUnknownProperty, NoPropertyText(property)};
+        if (!e.Ok() && firstError.Ok()) *failedSaved = i;
+        note(e);
     }
     ControlState* c = FindControl(handle);
     if (!CreateControlWindow(*c)) {
@@ -241,6 +255,8 @@ Control* Form::CreateControl(const std::string& name, int x, int y, int w, int h
     if (err) *err = firstError;
     return control;
 }
+
+}  // namespace detail
 
 Control* Form::Find(std::string_view name) const {
     for (const auto& c : controls_)

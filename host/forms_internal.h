@@ -10,5 +10,10 @@ void UnregisterControlClass();
 // Service 48: a new window for the same record, at the same place.
 void RecreateControlWindow(HCTL control);
 void DestroyControl(Control& control);
+// Form::CreateControl that also tells which of `saved` failed first
+// (saved.size() when none did).
+Control* CreateControlOn(Form& form, const std::string& name, int x, int y, int w, int h,
+                         const std::vector<std::pair<std::string, Value>>& saved, PropError* err,
+                         size_t* failedSaved);
 
 }  // namespace kvhost::detail
