@@ -28,6 +28,9 @@ PropError Apply(ControlState& c, int code, const Value& value) {
             return r ? ErrorFor(r) : PropError{};
         }
         case SP_Caption:
+            // The platform counts a window's text, with its closing zero, in a
+            // signed 16-bit size.
+            if (value.text.size() >= size_t(INT16_MAX)) return ErrorFor(kErrInvalidValue);
             c.standard[code] = value;
             if (c.window) SetWindowText(c.window, value.text.c_str());
             return {};
