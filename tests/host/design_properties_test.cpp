@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+
 #include "host_fixture.h"
+#include "test_temp_path.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ namespace {
 // saved properties: DisplayMode is saved, though no design-time property.
 class DesignFormFile : public HostTest {
 protected:
-    std::string Path(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+    std::string Path(const char* name) { return TestTempPath(name); }
     std::string Reload(uint16_t version, const std::string& text) {
         StartHost(version, /*design=*/true);
         const std::string in = Path("kvhost_design_in.kvf"), out = Path("kvhost_design_out.kvf");

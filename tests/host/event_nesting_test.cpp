@@ -7,14 +7,15 @@
 #include <fstream>
 
 #include "host_fixture.h"
+#include "test_temp_path.h"
 #include "kv16/user.h"
 
 namespace {
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const std::string path = TestTempPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return path;
 }
 
 class EventNesting : public HostTest {

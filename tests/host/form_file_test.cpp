@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host_fixture.h"
+#include "test_temp_path.h"
 #include "kv16/user.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class FormFile : public HostTest {
 protected:
     void SetUp() override { StartHost(); }
-    std::string Path(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+    std::string Path(const char* name) { return TestTempPath(name); }
 };
 
 TEST_F(FormFile, SavedPropertiesRoundTrip) {

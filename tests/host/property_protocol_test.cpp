@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "host_fixture.h"
+#include "test_temp_path.h"
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "kvhost/testing.h"
@@ -16,9 +17,9 @@ namespace {
 using kvhost::Value;
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const std::string path = TestTempPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return path;
 }
 
 template <typename T>

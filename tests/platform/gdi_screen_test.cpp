@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "gdi_fixture.h"
+#include "test_temp_path.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ bool ReadPng(const std::string& path, PngImage& out) {
     return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
 }
 
-std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("kv16_") + name)).string();
-}
+std::string TempPath(const char* name) { return TestTempPath(name); }
 
 TEST_F(Screen, PngOfAScreenAreaReadsBack) {
     kv16::EnsureScreen(200, 100);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "test_temp_path.h"
 #include "gdi_fixture.h"
 #include "kv16/user.h"
 
@@ -38,7 +39,7 @@ TEST_F(ClientPng, PngPixelIsClientPixel) {
     DeleteObject(white);
     DeleteObject(red);
 
-    std::string path = (std::filesystem::temp_directory_path() / "kv16_client.png").string(), error;
+    std::string path = TestTempPath("client.png"), error;
     ASSERT_TRUE(WriteClientPng(hwnd, path, &error)) << error;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
