@@ -96,10 +96,17 @@ public:
         }
         return false;
     }
+    pid_t Pid() const { return pid_; }
+    // Asks the process to end (an X server then removes its lock and socket),
+    // and kills it when it has not ended within a second.
     void Kill() {
         if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(pid_, SIGTERM);
+        int status;
+        if (!Wait(std::chrono::milliseconds(1000), &status)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
         pid_ = 0;
     }
 

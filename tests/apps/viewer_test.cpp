@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -74,19 +76,30 @@ protected:
         ASSERT_TRUE(StartServer()) << "no X server could be started";
     }
 
-    // Parallel runs race for display numbers: a server that cannot take one exits.
+    // Parallel runs race for display numbers: a server that cannot take one
+    // exits. Lock files of servers that died without cleaning up are stale
+    // (the server takes such a number over), so only a lock holding a live
+    // process rules a number out, and the server is ours once the lock holds
+    // its own pid.
+    static pid_t LockOwner(const std::string& lock) {
+        std::ifstream in(lock);
+        long pid = 0;
+        return (in >> pid) ? pid_t(pid) : 0;
+    }
+    static bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
     bool StartServer() {
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
             const int number = 100 + (getpid() + attempt * 7) % 400;
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (Alive(LockOwner(lock))) continue;
             server_ = std::make_unique<Background>(std::vector<std::string>{
                 "Xvfb", ":" + std::to_string(number), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
             for (int wait = 0; wait < 100; ++wait) {
                 int status;
                 if (server_->Wait(50ms, &status)) break;  // it gave up on this number
-                if (std::filesystem::exists(socket)) {
+                if (LockOwner(lock) == server_->Pid() && std::filesystem::exists(socket)) {
                     display_ = ":" + std::to_string(number);
                     return true;
                 }
