@@ -1,6 +1,7 @@
 // Device contexts: creation, state, SaveDC/RestoreDC, mapping modes and the
 // drawing target a call paints on.
 #include <cmath>
+#include <utility>
 
 #include "gdi_internal.h"
 
@@ -177,54 +178,43 @@ static DWORD Exchange(HDC hdc, MetaOp op, DWORD value, Get get, Set set) {
     return old;
 }
 
+// A field of the DC's state, or the fallback for a bad handle.
+template <typename T>
+static T StateOf(HDC hdc, T DcState::*field, T fallback) {
+    const DeviceContext* dc = FindDC(hdc);
+    return dc ? dc->state.*field : fallback;
+}
+// Sets a field of state that no metafile records; returns the old value (0 for a bad handle).
+static int SwapState(HDC hdc, int DcState::*field, int value) {
+    DeviceContext* dc = FindDC(hdc);
+    if (!dc) return 0;
+    return std::exchange(dc->state.*field, value);
+}
+
 int SetROP2(HDC hdc, int mode) {
     return int(Exchange(
         hdc, MetaOp::SetROP2, DWORD(mode), [](DcState& s) { return DWORD(s.rop2); },
         [](DcState& s, DWORD v) { s.rop2 = int(v); }));
 }
-int GetROP2(HDC hdc) {
-    DeviceContext* dc = FindDC(hdc);
-    return dc ? dc->state.rop2 : 0;
-}
+int GetROP2(HDC hdc) { return StateOf(hdc, &DcState::rop2, int(0)); }
 int SetBkMode(HDC hdc, int mode) {
     return int(Exchange(
         hdc, MetaOp::SetBkMode, DWORD(mode), [](DcState& s) { return DWORD(s.bkMode); },
         [](DcState& s, DWORD v) { s.bkMode = int(v); }));
 }
-int GetBkMode(HDC hdc) {
-    DeviceContext* dc = FindDC(hdc);
-    return dc ? dc->state.bkMode : 0;
-}
+int GetBkMode(HDC hdc) { return StateOf(hdc, &DcState::bkMode, int(0)); }
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
     return Exchange(
         hdc, MetaOp::SetBkColor, c, [](DcState& s) { return s.bk; }, [](DcState& s, DWORD v) { s.bk = v; });
 }
-COLORREF GetBkColor(HDC hdc) {
-    DeviceContext* dc = FindDC(hdc);
-    return dc ? dc->state.bk : CLR_INVALID;
-}
+COLORREF GetBkColor(HDC hdc) { return StateOf(hdc, &DcState::bk, COLORREF(CLR_INVALID)); }
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
     return Exchange(
         hdc, MetaOp::SetTextColor, c, [](DcState& s) { return s.text; }, [](DcState& s, DWORD v) { s.text = v; });
 }
-COLORREF GetTextColor(HDC hdc) {
-    DeviceContext* dc = FindDC(hdc);
-    return dc ? dc->state.text : CLR_INVALID;
-}
-int SetStretchBltMode(HDC hdc, int mode) {
-    DeviceContext* dc = FindDC(hdc);
-    if (!dc) return 0;
-    int old = dc->state.stretchMode;
-    dc->state.stretchMode = mode;
-    return old;
-}
-int SetMapMode(HDC hdc, int mode) {
-    DeviceContext* dc = FindDC(hdc);
-    if (!dc) return 0;
-    int old = dc->state.mapMode;
-    dc->state.mapMode = mode;
-    return old;
-}
+COLORREF GetTextColor(HDC hdc) { return StateOf(hdc, &DcState::text, COLORREF(CLR_INVALID)); }
+int SetStretchBltMode(HDC hdc, int mode) { return SwapState(hdc, &DcState::stretchMode, mode); }
+int SetMapMode(HDC hdc, int mode) { return SwapState(hdc, &DcState::mapMode, mode); }
 
 static DWORD PackPair(int x, int y) { return MAKELONG(WORD(int16_t(x)), WORD(int16_t(y))); }
 
