@@ -127,6 +127,12 @@ protected:
     }
 
     std::string Log() { return ReadFile(folder_ / "viewer.log"); }
+    // The viewer ends by itself (Escape was its last key) and exits 0.
+    void ExpectQuit(Background& viewer) {
+        int status = -1;
+        ASSERT_TRUE(viewer.Wait(15s, &status)) << "the viewer did not quit on Escape\n" << Log();
+        EXPECT_EQ(status, 0) << Log();
+    }
 
     std::filesystem::path folder_;
     std::string display_;
@@ -154,9 +160,7 @@ TEST_F(ViewerUnderXvfb, KeysFindDialogAndDragReachTheControl) {
                 " sleep 0.2 mouseup 1 sleep 0.3 key Escape")
                   .status,
               0);
-    int status = -1;
-    ASSERT_TRUE(viewer->Wait(15s, &status)) << "the viewer did not quit on Escape\n" << Log();
-    EXPECT_EQ(status, 0) << Log();
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
 
     const std::string lines = ReadFile(transcript);
     SCOPED_TRACE(lines);
@@ -224,9 +228,7 @@ TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
                 w + "100 140 sleep 0.2 mouseup 1 sleep 0.2 key ctrl+c sleep 0.3 key Escape")
                   .status,
               0);
-    int status = -1;
-    ASSERT_TRUE(viewer->Wait(15s, &status)) << Log();
-    EXPECT_EQ(status, 0) << Log();
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
 
     const std::string lines = ReadFile(transcript);
     SCOPED_TRACE(lines);
@@ -262,9 +264,7 @@ TEST_F(ViewerUnderXvfb, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFound
     ASSERT_EQ(X("sleep 0.2 key Return sleep 0.5 key Escape sleep 0.5 key Down sleep 0.2 key Down sleep 0.3 key Escape")
                   .status,
               0);
-    int status = -1;
-    ASSERT_TRUE(viewer->Wait(15s, &status)) << Log();
-    EXPECT_EQ(status, 0) << Log();
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
 
     const std::string lines = ReadFile(transcript);
     SCOPED_TRACE(lines);
@@ -286,8 +286,7 @@ TEST_F(ViewerUnderXvfb, MissingFileIsReportedAndTheViewerStaysOpen) {
     ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 100 100 sleep 0.2 key Escape")
                   .status,
               0);
-    ASSERT_TRUE(viewer->Wait(15s, &status)) << Log();
-    EXPECT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
     EXPECT_NE(ReadFile(transcript).find("error 380: "), std::string::npos) << ReadFile(transcript);
     EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
 }
