@@ -130,6 +130,24 @@ void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
     if (current_ == &control) current_ = saved;
 }
 
+int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
+                     const std::filesystem::path& outputDir) {
+    kvhost::Host& host = kvhost::Host::Instance();
+    std::string error;
+    if (!host.Start(config, &error)) {
+        std::fprintf(stderr, "kvfd: %s\n", error.c_str());
+        return 1;
+    }
+    Transcript transcript(out);
+    int status;
+    {
+        ScriptRunner runner(transcript, outputDir);
+        status = runner.Run(script);
+    }
+    host.Stop();
+    return status;
+}
+
 int RunScriptCommand(int argc, char** argv) {
     kvhost::HostConfig config;
     std::string script;
@@ -169,18 +187,5 @@ int RunScriptCommand(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::current_path(folder, ec);
     }
-    kvhost::Host& host = kvhost::Host::Instance();
-    std::string error;
-    if (!host.Start(config, &error)) {
-        std::fprintf(stderr, "kvfd: %s\n", error.c_str());
-        return 1;
-    }
-    Transcript transcript(stdout);
-    int status;
-    {
-        ScriptRunner runner(transcript, invokedIn);
-        status = runner.Run(script == "-" ? std::cin : file);
-    }
-    host.Stop();
-    return status;
+    return RunScriptSession(script == "-" ? std::cin : file, config, stdout, invokedIn);
 }

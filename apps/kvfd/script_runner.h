@@ -5,6 +5,7 @@
 // kvfd was started in. A script read from standard input runs where kvfd
 // was started.
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <map>
@@ -64,6 +65,13 @@ private:
     std::map<const kvhost::Control*, std::map<std::string, ScriptLine>> handlers_;  // control -> event -> command
     bool stopped_ = false, failed_ = false;
 };
+
+// Starts the host with `config`, runs `script` with its transcript on `out`
+// and stops the host: what `kvfd run` does after reading its options, for
+// callers in the same process (tests, fuzz drivers). Returns the exit status
+// (1 when the host does not start).
+int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
+                     const std::filesystem::path& outputDir);
 
 // argv holds the words after "run".
 int RunScriptCommand(int argc, char** argv);
