@@ -51,10 +51,10 @@ int16_t MeasureRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, 
 
 // Text between tabs is measured in pieces; a tab moves to the next stop
 // counted from the run's left edge, as DrawText lays it out.
-LONG MeasureLongRun(HDC dc, const char* bytes, LONG length, const LineFormat& format, LONG piece) {
+int64_t MeasureLongRun(HDC dc, const char* bytes, LONG length, const LineFormat& format, LONG piece) {
     const bool tabs = format.tabChars > 0 && format.tabPixels > 0;
     const RECT origin{0, 0, 32000, 0};
-    LONG x = 0;
+    int64_t x = 0;
     for (LONG pos = 0; pos < length;) {
         if (tabs && bytes[pos] == '\t') {
             x = (x / format.tabPixels + 1) * format.tabPixels;

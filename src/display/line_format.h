@@ -23,7 +23,8 @@ int16_t MeasureRun(HDC dc, const char* bytes, int16_t length, const RECT& rect, 
 
 // Width of a run of any length, from its left edge: measured in pieces that
 // each stay within 16-bit pixels, tabs advancing to the next stop.
-LONG MeasureLongRun(HDC dc, const char* bytes, LONG length, const LineFormat& format, LONG piece);
+// 64 bits: tens of thousands of bytes of the widest glyphs leave 32.
+int64_t MeasureLongRun(HDC dc, const char* bytes, LONG length, const LineFormat& format, LONG piece);
 
 // One pass of DrawText3D for the bytes in rect with the record's style and
 // edge colours.

@@ -72,7 +72,9 @@ RowRun RowRunOf(HDC dc, LineBytes& source, const RowGeometry& g, LONG hScrollPos
     const LONG lineLeft = LONG(g.textRect.left) - g.scrollPixels;
     const LONG reach = (std::max<LONG>(hScrollPos, 0) + g.columnsThatFit + 1) * kNarrowGlyphFactor;
     const bool inRange = lineLeft >= -kSafeCoordinate;
-    if (inRange && lineLeft + (lineEnd - lineStart) * WidestAdvance(g) <= kSafeCoordinate) {
+    // 64 bits: a line of 2^31 - 1 bytes times any glyph width.
+    const int64_t worstRight = int64_t(lineLeft) + int64_t(lineEnd - lineStart) * WidestAdvance(g);
+    if (inRange && worstRight <= kSafeCoordinate) {
         const LONG end = source.Buffered(lineStart, lineEnd) ? lineEnd : std::min(lineEnd, lineStart + reach);
         return {lineStart, source.Read(lineStart, end), lineLeft};
     }

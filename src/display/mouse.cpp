@@ -60,7 +60,7 @@ void AutoScrollStep(HCTL control, HWND hwnd, int16_t y, WPARAM wParam, LONG lPar
     if (y < 0 && record->TopLineNumber > record->MinLine) {
         record->TopLineNumber -= 1;
         PostMessage(hwnd, AutoScrollMessage, wParam, lParam);
-    } else if (y > ClientHeight(hwnd) && record->TopLineNumber + record->VisibleLines < record->LastLine) {
+    } else if (y > ClientHeight(hwnd) && int64_t(record->TopLineNumber) + record->VisibleLines < record->LastLine) {
         record->TopLineNumber += 1;
         PostMessage(hwnd, AutoScrollMessage, wParam, lParam);
     }
@@ -98,7 +98,8 @@ void OnLeftButtonDown(HCTL control, HWND hwnd, LONG lParam) {
     SetCapture(hwnd);
 
     ControlRecord* record = Locate(control);
-    const LONG line = std::min(record->TopLineNumber + RowAt(hwnd, *record, PointerY(lParam)), record->LastLine);
+    const LONG line =
+        LONG(std::min<int64_t>(int64_t(record->TopLineNumber) + RowAt(hwnd, *record, PointerY(lParam)), record->LastLine));
     record->LineNumber = line;
     record->SelStart = LineStart(*record, line);
     record->SelLength = LineStart(*record, line + 1) - record->SelStart;
@@ -118,7 +119,7 @@ void OnMouseMove(HCTL control, HWND hwnd, WPARAM wParam, LONG lParam) {
     AutoScrollStep(control, hwnd, y, wParam, lParam);
 
     record = Locate(control);
-    if (!ExtendSelection(*record, record->TopLineNumber + row)) return;
+    if (!ExtendSelection(*record, LONG(std::min<int64_t>(int64_t(record->TopLineNumber) + row, INT32_MAX)))) return;
     RepaintControl(control, hwnd);
 }
 

@@ -34,9 +34,11 @@ void FillStrip(HWND hwnd, HCTL control, HDC dc, const RECT& strip) {
 }
 
 // The rows moved by delta lines (positive: the text went down) leave a
-// strip at the top or bottom; computed in 32 bits, then limited.
+// strip at the top or bottom; computed in 64 bits (millions of lines times
+// the row height), then limited.
 RECT VerticalStrip(const RECT& textRect, LONG delta, LONG lineHeight) {
-    const LONG height = std::min<LONG>(std::labs(delta) * lineHeight, textRect.bottom - textRect.top);
+    const auto height =
+        LONG(std::min<int64_t>(std::llabs(int64_t(delta)) * lineHeight, textRect.bottom - textRect.top));
     RECT strip = textRect;
     if (delta > 0)
         strip.bottom = int16_t(textRect.top + height);
@@ -67,11 +69,13 @@ void AnnounceFirstTopLine(HCTL control) {
 }  // namespace
 
 int16_t VerticalThumbFor(const ControlRecord& record) {
-    return int16_t((record.TopLineNumber - record.MinLine + 1) / ScaleOf(record));
+    return int16_t((int64_t(record.TopLineNumber) - record.MinLine + 1) / ScaleOf(record));
 }
 
+// A thumb beyond the range times a large scale leaves 32 bits.
 LONG TopLineForThumb(const ControlRecord& record, WORD thumb) {
-    return LONG(thumb) * ScaleOf(record) + record.MinLine - 1;
+    const int64_t line = int64_t(thumb) * ScaleOf(record) + record.MinLine - 1;
+    return LONG(std::min<int64_t>(line, INT32_MAX));
 }
 
 // The part of the text rectangle that holds whole rows. Only it is moved:
@@ -104,7 +108,7 @@ void SyncScroll(HWND hwnd, HCTL control, HDC dc, const RECT& textRect) {
     const LONG topLine = record->TopLineNumber;
     const INT16 hScrollPos = record->HScrollPos;
     const LONG delta = record->ShownTopLine - topLine;
-    const LONG dy = delta * metrics.lineHeight;
+    const int64_t dy = int64_t(delta) * metrics.lineHeight;
     const LONG dx = LONG(record->ShownHScrollPos - hScrollPos) * metrics.columnWidth;
     const LONG visibleLines = record->VisibleLines;
     record->ShownTopLine = topLine;
@@ -155,7 +159,7 @@ void RevealSelectionStep(HCTL control, HDC dc, const RECT& textRect) {
     const LONG columnWidth = std::max<int16_t>(metrics.columnWidth, 1);
     RECT rect = textRect;
     rect.right = kMeasureRightEdge;
-    LONG right = rect.left;
+    int64_t right = rect.left;
     LineBytes source(control);
     const ByteRun run = count > 0 ? source.Read(*lineStart, *lineStart + count) : ByteRun{nullptr, 0};
     if (run.bytes && run.length == count) {
@@ -163,15 +167,15 @@ void RevealSelectionStep(HCTL control, HDC dc, const RECT& textRect) {
         if (length > 0 && run.bytes[length - 1] == '\n') --length;
         if (length > 0 && run.bytes[length - 1] == '\r') --length;
         const LONG piece = kSafeCoordinate / std::max<LONG>({1, metrics.widestGlyph, metrics.columnWidth});
-        right = LONG(rect.left) + MeasureLongRun(dc, run.bytes, length, format, piece);
+        right = rect.left + MeasureLongRun(dc, run.bytes, length, format, piece);
     } else if (count > 0) {
         // More than one read can hold: one column per byte, the way rows
         // this long are drawn far to the right.
-        right = LONG(rect.left) + count * columnWidth;
+        right = rect.left + int64_t(count) * columnWidth;
     }
-    LONG hScrollPos = 0;
+    int64_t hScrollPos = 0;
     if (right > textRect.right) hScrollPos = (right - textRect.right) / columnWidth + 1;
     record = Locate(control);
-    record->HScrollPos = INT16(std::min<LONG>(hScrollPos, 32767));
+    record->HScrollPos = INT16(std::min<int64_t>(hScrollPos, 32767));
     SelectObject(dc, savedFont);
 }
