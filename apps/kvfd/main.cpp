@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "classinfo.h"
-#include "options.h"
-#include "script_runner.h"
-#include "view.h"
-#if __has_include("gallery.h")
-#include "gallery.h"
+#include "classinfo/classinfo.h"
+#include "common/options.h"
+#include "run/script_runner.h"
+#include "view/view.h"
+#if __has_include("gallery/gallery.h")
+#include "gallery/gallery.h"
 #define KVFD_HAVE_GALLERY 1
 #endif
-#if __has_include("render.h")
-#include "render.h"
+#if __has_include("render/render.h")
+#include "render/render.h"
 #define KVFD_HAVE_RENDER 1
 #endif
 

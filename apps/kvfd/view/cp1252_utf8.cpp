@@ -1,4 +1,4 @@
-#include "view_ansi.h"
+#include "cp1252_utf8.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "kvhost/host.h"
 #include "status_bar.h"
-#include "transcript.h"
+#include "common/transcript.h"
 #include "view_input.h"
 #include "view_options.h"
 

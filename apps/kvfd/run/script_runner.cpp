@@ -6,7 +6,7 @@
 
 #include "dialog_commands.h"
 #include "kv16/user.h"
-#include "options.h"
+#include "common/options.h"
 #include "script_commands.h"
 
 namespace {

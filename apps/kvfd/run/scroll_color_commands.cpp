@@ -1,4 +1,4 @@
-#include "view_commands.h"
+#include "scroll_color_commands.h"
 
 #include <array>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kvhost/host.h"
-#include "options.h"
+#include "common/options.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "kv16/user.h"
-#include "view_ansi.h"
+#include "cp1252_utf8.h"
 
 namespace {
 

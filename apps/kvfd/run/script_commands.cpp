@@ -9,7 +9,7 @@
 #include "input_commands.h"
 #include "kv16/user.h"
 #include "script_runner.h"
-#include "view_commands.h"
+#include "scroll_color_commands.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "kv16/screen.h"
 #include "kv16/user.h"
-#include "render.h"
-#include "transcript.h"
-#include "view_ansi.h"
+#include "render/render.h"
+#include "common/transcript.h"
+#include "cp1252_utf8.h"
 #include "view_options.h"
 #include "view_program.h"
 #ifdef KVFD_HAVE_SDL2

@@ -14,7 +14,7 @@
 
 #include "kvhost/host.h"
 #include "script_lexer.h"
-#include "transcript.h"
+#include "common/transcript.h"
 
 struct ScriptLine {
     int number = 0;
