@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <optional>
 #include <cstring>
 
 #include "host_strings.h"
+#include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "records.h"
 #include "standard_names.h"
@@ -43,24 +43,12 @@ void WriteField(HCTL control, const PropertyInfo& p, LONG value) {
 }
 
 // A NUL-terminated copy of a text in a host block, for the check and set
-// messages of string properties.
-struct TextBlock {
-    HGLOBAL block = 0;
-    FARPTR far = 0;
-    explicit TextBlock(const std::string& text) {
-        block = HostAlloc(DWORD(text.size() + 1));
-        if (!block) return;
-        far = GlobalLock(block);
-        std::memcpy(FarToNative(far), text.data(), text.size());
-    }
-    ~TextBlock() {
-        if (!block) return;
-        GlobalUnlock(block);
-        GlobalFree(block);
-    }
-    TextBlock(const TextBlock&) = delete;
-    TextBlock& operator=(const TextBlock&) = delete;
-};
+// messages of string properties; empty when the host is out of memory.
+kv16::LockedBlock TextBlock(const std::string& text) {
+    kv16::LockedBlock block = kv16::LockedBlock::Adopting(HostAlloc(DWORD(text.size() + 1)));
+    if (block) std::memcpy(block.As(), text.data(), text.size());
+    return block;
+}
 
 LONG StoreOwn(HCTL control, const PropertyInfo& p, const Value& value) {
     if (p.type != PropType::String) {
@@ -85,12 +73,12 @@ PropError SetOwn(HCTL control, const PropertyInfo& p, const Value& given) {
         return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     if (p.type == PropType::Bool) value.number = value.number ? -1 : 0;
 
-    std::optional<TextBlock> text;
+    kv16::LockedBlock text;
     if (isString) {
-        text.emplace(value.text);
-        if (!text->block) return ErrorFor(ERR_OUT_OF_MEMORY);
+        text = TextBlock(value.text);
+        if (!text) return ErrorFor(ERR_OUT_OF_MEMORY);
     }
-    const LONG param = isString ? LONG(text->far) : value.number;
+    const LONG param = isString ? LONG(text.Far()) : value.number;
     LONG result = 0;
     if (p.flags & PF_fSetCheck) result = SendControl(control, VBM_CHECKPROPERTY, WPARAM(p.index), param);
     if (result == 0 && (p.flags & PF_fSetData)) result = StoreOwn(control, p, value);
@@ -106,14 +94,14 @@ Value FieldValue(HCTL control, const PropertyInfo& p) {
 
 PropError GetOwn(HCTL control, const PropertyInfo& p, Value* out) {
     if (p.flags & PF_fGetMsg) {
-        const HGLOBAL slotBlock = HostAlloc(4);
-        if (!slotBlock) return ErrorFor(ERR_OUT_OF_MEMORY);
-        const FARPTR slot = GlobalLock(slotBlock);
-        const LONG result = SendControl(control, VBM_GETPROPERTY, WPARAM(p.index), LONG(slot));
         DWORD got;
-        std::memcpy(&got, FarToNative(slot), 4);
-        GlobalUnlock(slotBlock);
-        GlobalFree(slotBlock);
+        LONG result;
+        {
+            const kv16::LockedBlock slot = kv16::LockedBlock::Adopting(HostAlloc(4));
+            if (!slot) return ErrorFor(ERR_OUT_OF_MEMORY);
+            result = SendControl(control, VBM_GETPROPERTY, WPARAM(p.index), LONG(slot.Far()));
+            std::memcpy(&got, slot.As(), 4);
+        }
         if (result) return ErrorFor(result);
         if (p.type == PropType::String) {
             // A string result is a host string that the host now owns.

@@ -19,25 +19,13 @@ LineBytes::LineBytes(HCTL control) {
     bufferedCount_ = buffered_ ? LONG(ReadBufferFillCount(control)) : 0;
 }
 
-LineBytes::~LineBytes() {
-    if (block_ == 0) return;
-    GlobalUnlock(block_);
-    GlobalFree(block_);
-}
-
 bool LineBytes::Reserve(DWORD bytes) {
     if (bytes <= blockSize_) return true;
-    if (block_ != 0) {
-        GlobalUnlock(block_);
-        GlobalFree(block_);
-        block_ = 0;
-        blockBytes_ = nullptr;
-        blockSize_ = 0;
-    }
-    block_ = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (block_ == 0) return false;
-    blockBytes_ = static_cast<char*>(FarToNative(GlobalLock(block_)));
-    if (!blockBytes_) return false;
+    // The old block goes first, so a paint never holds two.
+    block_.Free();
+    blockSize_ = 0;
+    block_ = kv16::LockedBlock(GMEM_MOVEABLE, bytes);
+    if (!block_) return false;
     blockSize_ = bytes;
     return true;
 }
@@ -52,7 +40,8 @@ ByteRun LineBytes::Read(LONG from, LONG to) {
     const LONG wanted = std::min<LONG>(to - from, LONG(kReadBufferBytes));
     if (file_ == HFILE_ERROR || !Reserve(DWORD(wanted))) return {nullptr, 0};
     if (_llseek(file_, from, SEEK_FROM_START) != from) return {nullptr, 0};
-    const UINT got = _lread(file_, blockBytes_, UINT(wanted));
+    char* bytes = block_.As<char>();
+    const UINT got = _lread(file_, bytes, UINT(wanted));
     if (got == UINT(-1)) return {nullptr, 0};
-    return {blockBytes_, LONG(got)};
+    return {bytes, LONG(got)};
 }

@@ -2,6 +2,7 @@
 // fill read them, otherwise the file itself, read for the purpose.
 #pragma once
 #include "control/control_record.h"
+#include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/types.h"
 #include "kv16/vbapi.h"
@@ -20,7 +21,6 @@ struct ByteRun {
 class LineBytes {
 public:
     explicit LineBytes(HCTL control);
-    ~LineBytes();
     LineBytes(const LineBytes&) = delete;
     LineBytes& operator=(const LineBytes&) = delete;
 
@@ -37,7 +37,6 @@ private:
     const char* buffered_ = nullptr;  // ReadBuffer contents ...
     LONG bufferedFrom_ = 0;           // ... starting at this file offset
     LONG bufferedCount_ = 0;          // ... as many bytes as the fill read
-    HGLOBAL block_ = 0;
-    char* blockBytes_ = nullptr;
+    kv16::LockedBlock block_;
     DWORD blockSize_ = 0;
 };

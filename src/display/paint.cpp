@@ -10,6 +10,7 @@
 #include "drawkit/color.h"
 #include "drawkit/frame3d.h"
 #include "kv16/gdi.h"
+#include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 
@@ -33,15 +34,18 @@ void PaintFrame(HWND hwnd, HCTL control, HDC dc, bool fillBackground) {
 }
 
 // Everything after the frame, with the control's font: scroll sync, then
-// the file lines at run time or the caption otherwise.
+// the file lines at run time or the caption otherwise. The background
+// colour and the font are the caller's again afterwards; the mode and the
+// clip stay as the drawing left them.
 void PaintText(HWND hwnd, HCTL control, HDC dc, bool revealSelection) {
     ControlRecord* record = Locate(control);
-    const COLORREF savedBackground = SetBkColor(dc, ResolveColor(record->FillColor));
+    kv16::DcStateSaver saver(dc);
+    saver.SetBkColor(ResolveColor(record->FillColor));
     const RECT textRect = TextRectangle(hwnd, *record);
     if (revealSelection && record->RevealSelection && record->FileHandle != HFILE_ERROR)
         RevealSelectionStep(control, dc, textRect);
     record = Locate(control);
-    const HGDIOBJ savedFont = SelectObject(dc, record->FontHandle);
+    saver.Select(record->FontHandle);
     SyncScroll(hwnd, control, dc, textRect);
     record = Locate(control);
     if (record->Transparent != 0) {
@@ -54,8 +58,6 @@ void PaintText(HWND hwnd, HCTL control, HDC dc, bool revealSelection) {
         DrawFileLines(hwnd, control, dc, textRect);
     else
         DrawCaption(hwnd, control, dc, textRect);
-    SetBkColor(dc, savedBackground);
-    SelectObject(dc, savedFont);
 }
 
 }  // namespace

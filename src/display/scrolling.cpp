@@ -13,6 +13,7 @@
 #include "filestore/filestore.h"
 #include "filestore/line_table.h"
 #include "kv16/gdi.h"
+#include "kv16/guards.h"
 #include "kv16/user.h"
 
 namespace {
@@ -144,17 +145,15 @@ void RevealSelectionStep(HCTL control, HDC dc, const RECT& textRect) {
     ControlRecord* record = Locate(control);
     record->RevealSelection = 0;
     if (record->SelLength == 0) return;
-    const HGDIOBJ savedFont = SelectObject(dc, record->FontHandle);
+    kv16::DcStateSaver saver(dc);
+    saver.Select(record->FontHandle);
     const LineMetrics metrics = ReadLineMetrics(dc);
     const LineFormat format = LineFormatOf(*record, metrics);
     if (ReadBufferStale(*record)) FillReadBuffer(control, record->TopLineNumber);
     const LONG line = LineFromOffset(control, Locate(control)->SelStart);
     record = Locate(control);
     const LONG* lineStart = LineTableEntry(*record, line);
-    if (!lineStart) {
-        SelectObject(dc, savedFont);
-        return;
-    }
+    if (!lineStart) return;
     const LONG count = record->SelStart + record->SelLength - *lineStart;
     const LONG columnWidth = std::max<int16_t>(metrics.columnWidth, 1);
     RECT rect = textRect;
@@ -177,5 +176,4 @@ void RevealSelectionStep(HCTL control, HDC dc, const RECT& textRect) {
     if (right > textRect.right) hScrollPos = (right - textRect.right) / columnWidth + 1;
     record = Locate(control);
     record->HScrollPos = INT16(std::min<int64_t>(hScrollPos, 32767));
-    SelectObject(dc, savedFont);
 }

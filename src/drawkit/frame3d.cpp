@@ -4,6 +4,7 @@
 
 #include "drawkit/picture.h"
 #include "kv16/gdi.h"
+#include "kv16/guards.h"
 #include "kv16/user.h"
 
 namespace {
@@ -21,25 +22,6 @@ struct FrameJob {
     FrameTools tools;
     int16_t bevelSize, borderWidth, frameKind, bevelLook;
     bool borderOn, rounded;
-};
-
-// Selects the copy mode and the white stock pen for the painter, and puts
-// the caller's mode and pen back when the painting is over.
-class PenAndModeGuard {
-public:
-    explicit PenAndModeGuard(HDC dc)
-        : dc_(dc), oldRop_(SetROP2(dc, R2_COPYPEN)), oldPen_(SelectObject(dc, GetStockObject(WHITE_PEN))) {}
-    ~PenAndModeGuard() {
-        SetROP2(dc_, oldRop_);
-        SelectObject(dc_, oldPen_);
-    }
-    PenAndModeGuard(const PenAndModeGuard&) = delete;
-    PenAndModeGuard& operator=(const PenAndModeGuard&) = delete;
-
-private:
-    HDC dc_;
-    int oldRop_;
-    HGDIOBJ oldPen_;
 };
 
 RECT MakeRect(int l, int t, int r, int b) { return RECT{int16_t(l), int16_t(t), int16_t(r), int16_t(b)}; }
@@ -317,7 +299,10 @@ void PaintFrame3D(HWND hwnd, HDC hdc, int16_t bevelSize, int16_t borderWidth, in
 
     RECT r = *rect;
     {
-        PenAndModeGuard guard(hdc);
+        // The painter's own mode and pen; the caller's come back at the end.
+        kv16::DcStateSaver saver(hdc);
+        saver.SetRop2(R2_COPYPEN);
+        saver.Select(GetStockObject(WHITE_PEN));
         // Without its grid fill the chiseled groove sits at the edge.
         if (frameKind == FRAME_CHISELED && fillBackground == 0) job.bevelSize = 0;
 
@@ -340,15 +325,16 @@ HBRUSH CreateGridBrush(HDC hdc, HBRUSH brush, HPEN pen) {
     ReleaseDC(0, screen);
 
     HDC mem = CreateCompatibleDC(hdc);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    Fill(mem, 0, 0, 8, 8, brush);
-    HGDIOBJ oldPen = SelectObject(mem, pen);
-    for (int k = 0; k < 8; k += 2) {
-        Line(mem, 0, k, 8, k);
-        Line(mem, k, 0, k, 8);
+    {
+        kv16::DcStateSaver saver(mem);
+        saver.Select(bitmap);
+        Fill(mem, 0, 0, 8, 8, brush);
+        saver.Select(pen);
+        for (int k = 0; k < 8; k += 2) {
+            Line(mem, 0, k, 8, k);
+            Line(mem, k, 0, k, 8);
+        }
     }
-    SelectObject(mem, oldBitmap);
-    SelectObject(mem, oldPen);
     DeleteDC(mem);
 
     HBRUSH grid = CreatePatternBrush(bitmap);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "control/host_services.h"
 #include "kv16/gdi.h"
+#include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 
@@ -29,20 +31,18 @@ WORD ReadWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
 // The description is written by the host into a buffer in emulated memory.
 PictureInfo QueryPictureInfo(HPIC picture, WORD version) {
     PictureInfo info{};
-    HGLOBAL block = GlobalAlloc(GHND, PICTURE_INFO_SIZE);
-    FARPTR buffer = GlobalLock(block);
+    const kv16::LockedBlock block(GHND, PICTURE_INFO_SIZE);
+    // Without a block the host is still asked, with a null buffer.
     if (version < HOST_VERSION_2)
-        GetPictureInfo(picture, buffer);
+        GetPictureInfo(picture, block.Far());
     else
-        GetPictureInfoEx(picture, buffer, version);
-    if (const BYTE* bytes = static_cast<const BYTE*>(FarToNative(buffer))) {
+        GetPictureInfoEx(picture, block.Far(), version);
+    if (const BYTE* bytes = block.As<const BYTE>()) {
         info.type = bytes[PI_TYPE];
         info.handle = ReadWord(bytes + PI_HANDLE);
         info.paletteOrXExt = ReadWord(bytes + PI_PALETTE_OR_XEXT);
         info.yExt = ReadWord(bytes + PI_YEXT);
     }
-    GlobalUnlock(block);
-    GlobalFree(block);
     return info;
 }
 
@@ -77,15 +77,17 @@ void DrawMetafile(HWND hwnd, HDC hdc, const PictureInfo& info, const RECT& rect,
     const int16_t height = int16_t(HostYToPixels(LONG(int16_t(info.yExt))));
     HDC mem = CreateCompatibleDC(hdc);
     HBITMAP bitmap = CreateCompatibleBitmap(hdc, width, height);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    SetMapMode(mem, MM_ANISOTROPIC);
-    SetWindowExt(mem, Width(rect), Height(rect));
-    SetViewportExt(mem, width, height);
-    RECT clip{};
-    GetClipBox(hdc, &clip);
-    FillRect(mem, &clip, fillBrush);
-    PlayMetaFile(mem, info.handle);
-    SelectObject(mem, oldBitmap);
+    {
+        kv16::DcStateSaver saver(mem);
+        saver.Select(bitmap);
+        SetMapMode(mem, MM_ANISOTROPIC);
+        SetWindowExt(mem, Width(rect), Height(rect));
+        SetViewportExt(mem, width, height);
+        RECT clip{};
+        GetClipBox(hdc, &clip);
+        FillRect(mem, &clip, fillBrush);
+        PlayMetaFile(mem, info.handle);
+    }
     DeleteDC(mem);
     DrawBitmapInRect(hwnd, hdc, bitmap, autoSize, info.paletteOrXExt, mode, fillBrush, rect);
     DeleteObject(bitmap);
@@ -96,11 +98,13 @@ constexpr int16_t ICON_SIZE = 32;
 HBITMAP IconOnBrush(HDC hdc, HICON icon, HBRUSH fillBrush) {
     HDC mem = CreateCompatibleDC(hdc);
     HBITMAP bitmap = CreateCompatibleBitmap(hdc, ICON_SIZE, ICON_SIZE);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    const RECT all{0, 0, ICON_SIZE, ICON_SIZE};
-    FillRect(mem, &all, fillBrush);
-    DrawIcon(mem, 0, 0, icon);
-    SelectObject(mem, oldBitmap);
+    {
+        kv16::DcStateSaver saver(mem);
+        saver.Select(bitmap);
+        const RECT all{0, 0, ICON_SIZE, ICON_SIZE};
+        FillRect(mem, &all, fillBrush);
+        DrawIcon(mem, 0, 0, icon);
+    }
     DeleteDC(mem);
     return bitmap;
 }
@@ -143,20 +147,11 @@ void CloseMask(Placement& p) {
     DeleteObject(p.mask);
 }
 
-// Background mode and colour for a device that drops the transparent colour.
-struct DeviceTransparency {
-    HDC dc;
-    int oldMode;
-    COLORREF oldColor;
-};
-
-DeviceTransparency BeginDeviceTransparency(HDC dc) {
-    return {dc, SetBkMode(dc, NEWTRANSPARENT), SetBkColor(dc, transparentColor)};
-}
-
-void EndDeviceTransparency(const DeviceTransparency& t) {
-    SetBkMode(t.dc, t.oldMode);
-    SetBkColor(t.dc, t.oldColor);
+// Background mode and colour for a device that drops the transparent
+// colour; the saver gives the target's own back.
+void BeginDeviceTransparency(kv16::DcStateSaver& target) {
+    target.SetBkMode(NEWTRANSPARENT);
+    target.SetBkColor(transparentColor);
 }
 
 // One placement of the bitmap part (0, 0, sw, sh) onto (x, y, w, h); three
@@ -185,9 +180,9 @@ void PlaceOnce(Placement& p, int16_t x, int16_t y, int16_t w, int16_t h, int16_t
     }
     OpenMask(p);
     if (p.deviceTransparent) {
-        const DeviceTransparency t = BeginDeviceTransparency(p.target);
+        kv16::DcStateSaver target(p.target);
+        BeginDeviceTransparency(target);
         Blit(p, x, y, w, h, sw, sh, stretch);
-        EndDeviceTransparency(t);
     } else {
         BuildMask(p);
         Blit(p, x, y, w, h, sw, sh, stretch);
@@ -205,12 +200,12 @@ void PlaceTopLeft(Placement& p, const RECT& rect, int16_t w, int16_t h, HBRUSH f
 
 void PlaceTiles(Placement& p, const RECT& rect, int16_t w, int16_t h, HBRUSH fillBrush) {
     if (p.bw <= 0 || p.bh <= 0) return;  // no tile size to step by
-    DeviceTransparency t{};
+    std::optional<kv16::DcStateSaver> target;
     if (p.transparent) {
         FillRect(p.target, &rect, fillBrush);
         OpenMask(p);
         BuildMask(p);
-        if (p.deviceTransparent) t = BeginDeviceTransparency(p.target);
+        if (p.deviceTransparent) BeginDeviceTransparency(target.emplace(p.target));
     }
     const int columns = w / p.bw + 1, rows = h / p.bh + 1;
     for (int c = 0; c < columns; ++c) {
@@ -225,15 +220,15 @@ void PlaceTiles(Placement& p, const RECT& rect, int16_t w, int16_t h, HBRUSH fil
         }
     }
     if (p.transparent) {
-        if (p.deviceTransparent) EndDeviceTransparency(t);
+        target.reset();
         CloseMask(p);
     }
 }
 
 void PlaceStretched(Placement& p, const RECT& rect, int16_t w, int16_t h) {
-    const int oldMode = SetStretchBltMode(p.target, COLORONCOLOR);
+    kv16::DcStateSaver target(p.target);
+    target.SetStretchMode(COLORONCOLOR);
     PlaceOnce(p, rect.left, rect.top, w, h, p.bw, p.bh, true);
-    SetStretchBltMode(p.target, oldMode);
 }
 
 // Outer window size and picture size, both counted with one extra pixel.
@@ -298,25 +293,27 @@ void DrawBitmapInRect(HWND hwnd, HDC hdc, HBITMAP bitmap, int16_t pictureAutoSiz
     int16_t w = Span(rect.left, rect.right), h = Span(rect.top, rect.bottom);
 
     HDC mem = CreateCompatibleDC(hdc);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    const PaletteStep step = SelectPicturePalette(mem, version, palette);
-    BITMAP bm{};
-    GetObject(bitmap, sizeof bm, &bm);
+    PaletteStep step;
+    {
+        kv16::DcStateSaver saver(mem);
+        saver.Select(bitmap);
+        step = SelectPicturePalette(mem, version, palette);
+        BITMAP bm{};
+        GetObject(bitmap, sizeof bm, &bm);
 
-    if (pictureAutoSize != 0 && pictureMode == PICTURE_STRETCH &&
-        AutoSizeWindow(hwnd, rect, w, h, bm.bmWidth, bm.bmHeight)) {
-        w = Span(rect.left, rect.right);
-        h = Span(rect.top, rect.bottom);
+        if (pictureAutoSize != 0 && pictureMode == PICTURE_STRETCH &&
+            AutoSizeWindow(hwnd, rect, w, h, bm.bmWidth, bm.bmHeight)) {
+            w = Span(rect.left, rect.right);
+            h = Span(rect.top, rect.bottom);
+        }
+
+        Placement p{hdc, mem, bm.bmWidth, bm.bmHeight, transparencyOn != 0, false};
+        switch (pictureMode) {
+            case PICTURE_TOP_LEFT: PlaceTopLeft(p, rect, w, h, fillBrush); break;
+            case PICTURE_TILE: PlaceTiles(p, rect, w, h, fillBrush); break;
+            default: PlaceStretched(p, rect, w, h); break;
+        }
     }
-
-    Placement p{hdc, mem, bm.bmWidth, bm.bmHeight, transparencyOn != 0, false};
-    switch (pictureMode) {
-        case PICTURE_TOP_LEFT: PlaceTopLeft(p, rect, w, h, fillBrush); break;
-        case PICTURE_TILE: PlaceTiles(p, rect, w, h, fillBrush); break;
-        default: PlaceStretched(p, rect, w, h); break;
-    }
-
-    SelectObject(mem, oldBitmap);
     RestorePalette(step, version);
     DeleteDC(mem);
 }
