@@ -35,26 +35,31 @@ void FillStrip(HWND hwnd, HCTL control, HDC dc, const RECT& strip) {
 }
 
 // The rows moved by delta lines (positive: the text went down) leave a
-// strip at the top or bottom; computed in 64 bits (millions of lines times
-// the row height), then limited.
-RECT VerticalStrip(const RECT& textRect, LONG delta, LONG lineHeight) {
-    const auto height =
-        LONG(std::min<int64_t>(std::llabs(int64_t(delta)) * lineHeight, textRect.bottom - textRect.top));
-    RECT strip = textRect;
+// strip at the top or bottom of the whole-row area; computed in 64 bits
+// (millions of lines times the row height), then limited. A strip that
+// reaches the last whole row goes on to the bottom of the text rectangle,
+// so that the frame painter's pixels below its bottom edge fall outside the
+// clip, not into the part-row strip that no row redraws.
+RECT VerticalStrip(const RECT& textRect, const RECT& rows, LONG delta, LONG lineHeight) {
+    const auto height = LONG(std::min<int64_t>(std::llabs(int64_t(delta)) * lineHeight, rows.bottom - rows.top));
+    RECT strip = rows;
     if (delta > 0)
-        strip.bottom = int16_t(textRect.top + height);
+        strip.bottom = int16_t(rows.top + height);
     else
-        strip.top = int16_t(textRect.bottom - height);
+        strip.top = int16_t(rows.bottom - height);
+    if (strip.bottom >= rows.bottom) strip.bottom = textRect.bottom;
     return strip;
 }
 
-RECT HorizontalStrip(const RECT& textRect, LONG dx) {
-    const LONG width = std::min<LONG>(std::labs(dx), textRect.right - textRect.left);
+// The columns moved by dx pixels leave a strip at the left or right edge,
+// of the text rectangle's height for the same reason.
+RECT HorizontalStrip(const RECT& textRect, const RECT& rows, LONG dx) {
+    const LONG width = std::min<LONG>(std::labs(dx), rows.right - rows.left);
     RECT strip = textRect;
     if (dx > 0)
-        strip.right = int16_t(textRect.left + width);
+        strip.right = int16_t(rows.left + width);
     else
-        strip.left = int16_t(textRect.right - width);
+        strip.left = int16_t(rows.right - width);
     return strip;
 }
 
@@ -132,8 +137,8 @@ void SyncScroll(HWND hwnd, HCTL control, HDC dc, const RECT& textRect) {
             const auto moveX = int16_t(std::clamp<LONG>(dx, -width, width));
             ScrollWindow(hwnd, moveX, int16_t(dy), &rows, &rows);
         }
-        if (dy != 0) FillStrip(hwnd, control, dc, VerticalStrip(rows, delta, metrics.lineHeight));
-        if (dx != 0) FillStrip(hwnd, control, dc, HorizontalStrip(rows, dx));
+        if (dy != 0) FillStrip(hwnd, control, dc, VerticalStrip(textRect, rows, delta, metrics.lineHeight));
+        if (dx != 0) FillStrip(hwnd, control, dc, HorizontalStrip(textRect, rows, dx));
     }
     record = Locate(control);
     record->ShownTopLine = record->TopLineNumber;

@@ -29,30 +29,53 @@ struct ViewChange {
     UINT code;
     WORD thumb;
 };
-class ScrollRepaintTest : public ScrollTest, public ::testing::WithParamInterface<ViewChange> {};
+class ScrollRepaintTest : public ScrollTest, public ::testing::WithParamInterface<std::tuple<ViewChange, int>> {};
 
 // Moving the old pixels and filling the uncovered strip must give exactly
-// what a full repaint of the new view gives.
+// what a full repaint of the new view gives, for every frame kind whose
+// strip fill is plain (the chiseled kind grooves its strips). A bevel makes
+// the text area start off the font's grid, and the frame painter's corner
+// pixels of kind 3 sit just outside the strip it fills; a fill unlike the
+// window's background brush makes them show.
 TEST_P(ScrollRepaintTest, ResultEqualsAFullRepaintOfTheSameView) {
-    const ViewChange& c = GetParam();
-    ASSERT_TRUE(Show(NumberedLines(100), 300, HeightForRows(10, true), {{"ScrollBars", kvhost::Value(3)}}));
+    const auto& [c, kind] = GetParam();
+    ASSERT_TRUE(Show(NumberedLines(100), 300, HeightForRows(10, true) + 4,
+                     {{"ScrollBars", kvhost::Value(3)},
+                      {"BevelStyle", kvhost::Value(kind)},
+                      {"BevelSize", kvhost::Value(2)},
+                      {"FillColor", kvhost::Value(int32_t(0x00C0C0C0))}}));
     VScroll(SB_THUMBPOSITION, 20);
+    HScroll(SB_THUMBPOSITION, 2);
     SendMessage(Window(), c.message, c.code, LPARAM(MAKELONG(c.thumb, 0)));
     Host().Pump();
     const Snapshot scrolled = Client();
     FullRepaint();
-    EXPECT_TRUE(Client() == scrolled) << c.name;
+    const Snapshot repainted = Client();
+    ASSERT_EQ(repainted.pixels.size(), scrolled.pixels.size());
+    for (int y = 0; y < scrolled.height; ++y)
+        for (int x = 0; x < scrolled.width; ++x)
+            ASSERT_EQ(scrolled.At(x, y), repainted.At(x, y))
+                << c.name << ", BevelStyle " << kind << ": first difference at (" << x << "," << y << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ScrollRepaintTest,
-                         ::testing::Values(ViewChange{"line down", WM_VSCROLL, SB_LINEDOWN, 0},
-                                           ViewChange{"line up", WM_VSCROLL, SB_LINEUP, 0},
-                                           ViewChange{"page down", WM_VSCROLL, SB_PAGEDOWN, 0},
-                                           ViewChange{"thumb 3 lines", WM_VSCROLL, SB_THUMBTRACK, 23},
-                                           ViewChange{"thumb far", WM_VSCROLL, SB_THUMBTRACK, 70},
-                                           ViewChange{"column right", WM_HSCROLL, SB_LINERIGHT, 0},
-                                           ViewChange{"page right", WM_HSCROLL, SB_PAGERIGHT, 0},
-                                           ViewChange{"thumb right", WM_HSCROLL, SB_THUMBTRACK, 3}));
+                         ::testing::Combine(::testing::Values(ViewChange{"line down", WM_VSCROLL, SB_LINEDOWN, 0},
+                                                             ViewChange{"line up", WM_VSCROLL, SB_LINEUP, 0},
+                                                             ViewChange{"page down", WM_VSCROLL, SB_PAGEDOWN, 0},
+                                                             ViewChange{"page up", WM_VSCROLL, SB_PAGEUP, 0},
+                                                             ViewChange{"thumb 3 lines", WM_VSCROLL, SB_THUMBTRACK, 23},
+                                                             ViewChange{"thumb 3 lines up", WM_VSCROLL, SB_THUMBTRACK, 17},
+                                                             ViewChange{"thumb far", WM_VSCROLL, SB_THUMBTRACK, 70},
+                                                             ViewChange{"column right", WM_HSCROLL, SB_LINERIGHT, 0},
+                                                             ViewChange{"column left", WM_HSCROLL, SB_LINELEFT, 0},
+                                                             ViewChange{"page right", WM_HSCROLL, SB_PAGERIGHT, 0},
+                                                             ViewChange{"thumb right", WM_HSCROLL, SB_THUMBTRACK, 5}),
+                                           ::testing::Values(0, 1, 3, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<ViewChange, int>>& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name + "_kind" + std::to_string(std::get<1>(info.param));
+                         });
 
 TEST_F(ScrollTest, OneLineDownMovesThePixelsUpByOneLineHeight) {
     ASSERT_TRUE(Show(NumberedLines(100), 300, HeightForRows(10)));
