@@ -61,7 +61,12 @@ LONG SetFileName(HCTL control, HWND hwnd, LONG value) {
     const HSZ name = NewHostString(control, FARPTR(value));
     Locate(control)->FileName = name;
     InvalidateText(hwnd);
-    return empty ? 0 : LoadFile(control);
+    if (empty) return 0;
+    const LONG result = LoadFile(control);
+    // A handler that painted while the file was open but not yet indexed
+    // validated the window; the new file still has to be shown.
+    if (result == 0 && Locate(control)->FileHandle != HFILE_ERROR && IsWindow(hwnd)) InvalidateText(hwnd);
+    return result;
 }
 
 LONG SetScrollBars(HCTL control, LONG value) {

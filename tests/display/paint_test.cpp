@@ -246,6 +246,34 @@ class DesignPaintTest : public PaintTest {
 protected:
     static void SetUpTestSuite() { StartHost(true); }
 };
+// A handler that repaints while the new file is open but not yet indexed
+// must not leave the previous file on screen: the load ends with the window
+// invalid, so the next paint shows the new file and announces its top line.
+TEST_F(PaintTest, RepaintInsideLoadStartLeavesTheNewFileToTheNextPaint) {
+    const std::string first = NumberedLines(30), second = "Another file\r\nwith two lines\r\n";
+    for (const char* property : {"SelStart", "TopLineNumber"}) {
+        SCOPED_TRACE(property);
+        ASSERT_TRUE(Show(second));
+        const Snapshot expected = Client();
+        Host().DestroyForm(form_);
+        form_ = nullptr;
+
+        ASSERT_TRUE(Show(first));
+        control_->OnEvent([this, property](kvhost::Control& c, const std::string& name) {
+            events_.push_back(name);
+            if (name == "LoadStart") c.Set(property, kvhost::Value(0));
+        });
+        events_.clear();
+        ASSERT_TRUE(Set("FileName", WriteFile(second)).Ok());
+        Host().Pump();
+        EXPECT_TRUE(Client() == expected);
+        ASSERT_FALSE(events_.empty());
+        EXPECT_EQ(events_.back(), "TopIndexChange");
+        Host().DestroyForm(form_);
+        form_ = nullptr;
+    }
+}
+
 
 TEST_F(DesignPaintTest, CaptionShowsWithTheAmpersandAsAnUnderlinedMnemonic) {
     ASSERT_TRUE(MakeControl(200, 60, {{"Caption", kvhost::Value("File")}}));
