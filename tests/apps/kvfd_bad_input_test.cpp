@@ -12,17 +12,46 @@ struct BadInput {
     const char* what;
     std::string command;  // run with kvfd's folder first on PATH
     int status;
-    const char* message;  // the whole standard error, one line
+    std::string message;  // the whole standard error, one line
 };
+
+const std::string kUsage =
+    " (usage: kvfd classinfo [--host-version 1.00|2.00|3.00] | kvfd run [--host-version V] [--design] [--relocate] "
+    "SCRIPT|- | kvfd render FILE ... | kvfd view [FILE] ... | kvfd gallery --out FILE.png)";
 
 std::string Script(const std::string& text) { return "printf '%s' " + ShellQuote(text) + " | kvfd run -"; }
 
+// `command` run in a fresh temporary folder that holds FILE, a sparse file of
+// `size` bytes; the folder is removed afterwards and the status kept.
+std::string WithSparseFile(const std::string& size, const std::string& command) {
+    return "d=$(mktemp -d) && cd \"$d\" && truncate -s " + size + " FILE && (" + command +
+           "); s=$?; cd / && rm -rf \"$d\"; exit $s";
+}
+
 TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
     const BadInput cases[] = {
-        {"wrong subcommand", "kvfd frobnicate", 2,
-         "kvfd: unknown subcommand 'frobnicate' (usage: kvfd classinfo [--host-version 1.00|2.00|3.00] | kvfd run "
-         "[--host-version V] [--design] [--relocate] SCRIPT|- | kvfd render FILE ... | kvfd view [FILE] ... | kvfd "
-         "gallery --out FILE.png)"},
+        {"wrong subcommand", "kvfd frobnicate", 2, "kvfd: unknown subcommand 'frobnicate'" + kUsage},
+        {"host version without its value", "kvfd run --host-version", 2,
+         "kvfd: --host-version needs a value (1.00, 2.00 or 3.00)" + kUsage},
+        {"classinfo host version without its value", "kvfd classinfo --host-version", 2,
+         "kvfd: --host-version needs a value (1.00, 2.00 or 3.00)" + kUsage},
+        {"gallery without its path", "kvfd gallery --out", 2, "kvfd: --out needs a path (usage: kvfd gallery --out FILE.png)"},
+        {"gallery that cannot write", "kvfd gallery --out /nonexistent/x.png", 2,
+         "kvfd: cannot write /nonexistent/x.png: cannot create /nonexistent/x.png"},
+        {"control name with a dot", Script("control a.b 0 0 1 1\n"), 2,
+         "kvfd: line 1: control name a.b is not an identifier (a letter, then letters, digits or _)"},
+        {"quoted control name with a space", Script("control \"a b\" 0 0 1 1\n"), 2,
+         "kvfd: line 1: control name \"a b\" is not an identifier (a letter, then letters, digits or _)"},
+        // Focus bounces between the control and the Find dialog through the
+        // queue, each handler answering with new input.
+        {"handlers that keep injecting input",
+         Script("control fd 0 0 200 100\nkey a\non LostFocus key b\non GotFocus dialog press Cancel\n"
+                "set SearchDialog \"abc\"\nget FindString\n"),
+         2,
+         "kvfd: line 5: event handlers keep injecting input (more than 10000 keys, mouse or dialog actions from this "
+         "line); stopped"},
+        {"oversized file", WithSparseFile("3000000000", Script("control fd 0 0 100 100\nset FileName \"FILE\"\n")), 0,
+         "kvfd: line 2: cannot open \"FILE\": file is larger than 2147483647 bytes"},
         {"missing script", "kvfd run /nonexistent/s.kvs", 2, "kvfd: cannot open script /nonexistent/s.kvs"},
         {"script that is a folder", "kvfd run /tmp", 2, "kvfd: cannot open script /tmp: Is a directory"},
         {"missing file to render", "kvfd render /nonexistent/f.txt --out /dev/null", 2,
@@ -46,8 +75,22 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
         const CommandResult r =
             RunCommand("cd / && PATH=" + ShellQuote(KVFD_BIN_DIR) + ":\"$PATH\" && (" + c.command + ") 2>&1 >/dev/null");
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, std::string(c.message) + "\n");
+        EXPECT_EQ(r.out, c.message + "\n");
     }
+}
+
+// The transcript shows the error as the program gets it, the reason goes to
+// standard error in between, and the script goes on.
+TEST(KvfdBadInput, RefusedFileKeepsItsErrorLineAndTellsWhy) {
+    const CommandResult r = RunCommand(
+        "PATH=" + ShellQuote(KVFD_BIN_DIR) + ":\"$PATH\" && { " +
+        WithSparseFile("2147483648", Script("control fd 0 0 100 100\nset FileName \"FILE\"\nget TotalLines\n")) +
+        "; } 2>&1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "error 380: Invalid property value\n"
+              "kvfd: line 2: cannot open \"FILE\": file is larger than 2147483647 bytes\n"
+              "TotalLines = 0\n");
 }
 
 }  // namespace

@@ -55,9 +55,8 @@ int RunClassInfo(int argc, char** argv) {
     kvhost::HostConfig config;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--host-version" && i + 1 < argc) {
-            if (!ParseHostVersion(argv[++i], &config.hostVersion))
-                return UsageError(std::string("bad host version '") + argv[i] + "'");
+        if (arg == "--host-version") {
+            if (const int status = HostVersionOption(argc, argv, &i, &config.hostVersion)) return status;
         } else {
             return UsageError("unexpected argument '" + arg + "'");
         }

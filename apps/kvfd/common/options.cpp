@@ -16,3 +16,10 @@ int UsageError(const std::string& message) {
                  message.c_str());
     return 2;
 }
+
+int HostVersionOption(int argc, char** argv, int* i, uint16_t* version) {
+    if (*i + 1 >= argc) return UsageError("--host-version needs a value (1.00, 2.00 or 3.00)");
+    const std::string value = argv[++*i];
+    if (!ParseHostVersion(value, version)) return UsageError("bad host version '" + value + "'");
+    return 0;
+}

@@ -7,3 +7,7 @@
 bool ParseHostVersion(const std::string& text, uint16_t* version);
 // Prints "kvfd: MESSAGE" and the usage line on stderr; returns 2.
 int UsageError(const std::string& message);
+// The value of "--host-version V", argv[*i] being the option: parses the
+// next word and steps *i over it. Returns 0, or the status of the usage
+// error that names a missing or bad value.
+int HostVersionOption(int argc, char** argv, int* i, uint16_t* version);

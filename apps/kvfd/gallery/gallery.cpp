@@ -154,7 +154,9 @@ int Usage(const char* why) {
 int RunGallery(int argc, char** argv) {
     std::string out;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc && out.empty())
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 >= argc)
+            return Usage("--out needs a path");
+        else if (std::strcmp(argv[i], "--out") == 0 && out.empty())
             out = argv[++i];
         else
             return Usage((std::string("unexpected argument '") + argv[i] + "'").c_str());
@@ -183,7 +185,7 @@ int RunGallery(int argc, char** argv) {
     std::string error;
     if (!WriteScreenPng(out, MakeRect(0, 0, SHEET_W, SHEET_H), &error)) {
         std::fprintf(stderr, "kvfd: cannot write %s: %s\n", out.c_str(), error.c_str());
-        return 1;
+        return 2;
     }
     return 0;
 }

@@ -61,7 +61,7 @@ void DialogCommand(ScriptRunner& r, const ScriptLine& line) {
     } else {
         return r.ScriptError(line, "dialog needs type \"TEXT\", check MatchCase on|off or press FindNext|Cancel|Help");
     }
-    QueueFindDialogAction(action);
+    if (r.AllowInput(1)) QueueFindDialogAction(action);
 }
 
 void RightDoubleClickCommand(ScriptRunner& r, const ScriptLine& line) {
@@ -71,6 +71,7 @@ void RightDoubleClickCommand(ScriptRunner& r, const ScriptLine& line) {
     if (!r.Number(line, 1, &x) || !r.Number(line, 2, &y)) return;
     if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX)
         return r.ScriptError(line, "coordinates beyond 16 bits");
+    if (!r.AllowInput(4)) return;
     for (InputKind kind : {InputKind::MouseDown, InputKind::MouseUp, InputKind::MouseDblClk, InputKind::MouseUp})
         ScriptMouseAt(c->Window(), kind, int16_t(x), int16_t(y), MouseButton::Right);
     kvhost::Host::Instance().Pump();

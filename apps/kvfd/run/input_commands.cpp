@@ -97,6 +97,7 @@ void KeyCommand(ScriptRunner& r, const ScriptLine& line) {
     int repeat = 1;
     if (line.tokens.size() > 2 && !ParseRepeat(line.tokens[2], &repeat))
         return r.ScriptError(line, "bad repeat " + line.tokens[2].written + " (xN)");
+    if (!r.AllowInput(repeat)) return;
     SetFocus(c->Window());
     if (typed)
         ScriptText(std::string(size_t(repeat), name[0]));
@@ -123,6 +124,7 @@ void MouseCommand(ScriptRunner& r, const ScriptLine& line) {
     if (!r.Number(line, 2, &x) || !r.Number(line, 3, &y)) return;
     if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX)
         return r.ScriptError(line, "coordinates beyond 16 bits");
+    if (!r.AllowInput(1)) return;
     const HWND hwnd = c->Window();
     ScriptMouseAt(hwnd, kind, int16_t(x), int16_t(y));
     // A drag held outside the window keeps scrolling through the queue

@@ -7,6 +7,7 @@
 
 #include "dialog_commands.h"
 #include "input_commands.h"
+#include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "script_runner.h"
 #include "scroll_color_commands.h"
@@ -27,8 +28,20 @@ void Form(ScriptRunner& r, const ScriptLine& line) {
     r.SetForm(form);
 }
 
+// A letter, then letters, digits or underscores: a name that `fd.Prop`
+// and `use` can address.
+bool IsIdentifier(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
 void MakeControl(ScriptRunner& r, const ScriptLine& line) {
     const std::string& name = line.tokens[1].text;
+    if (!IsIdentifier(name))
+        return r.ScriptError(line, "control name " + line.tokens[1].written +
+                                       " is not an identifier (a letter, then letters, digits or _)");
     int32_t x, y, w, h;
     if (!r.Number(line, 2, &x) || !r.Number(line, 3, &y) || !r.Number(line, 4, &w) || !r.Number(line, 5, &h)) return;
     kvhost::Form* form = r.EnsureForm();
@@ -52,7 +65,13 @@ void Set(ScriptRunner& r, const ScriptLine& line) {
     const PropertyInfo* p;
     Value v;
     if (!r.Target(line, 1, &c, &p) || !r.ValueOf(line, 2, &v)) return;
-    if (const auto e = c->SetIndex(p->index, v); !e.Ok()) r.ReportError(e);
+    const auto e = c->SetIndex(p->index, v);
+    if (e.Ok()) return;
+    r.ReportError(e);
+    // The transcript shows the error as the program sees it; why the file
+    // could not be opened goes to the user.
+    if (p->name == "FileName" && *LastOpenError())
+        r.Note(line, "cannot open " + kvhost::QuoteText(v.text) + ": " + LastOpenError());
 }
 
 void Get(ScriptRunner& r, const ScriptLine& line) {

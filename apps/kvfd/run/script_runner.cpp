@@ -40,6 +40,9 @@ int ScriptRunner::Run(std::istream& script) {
             ScriptError(line, error);
             break;
         }
+        scriptLine_ = number;
+        handlerInput_ = 0;
+        inputBudget_ = kHandlerInputBudget;
         if (!line.tokens.empty()) Execute(line);
     }
     return stopped_ ? 2 : failed_ ? 1 : 0;
@@ -57,9 +60,13 @@ void ScriptRunner::Execute(const ScriptLine& line) {
 
 void ScriptRunner::ScriptError(const ScriptLine& line, const std::string& message) {
     if (stopped_) return;
+    Note(line, message);
+    stopped_ = true;
+}
+
+void ScriptRunner::Note(const ScriptLine& line, const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "kvfd: line %d: %s\n", line.number, message.c_str());
-    stopped_ = true;
 }
 
 kvhost::Form* ScriptRunner::EnsureForm() {
@@ -116,6 +123,20 @@ void ScriptRunner::SetHandler(const kvhost::Control& control, const std::string&
 
 void ScriptRunner::ReportError(const kvhost::PropError& e) { transcript_.Line(ErrorLine(e)); }
 
+bool ScriptRunner::AllowInput(int events) {
+    if (stopped_) return false;
+    if (handlerDepth_ == 0) {
+        inputBudget_ += events;
+        return true;
+    }
+    handlerInput_ += events;
+    if (handlerInput_ <= inputBudget_) return true;
+    ScriptError(ScriptLine{scriptLine_, {}}, "event handlers keep injecting input (more than " +
+                                                 std::to_string(inputBudget_) +
+                                                 " keys, mouse or dialog actions from this line); stopped");
+    return false;
+}
+
 void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
     transcript_.Line(EventLine(event));
     auto byControl = handlers_.find(&control);
@@ -126,7 +147,9 @@ void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
     const ScriptLine command = handler->second;
     kvhost::Control* saved = current_;
     current_ = &control;
+    ++handlerDepth_;
     Execute(command);
+    --handlerDepth_;
     if (current_ == &control) current_ = saved;
 }
 
@@ -153,9 +176,8 @@ int RunScriptCommand(int argc, char** argv) {
     std::string script;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--host-version" && i + 1 < argc) {
-            if (!ParseHostVersion(argv[++i], &config.hostVersion))
-                return UsageError(std::string("bad host version '") + argv[i] + "'");
+        if (arg == "--host-version") {
+            if (const int status = HostVersionOption(argc, argv, &i, &config.hostVersion)) return status;
         } else if (arg == "--design") {
             config.designMode = true;
         } else if (arg == "--relocate") {

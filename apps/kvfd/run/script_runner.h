@@ -33,6 +33,8 @@ public:
     void Execute(const ScriptLine& line);
     // Stops the script with `kvfd: line L: MESSAGE`.
     void ScriptError(const ScriptLine& line, const std::string& message);
+    // Writes `kvfd: line L: MESSAGE` to standard error; the script goes on.
+    void Note(const ScriptLine& line, const std::string& message);
     bool Stopped() const { return stopped_; }
     void MarkFailed() { failed_ = true; }
     Transcript& Out() { return transcript_; }
@@ -53,6 +55,13 @@ public:
     void SetHandler(const kvhost::Control& control, const std::string& event, ScriptLine command);
     // Prints `error N: TEXT` for a failed property access.
     void ReportError(const kvhost::PropError& e);
+    // Called before a command injects `events` input events (keys, mouse
+    // actions, dialog actions). Handlers that answer input with input can
+    // bounce it between windows through the queue for ever; from one script
+    // line they may inject kHandlerInputBudget events plus as many as the
+    // line itself injected. Beyond that the script stops and this is false.
+    bool AllowInput(int events);
+    static constexpr long kHandlerInputBudget = 10000;
 
 private:
     void OnEvent(kvhost::Control& control, const std::string& event);
@@ -64,6 +73,10 @@ private:
     // By control object, so that a new control of a destroyed one's name starts without handlers.
     std::map<const kvhost::Control*, std::map<std::string, ScriptLine>> handlers_;  // control -> event -> command
     bool stopped_ = false, failed_ = false;
+    int scriptLine_ = 0;       // the line being run, not a handler's
+    int handlerDepth_ = 0;     // handlers running inside that line
+    long handlerInput_ = 0;    // events the handlers injected since the line began
+    long inputBudget_ = 0;     // how many they may
 };
 
 // Starts the host with `config`, runs `script` with its transcript on `out`
