@@ -27,10 +27,18 @@ void PaintFrame(HWND hwnd, HCTL control, HDC dc, bool fillBackground) {
     const ControlRecord record = *Locate(control);
     RECT client;
     GetClientRect(hwnd, &client);
-    PaintFrame3D(hwnd, dc, record.BevelSize, BorderWidthOf(record), int16_t(record.BorderStyle),
-                 int16_t(record.BevelStyle), record.BevelStyle == 0 ? BEVEL_LOWERED : BEVEL_RAISED,
-                 fillBackground ? -1 : 0, record.ShadowColor, record.LightColor, record.FillColor,
-                 record.BorderColor, 0, 0, 1, 0, 0, 0, &client);
+    PaintFrame3D(hwnd, dc,
+                 FrameParams{.bevel = record.BevelSize,
+                             .border = BorderWidthOf(record),
+                             .borderStyle = int16_t(record.BorderStyle),
+                             .kind = int16_t(record.BevelStyle),
+                             .look = record.BevelStyle == 0 ? BEVEL_LOWERED : BEVEL_RAISED,
+                             .fill = int16_t(fillBackground ? -1 : 0),
+                             .shadowColor = record.ShadowColor,
+                             .lightColor = record.LightColor,
+                             .fillColor = record.FillColor,
+                             .borderColor = record.BorderColor},
+                 &client);
 }
 
 // Everything after the frame, with the control's font: scroll sync, then

@@ -29,8 +29,11 @@ void FillStrip(HWND hwnd, HCTL control, HDC dc, const RECT& strip) {
     if (strip.left >= strip.right || strip.top >= strip.bottom) return;
     const ControlRecord record = *Locate(control);
     RECT rect = strip;
-    PaintFrame3D(hwnd, dc, 0, 0, 0, int16_t(record.BevelStyle), 0, -1, record.ShadowColor, record.LightColor,
-                 record.FillColor, record.BorderColor, 0, 0, 1, 0, 0, 0, &rect);
+    PaintFrame3D(hwnd, dc,
+                 FrameParams{.kind = int16_t(record.BevelStyle), .fill = -1, .shadowColor = record.ShadowColor,
+                             .lightColor = record.LightColor, .fillColor = record.FillColor,
+                             .borderColor = record.BorderColor},
+                 &rect);
     ValidateRect(hwnd, &strip);
 }
 

@@ -27,6 +27,33 @@ void PaintFrame3D(HWND hwnd, HDC hdc, int16_t bevelSize, int16_t borderWidth, in
                   int16_t pictureAutoSize, int16_t paint, int16_t pictureMode, int16_t innerBevelSize,
                   int16_t innerBevelLook, RECT* rect);
 
+// The painter's arguments by name, for callers: designated initialisers
+// name what differs from a plain painted frame with no picture,
+//   PaintFrame3D(hwnd, dc, FrameParams{.bevel = 2, .kind = FRAME_CHISELED}, &r);
+// Fields are in the painter's argument order, as designated initialisers
+// require.
+struct FrameParams {
+    int16_t bevel = 0;        // bevel size
+    int16_t border = 0;       // border width
+    int16_t borderStyle = BORDER_NONE;
+    int16_t kind = FRAME_BEVEL_RAISED;
+    int16_t look = BEVEL_RAISED;
+    int16_t fill = 0;         // non-zero: fill the background (-1 as the control does)
+    HostColor shadowColor = 0, lightColor = 0, fillColor = 0, borderColor = 0;
+    HPIC picture = 0;
+    int16_t pictureAutoSize = 0;
+    int16_t paint = 1;        // 1 draws; other values only compute the rectangle
+    int16_t pictureMode = 0;
+    int16_t innerBevel = 0;   // inner bevel size
+    int16_t innerLook = 0;    // inner bevel look
+};
+
+inline void PaintFrame3D(HWND hwnd, HDC hdc, const FrameParams& f, RECT* rect) {
+    PaintFrame3D(hwnd, hdc, f.bevel, f.border, f.borderStyle, f.kind, f.look, f.fill, f.shadowColor,
+                 f.lightColor, f.fillColor, f.borderColor, f.picture, f.pictureAutoSize, f.paint,
+                 f.pictureMode, f.innerBevel, f.innerLook, rect);
+}
+
 // 8x8 pattern brush: pen colour on every even column and every even row,
 // brush colour where both are odd. The caller deletes it.
 HBRUSH CreateGridBrush(HDC hdc, HBRUSH brush, HPEN pen);

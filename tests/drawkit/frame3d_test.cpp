@@ -180,8 +180,14 @@ protected:
         const FrameArgs& a = c.args;
         RECT r = c.rect;
         const HWND hwnd = c.target == Target::Child ? windows.child() : windows.owner();
-        PaintFrame3D(hwnd, surface.dc(), a.bevelSize, a.borderWidth, a.borderStyle, a.frameKind, a.bevelLook,
-                     a.fillBackground, S, L, F, B, 0, 0, paint, 0, a.innerBevelSize, a.innerBevelLook, &r);
+        // Through the named arguments, so a field handed to the wrong
+        // argument shows in every case.
+        PaintFrame3D(hwnd, surface.dc(),
+                     FrameParams{.bevel = a.bevelSize, .border = a.borderWidth, .borderStyle = a.borderStyle,
+                                 .kind = a.frameKind, .look = a.bevelLook, .fill = a.fillBackground,
+                                 .shadowColor = S, .lightColor = L, .fillColor = F, .borderColor = B,
+                                 .paint = paint, .innerBevel = a.innerBevelSize, .innerLook = a.innerBevelLook},
+                     &r);
         return r;
     }
 

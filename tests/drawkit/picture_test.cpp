@@ -390,9 +390,12 @@ TEST_F(HostPictureTest, FramePainterPlacesThePictureInsideTheEdge) {
         SCOPED_TRACE(c.name);
         surface.Clear(CANVAS);
         RECT r{0, 0, 30, 30};
-        PaintFrame3D(windows.child(), surface.dc(), c.bevelSize, c.borderWidth, 1, c.frameKind, c.bevelLook, 0,
-                     RGB(1, 1, 1), RGB(2, 2, 2), RGB(3, 3, 3), RGB(4, 4, 4), 7, 0, 1, PICTURE_TILE,
-                     c.innerBevelSize, 0, &r);
+        PaintFrame3D(windows.child(), surface.dc(),
+                     FrameParams{.bevel = c.bevelSize, .border = c.borderWidth, .borderStyle = BORDER_SINGLE,
+                                 .kind = c.frameKind, .look = c.bevelLook, .shadowColor = RGB(1, 1, 1),
+                                 .lightColor = RGB(2, 2, 2), .fillColor = RGB(3, 3, 3), .borderColor = RGB(4, 4, 4),
+                                 .picture = 7, .pictureMode = PICTURE_TILE, .innerBevel = c.innerBevelSize},
+                     &r);
         // A pixel well inside the face names the tile's origin.
         EXPECT_EQ(surface.At(12, 12), Source(12 - c.originX, 12 - c.originY));
     }

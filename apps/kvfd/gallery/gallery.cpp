@@ -43,6 +43,10 @@ RECT MakeRect(int l, int t, int r, int b) { return RECT{int16_t(l), int16_t(t), 
 const char* const KIND_NAMES[5] = {"0 bevel", "1 bevel", "2 chiseled", "3 shadow R", "4 shadow L"};
 const char* const LOOK_NAMES[4] = {"0 raised", "1 pressed", "2 deep", "3 lowered"};
 
+// The lowered, bordered panel that holds each demonstration.
+constexpr FrameParams kPanel{.bevel = 2, .border = 1, .borderStyle = BORDER_SINGLE, .look = BEVEL_LOWERED, .fill = 1,
+                             .shadowColor = SHADOW, .lightColor = LIGHT, .fillColor = FACE, .borderColor = BORDER};
+
 // One block: every frame kind (columns) with every bevel look (rows).
 void DrawFrameBlock(HWND owner, HDC dc, int x, int y, int16_t borderStyle) {
     char title[48];
@@ -54,8 +58,11 @@ void DrawFrameBlock(HWND owner, HDC dc, int x, int y, int16_t borderStyle) {
         Label(dc, x, rowY + 14, LOOK_NAMES[look]);
         for (int kind = 0; kind < 5; ++kind) {
             RECT r = MakeRect(x + 72 + kind * 82, rowY, x + 72 + kind * 82 + 72, rowY + 44);
-            PaintFrame3D(owner, dc, 3, borderStyle ? 1 : 0, borderStyle, int16_t(kind), int16_t(look), 1, SHADOW,
-                         LIGHT, FACE, BORDER, 0, 0, 1, 0, 0, 0, &r);
+            PaintFrame3D(owner, dc,
+                         FrameParams{.bevel = 3, .border = int16_t(borderStyle ? 1 : 0), .borderStyle = borderStyle,
+                                     .kind = int16_t(kind), .look = int16_t(look), .fill = 1, .shadowColor = SHADOW,
+                                     .lightColor = LIGHT, .fillColor = FACE, .borderColor = BORDER},
+                         &r);
             DrawText3D(dc, "Aa", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX, 0, INK, LIGHT, SHADOW);
         }
     }
@@ -64,7 +71,7 @@ void DrawFrameBlock(HWND owner, HDC dc, int x, int y, int16_t borderStyle) {
 void DrawTextStyles(HWND owner, HDC dc, int x, int y) {
     Label(dc, x, y, "3-D text styles");
     RECT panel = MakeRect(x, y + 20, x + 470, y + 240);
-    PaintFrame3D(owner, dc, 2, 1, 1, 0, 3, 1, SHADOW, LIGHT, FACE, BORDER, 0, 0, 1, 0, 0, 0, &panel);
+    PaintFrame3D(owner, dc, kPanel, &panel);
     HFONT big = CreateFont(-26, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     HGDIOBJ old = SelectObject(dc, big);
     const char* const names[5] = {"0 None", "1 Raised", "2 Raised, shaded", "3 Lowered", "4 Lowered, shaded"};
@@ -113,7 +120,7 @@ void DrawPictureModes(HWND owner, HDC dc, int x, int y) {
         const int cellX = x + i * 164;
         Label(dc, cellX, y + 20, shown[i].name);
         RECT frame = MakeRect(cellX, y + 40, cellX + 150, y + 120);
-        PaintFrame3D(owner, dc, 2, 1, 1, 0, 3, 1, SHADOW, LIGHT, FACE, BORDER, 0, 0, 1, 0, 0, 0, &frame);
+        PaintFrame3D(owner, dc, kPanel, &frame);
         SetBitmapTransparency(shown[i].transparent);
         // The picture rectangle's right and bottom are inclusive for the painter.
         const RECT inside = MakeRect(frame.left, frame.top, frame.right - 1, frame.bottom - 1);
