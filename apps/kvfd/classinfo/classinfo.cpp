@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kvhost/host.h"
 #include "common/options.h"
+#include "common/subcommand.h"
 
 namespace {
 
@@ -49,25 +52,31 @@ void Print(const kvhost::ClassInfo& c) {
         std::printf("value-property %d\n", c.valueProperty);
 }
 
-}  // namespace
-
-int RunClassInfo(int argc, char** argv) {
+int RunClassInfo(const CommandLine& line) {
     kvhost::HostConfig config;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 0; i < line.args.size(); ++i) {
+        const std::string& arg = line.args[i];
         if (arg == "--host-version") {
-            if (const int status = HostVersionOption(argc, argv, &i, &config.hostVersion)) return status;
+            if (const int status = HostVersionOption(line, &i, &config.hostVersion)) return status;
         } else {
-            return UsageError("unexpected argument '" + arg + "'");
+            return UsageError(line.usage, "unexpected argument '" + arg + "'");
         }
     }
     std::string error;
     kvhost::Host& host = kvhost::Host::Instance();
-    if (!host.Start(config, &error)) {
-        std::fprintf(stderr, "kvfd: %s\n", error.c_str());
-        return 1;
-    }
+    if (!host.Start(config, &error)) return Fail(error, 1);
     Print(host.Class());
     host.Stop();
     return 0;
 }
+
+constexpr std::string_view kHelp =
+    "Starts the host, loads the control's module and prints its class as the host read it:\n"
+    "the class name and format version, each property and event with its index, and the\n"
+    "value property.\n"
+    "\n"
+    "  --host-version V   the host version the module is told (1.00, 2.00 or 3.00; default 3.00)\n";
+
+}  // namespace
+
+const Subcommand kClassInfoCommand{"classinfo", "[--host-version 1.00|2.00|3.00]", kHelp, RunClassInfo};

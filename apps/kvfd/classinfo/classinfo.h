@@ -1,4 +1,5 @@
-#pragma once
-
 // `kvfd classinfo [--host-version V]`: the class as the host read it.
-int RunClassInfo(int argc, char** argv);
+#pragma once
+#include "common/subcommand.h"
+
+extern const Subcommand kClassInfoCommand;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "kvhost/host.h"
+#include "subcommand.h"
+
 bool ParseHostVersion(const std::string& text, uint16_t* version) {
     if (text == "1.00") return *version = 0x0100, true;
     if (text == "2.00") return *version = 0x0200, true;
@@ -9,17 +12,32 @@ bool ParseHostVersion(const std::string& text, uint16_t* version) {
     return false;
 }
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr,
-                 "kvfd: %s (usage: kvfd classinfo [--host-version 1.00|2.00|3.00] | kvfd run [--host-version V] "
-                 "[--design] [--relocate] SCRIPT|- | kvfd render FILE ... | kvfd view [FILE] ... | kvfd gallery --out FILE.png)\n",
-                 message.c_str());
-    return 2;
+bool ParseInt(const std::string& text, int low, int high, int* out) {
+    int32_t n = 0;
+    if (!kvhost::ParseNumber(text, &n) || n < low || n > high) return false;
+    *out = n;
+    return true;
 }
 
-int HostVersionOption(int argc, char** argv, int* i, uint16_t* version) {
-    if (*i + 1 >= argc) return UsageError("--host-version needs a value (1.00, 2.00 or 3.00)");
-    const std::string value = argv[++*i];
-    if (!ParseHostVersion(value, version)) return UsageError("bad host version '" + value + "'");
+bool ParseSize(const std::string& text, int low, int high, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    int w = 0, h = 0;
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), low, high, &w) ||
+        !ParseInt(text.substr(x + 1), low, high, &h))
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+int Fail(const std::string& message, int status) {
+    std::fprintf(stderr, "kvfd: %s\n", message.c_str());
+    return status;
+}
+
+int HostVersionOption(const CommandLine& line, size_t* i, uint16_t* version) {
+    if (*i + 1 >= line.args.size()) return UsageError(line.usage, "--host-version needs a value (1.00, 2.00 or 3.00)");
+    const std::string& value = line.args[++*i];
+    if (!ParseHostVersion(value, version)) return UsageError(line.usage, "bad host version '" + value + "'");
     return 0;
 }

@@ -1,13 +1,20 @@
 // Command-line words shared by the subcommands.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+struct CommandLine;
+
 // "1.00", "2.00" or "3.00" -> 0x0100, 0x0200, 0x0300; false otherwise.
 bool ParseHostVersion(const std::string& text, uint16_t* version);
-// Prints "kvfd: MESSAGE" and the usage line on stderr; returns 2.
-int UsageError(const std::string& message);
-// The value of "--host-version V", argv[*i] being the option: parses the
-// next word and steps *i over it. Returns 0, or the status of the usage
+// The value of "--host-version V", line.args[*i] being the option: parses
+// the next word and steps *i over it. Returns 0, or the status of the usage
 // error that names a missing or bad value.
-int HostVersionOption(int argc, char** argv, int* i, uint16_t* version);
+int HostVersionOption(const CommandLine& line, size_t* i, uint16_t* version);
+// A number as the host reads it (decimal, &H...), accepted from low to high.
+bool ParseInt(const std::string& text, int low, int high, int* out);
+// "WIDTHxHEIGHT" with each side from low to high.
+bool ParseSize(const std::string& text, int low, int high, int* width, int* height);
+// Prints "kvfd: MESSAGE" on standard error; returns status.
+int Fail(const std::string& message, int status = 2);

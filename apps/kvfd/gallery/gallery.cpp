@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/options.h"
+#include "common/subcommand.h"
 #include "drawkit/frame3d.h"
 #include "drawkit/picture.h"
 #include "drawkit/text3d.h"
@@ -151,24 +155,17 @@ void DrawSheet(HWND owner, HDC dc) {
     DeleteObject(font);
 }
 
-int Usage(const char* why) {
-    std::fprintf(stderr, "kvfd: %s (usage: kvfd gallery --out FILE.png)\n", why);
-    return 2;
-}
-
-}  // namespace
-
-int RunGallery(int argc, char** argv) {
+int RunGallery(const CommandLine& line) {
     std::string out;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 >= argc)
-            return Usage("--out needs a path");
-        else if (std::strcmp(argv[i], "--out") == 0 && out.empty())
-            out = argv[++i];
+    for (size_t i = 0; i < line.args.size(); ++i) {
+        if (line.args[i] == "--out" && i + 1 >= line.args.size())
+            return UsageError(UsageOf(kGalleryCommand), "--out needs a path");
+        else if (line.args[i] == "--out" && out.empty())
+            out = line.args[++i];
         else
-            return Usage((std::string("unexpected argument '") + argv[i] + "'").c_str());
+            return UsageError(UsageOf(kGalleryCommand), "unexpected argument '" + line.args[i] + "'");
     }
-    if (out.empty()) return Usage("gallery needs --out FILE.png");
+    if (out.empty()) return UsageError(UsageOf(kGalleryCommand), "gallery needs --out FILE.png");
     if (GetSystemMetrics(SM_CXSCREEN) < SHEET_W || GetSystemMetrics(SM_CYSCREEN) < SHEET_H)
         InitDesktop(1024, 768);
 
@@ -190,9 +187,17 @@ int RunGallery(int argc, char** argv) {
     DeleteObject(sheetBrush);
 
     std::string error;
-    if (!WriteScreenPng(out, MakeRect(0, 0, SHEET_W, SHEET_H), &error)) {
-        std::fprintf(stderr, "kvfd: cannot write %s: %s\n", out.c_str(), error.c_str());
-        return 2;
-    }
+    if (!WriteScreenPng(out, MakeRect(0, 0, SHEET_W, SHEET_H), &error))
+        return Fail("cannot write " + out + ": " + error);
     return 0;
 }
+
+constexpr std::string_view kHelp =
+    "Draws a labelled sheet of everything the drawing kit draws (3-D text styles, frames,\n"
+    "pictures) into a PNG, so that a person can look at it.\n"
+    "\n"
+    "  --out FILE.png   where the sheet goes\n";
+
+}  // namespace
+
+const Subcommand kGalleryCommand{"gallery", "--out FILE.png", kHelp, RunGallery};

@@ -1,7 +1,7 @@
 // `kvfd gallery --out FILE.png`: a labelled sheet of everything the drawing
-// kit draws, so a person can look at it.
+// kit draws, so a person can look at it. Exits 0, or 2 for a usage error or a
+// PNG that cannot be written.
 #pragma once
+#include "common/subcommand.h"
 
-// argv holds the words after "gallery". Returns 0, 1 when the PNG cannot be
-// written, 2 for a usage error.
-int RunGallery(int argc, char** argv);
+extern const Subcommand kGalleryCommand;

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "common/options.h"
 #include "kv16/kernel.h"
 #include "kvhost/host.h"
 
@@ -27,22 +28,6 @@ struct RenderOptions {
     bool design = false;
 };
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "kvfd: %s\n", message.c_str());
-    return 2;
-}
-
-bool ParseSize(const std::string& text, int* width, int* height) {
-    const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) return false;
-    int32_t w = 0, h = 0;
-    if (!kvhost::ParseNumber(text.substr(0, x), &w) || !kvhost::ParseNumber(text.substr(x + 1), &h)) return false;
-    if (w < 1 || h < 1 || w > 4096 || h > 4096) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
-
 // Empty on success, else what is wrong.
 std::string ParseArgs(const std::vector<std::string>& args, RenderOptions* options) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -52,7 +37,7 @@ std::string ParseArgs(const std::vector<std::string>& args, RenderOptions* optio
             if (!hasNext) return "--out needs a path";
             options->out = args[++i];
         } else if (word == "--size") {
-            if (!hasNext || !ParseSize(args[i + 1], &options->width, &options->height))
+            if (!hasNext || !ParseSize(args[i + 1], 1, 4096, &options->width, &options->height))
                 return "--size needs WIDTHxHEIGHT (1 to 4096 each)";
             ++i;
         } else if (word == "--font") {
@@ -199,3 +184,20 @@ int RunRender(const std::vector<std::string>& args) {
     if (!problem.empty()) return Fail(problem);
     return Render(options);
 }
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Writes a PNG of the control showing FILE, as a program would: saved properties first,\n"
+    "then FileName, then run-time properties in the order given.\n"
+    "\n"
+    "  --out PATH.png         where the picture goes (default kvfd.png)\n"
+    "  --size WxH             the control's size in pixels, 1 to 4096 each (default 640x400)\n"
+    "  --font \"FACE\" POINTS   FontName and FontSize (default \"Courier New\" 10)\n"
+    "  --set PROP=VALUE       a property, by name; repeat for more\n"
+    "  --design               the control at design time (FILE is not opened)\n";
+
+}  // namespace
+
+const Subcommand kRenderCommand{"render", "FILE ...", kHelp,
+                                [](const CommandLine& line) { return RunRender(line.args); }};

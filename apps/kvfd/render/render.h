@@ -4,5 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/subcommand.h"
+
+extern const Subcommand kRenderCommand;
 // args are the words after "render"; returns the process exit code.
 int RunRender(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include "dialog_commands.h"
 #include "kv16/user.h"
 #include "common/options.h"
+#include "common/subcommand.h"
 #include "script_commands.h"
 
 namespace {
@@ -171,13 +172,15 @@ int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std
     return status;
 }
 
-int RunScriptCommand(int argc, char** argv) {
+namespace {
+
+int RunScriptCommand(const CommandLine& line) {
     kvhost::HostConfig config;
     std::string script;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 0; i < line.args.size(); ++i) {
+        const std::string& arg = line.args[i];
         if (arg == "--host-version") {
-            if (const int status = HostVersionOption(argc, argv, &i, &config.hostVersion)) return status;
+            if (const int status = HostVersionOption(line, &i, &config.hostVersion)) return status;
         } else if (arg == "--design") {
             config.designMode = true;
         } else if (arg == "--relocate") {
@@ -185,10 +188,10 @@ int RunScriptCommand(int argc, char** argv) {
         } else if (script.empty() && (arg == "-" || arg[0] != '-')) {
             script = arg;
         } else {
-            return UsageError("unexpected argument '" + arg + "'");
+            return UsageError(line.usage, "unexpected argument '" + arg + "'");
         }
     }
-    if (script.empty()) return UsageError("run needs a SCRIPT (or - for standard input)");
+    if (script.empty()) return UsageError(line.usage, "run needs a SCRIPT (or - for standard input)");
 
     std::ifstream file;
     const std::filesystem::path invokedIn = std::filesystem::current_path();
@@ -211,3 +214,18 @@ int RunScriptCommand(int argc, char** argv) {
     }
     return RunScriptSession(script == "-" ? std::cin : file, config, stdout, invokedIn);
 }
+
+constexpr std::string_view kHelp =
+    "Runs a session script: one command a line (form, control, set, get, on, key, mouse,\n"
+    "dialog, expect, snapshot, ...), with a transcript of what the control did on standard\n"
+    "output. The files a script names are relative to the script's folder; SCRIPT - reads\n"
+    "standard input.\n"
+    "Exit status: 0, 1 after a FAIL line, 2 after a script error.\n"
+    "\n"
+    "  --host-version V   the host version the module is told (1.00, 2.00 or 3.00; default 3.00)\n"
+    "  --design           run the form at design time\n"
+    "  --relocate         move every control record on each host allocation (relocation stress)\n";
+
+}  // namespace
+
+const Subcommand kRunCommand{"run", "[--host-version V] [--design] [--relocate] SCRIPT|-", kHelp, RunScriptCommand};

@@ -14,6 +14,7 @@
 
 #include "kvhost/host.h"
 #include "script_lexer.h"
+#include "common/subcommand.h"
 #include "common/transcript.h"
 
 struct ScriptLine {
@@ -86,5 +87,5 @@ private:
 int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
                      const std::filesystem::path& outputDir);
 
-// argv holds the words after "run".
-int RunScriptCommand(int argc, char** argv);
+// `kvfd run [--host-version V] [--design] [--relocate] SCRIPT|-`.
+extern const Subcommand kRunCommand;

@@ -1,4 +1,3 @@
-#ifdef KVFD_HAVE_SDL2
 #include "sdl_frontend.h"
 
 #include <SDL.h>
@@ -242,4 +241,3 @@ void SdlFrontend::Present() {
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
-#endif  // KVFD_HAVE_SDL2

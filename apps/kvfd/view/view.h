@@ -1,9 +1,7 @@
-// `kvfd view FILE [--font "FACE" POINTS] [--scale N] [--size WxH]
+// `kvfd view [FILE] [--font "FACE" POINTS] [--scale N] [--size WxH]
 // [--transcript PATH] [--snapshot PATH.png]`: the interactive viewer.
 // With --snapshot, F12 also writes the screen now as PATH-1.png, PATH-2.png, ...
 #pragma once
-#include <string>
-#include <vector>
+#include "common/subcommand.h"
 
-// args are the words after "view"; returns the process exit code.
-int RunView(const std::vector<std::string>& args);
+extern const Subcommand kViewCommand;

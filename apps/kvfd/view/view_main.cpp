@@ -3,39 +3,21 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
+#include "common/options.h"
+#include "common/transcript.h"
+#include "cp1252_utf8.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "render/render.h"
-#include "common/transcript.h"
-#include "cp1252_utf8.h"
+#include "sdl_frontend.h"
 #include "view_options.h"
 #include "view_program.h"
-#ifdef KVFD_HAVE_SDL2
-#include "sdl_frontend.h"
-#endif
 
 namespace {
 
 constexpr const char* kFallbackPng = "kvfd.png";
-
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "kvfd: %s\n", message.c_str());
-    return 2;
-}
-
-bool ParseInt(const std::string& text, int low, int high, int* out) {
-    int32_t n = 0;
-    if (!kvhost::ParseNumber(text, &n) || n < low || n > high) return false;
-    *out = n;
-    return true;
-}
-
-bool ParseSize(const std::string& text, int* width, int* height) {
-    const size_t x = text.find_first_of("xX");
-    return x != std::string::npos && ParseInt(text.substr(0, x), 64, 4096, width) &&
-           ParseInt(text.substr(x + 1), 64, 4096, height);
-}
 
 // Empty on success, else what is wrong.
 std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
@@ -49,7 +31,7 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--scale") {
             if (!hasNext || !ParseInt(args[++i], 1, 8, &o->scale)) return "--scale needs a whole number from 1 to 8";
         } else if (word == "--size") {
-            if (!hasNext || !ParseSize(args[++i], &o->width, &o->height))
+            if (!hasNext || !ParseSize(args[++i], 64, 4096, &o->width, &o->height))
                 return "--size needs WIDTHxHEIGHT (64 to 4096 each)";
         } else if (word == "--transcript" || word == "--snapshot") {
             if (!hasNext) return word + " needs a path";
@@ -81,7 +63,6 @@ int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
     return status;
 }
 
-#ifdef KVFD_HAVE_SDL2
 // What the platform's clipboard and beeps turn into on the desktop.
 struct Mirrors {
     SdlFrontend* frontend;
@@ -129,15 +110,11 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     frontend.Detach();
     return status;
 }
-#endif
 
-}  // namespace
-
-int RunView(const std::vector<std::string>& args) {
+int RunView(const CommandLine& line) {
     ViewOptions options;
-    const std::string problem = ParseArgs(args, &options);
+    const std::string problem = ParseArgs(line.args, &options);
     if (!problem.empty()) return Fail(problem);
-#ifdef KVFD_HAVE_SDL2
     std::string why;
     if (!SdlFrontend::DisplayAvailable(&why)) return WriteFallbackPng(options, why);
     SdlFrontend frontend;
@@ -146,7 +123,18 @@ int RunView(const std::vector<std::string>& args) {
     if (!frontend.Open("kvfd - " + name, options.width, options.height, options.scale, &why))
         return WriteFallbackPng(options, why);
     return RunWindow(options, frontend);
-#else
-    return WriteFallbackPng(options, "this kvfd was built without SDL2");
-#endif
 }
+
+constexpr std::string_view kHelp =
+    "Shows FILE in a window (drop another file on it to open that one); without a display,\n"
+    "writes the control as the window would show it to kvfd.png.\n"
+    "\n"
+    "  --font \"FACE\" POINTS   the control's font (default \"Courier New\" 10)\n"
+    "  --scale N              each screen pixel shown as N x N, 1 to 8 (default 1)\n"
+    "  --size WxH             the screen in pixels, 64 to 4096 each (default 800x560)\n"
+    "  --transcript PATH      a line for each event, copy, beep and status change\n"
+    "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n";
+
+}  // namespace
+
+const Subcommand kViewCommand{"view", "[FILE] ...", kHelp, RunView};
