@@ -42,6 +42,7 @@ PropError ErrorFor(LONG number) {
         case 0: return {};
         case ERR_INVALID_PROPERTY_VALUE: return {380, "Invalid property value"};
         case ERR_OUT_OF_MEMORY: return {7, "Out of memory"};
+        case ERR_DEVICE_IO: return {ERR_DEVICE_IO, "Device I/O error"};
         case kErrOverflow: return {kErrOverflow, "Overflow"};
         case kErrTypeMismatch: return {kErrTypeMismatch, "Type mismatch"};
         case kErrReadOnly: return {kErrReadOnly, "Property is read-only"};

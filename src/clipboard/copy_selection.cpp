@@ -2,6 +2,7 @@
 // back to the heap rather than being lost.
 #include "clipboard/copy_selection.h"
 
+#include "clipboard/read_selection.h"
 #include "clipboard/selection_range.h"
 #include "control/library_state.h"
 #include "kv16/kernel.h"
@@ -9,15 +10,16 @@
 
 namespace {
 
-// Zero-filled text of the range: the bytes the file gives, then zeros.
+// Zero-filled text of the range: the bytes the file gives, then zeros; 0
+// without memory or when the read fails.
 HGLOBAL ReadRange(HFILE file, SelectionRange range) {
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(range.length) + 1);
     if (block == 0) return 0;
-    void* text = FarToNative(GlobalLock(block));
-    if (range.length > 0 && _llseek(file, range.start, SEEK_FROM_START) == range.start)
-        _hread(file, text, range.length);
+    const bool read = ReadSelection(file, range, FarToNative(GlobalLock(block)));
     GlobalUnlock(block);
-    return block;
+    if (read) return block;
+    GlobalFree(block);
+    return 0;
 }
 
 }  // namespace
@@ -25,7 +27,11 @@ HGLOBAL ReadRange(HFILE file, SelectionRange range) {
 void CopySelection(HCTL control, HWND hwnd) {
     const ControlRecord* record = Locate(control);
     const HGLOBAL block = ReadRange(record->FileHandle, SelectionInFile(*record));
-    if (block == 0) return;
+    if (block == 0) {
+        // The key did nothing: the clipboard keeps what it had.
+        MessageBeep(UINT(-1));
+        return;
+    }
     if (!OpenClipboard(hwnd)) {
         GlobalFree(block);
         return;

@@ -5,5 +5,6 @@
 
 // Puts the selection, in either direction and of any length, on the
 // clipboard as CF_TEXT opened by hwnd. Without memory, or while another
-// window has the clipboard open, nothing changes.
+// window has the clipboard open, nothing changes; when the file cannot be
+// read (or there is no memory for the text) it also beeps.
 void CopySelection(HCTL control, HWND hwnd);

@@ -2,6 +2,7 @@
 // control's own error, a backward one an empty text.
 #include "clipboard/sel_text.h"
 
+#include "clipboard/read_selection.h"
 #include "clipboard/selection_range.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
@@ -26,11 +27,9 @@ LONG GetSelText(HCTL control, HSZ* text) {
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(length) + 1);
     if (block == 0) return ERR_OUT_OF_MEMORY;
     const FARPTR far = GlobalLock(block);
-    const SelectionRange range = SelectionInFile(*record);
-    if (range.length > 0 && _llseek(record->FileHandle, range.start, SEEK_FROM_START) == range.start)
-        _lread(record->FileHandle, FarToNative(far), UINT(range.length));
-    *text = NewHostString(control, far);
+    const bool read = ReadSelection(record->FileHandle, SelectionInFile(*record), FarToNative(far));
+    if (read) *text = NewHostString(control, far);
     GlobalUnlock(block);
     GlobalFree(block);
-    return 0;
+    return read ? 0 : ERR_DEVICE_IO;
 }

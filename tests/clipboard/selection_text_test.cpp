@@ -165,4 +165,35 @@ TEST_F(SelectionText, CopyWithoutMemoryLeavesTheClipboard) {
     EXPECT_EQ(text, "kept");
 }
 
+// A read that fails is not passed off as the text: SelText is error 57 and
+// the copy leaves the clipboard as it was, with a beep; nothing is left
+// allocated, and the same request then succeeds.
+TEST_F(SelectionText, FailedReadIsError57AndCopiesNothing) {
+    ShowFile("Hello world", 10);
+    Select(6, 5);
+    PutOnClipboard("kept");
+    const size_t blocks = GlobalLiveBlocks();
+    std::string text = "unchanged";
+    FaultFailRead(1);
+    const kvhost::PropError err = SelText(&text);
+    FaultReset();
+    EXPECT_EQ(err.number, 57);
+    EXPECT_EQ(err.text, "Device I/O error");
+    EXPECT_EQ(GlobalLiveBlocks(), blocks);
+
+    const unsigned beeps = Beeps();
+    FaultFailRead(1);
+    Key(VK_INSERT, true);
+    FaultReset();
+    EXPECT_EQ(Beeps(), beeps + 1);
+    EXPECT_EQ(GlobalLiveBlocks(), blocks);
+    ASSERT_TRUE(ClipboardText(&text));
+    EXPECT_EQ(text, "kept");
+
+    ASSERT_TRUE(SelText(&text).Ok());
+    EXPECT_EQ(text, "world");
+    EXPECT_EQ(Copied(), "world");
+    EXPECT_EQ(Beeps(), beeps + 1);
+}
+
 }  // namespace

@@ -76,3 +76,4 @@ constexpr DWORD PF_fSetData = 0x00000200, PF_fSetMsg = 0x00000400, PF_fNoShow = 
 
 // Host property error numbers.
 constexpr LONG ERR_OUT_OF_MEMORY = 7, ERR_INVALID_PROPERTY_VALUE = 380;
+constexpr LONG ERR_DEVICE_IO = 57;
