@@ -47,7 +47,7 @@ void Set(Glyph& g, int x, int y) { g.bits[size_t(y * g.width + x)] = 1; }
 }  // namespace
 
 // Characters outside printable ASCII draw as an empty box.
-Glyph BuiltinGlyph(BYTE ch) {
+Glyph BuiltinGlyph(uint32_t ch) {
     Glyph g;
     g.advance = kBuiltinAdvance;
     g.width = kBuiltinAdvance;

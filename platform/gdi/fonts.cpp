@@ -1,9 +1,10 @@
-// Logical fonts: creation, mapping of the classic face names to the
-// installed DejaVu files, realised instances and text metrics.
+// Logical fonts: creation, mapping of face names to installed fonts (the
+// classic names to the DejaVu files), realised instances and text metrics.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "gdi_internal.h"
 
@@ -27,13 +28,31 @@ std::string Lower(const char* s, size_t max) {
     return out;
 }
 
-Family FamilyOf(const LOGFONT& lf) {
-    std::string name = Lower(lf.lfFaceName, sizeof lf.lfFaceName);
-    if (name == "courier new" || name == "courier" || name == "system" || name == "fixedsys" || name == "terminal")
-        return Family::Mono;
-    if (name == "times new roman" || name == "tms rmn" || name == "times") return Family::Serif;
-    if (name.empty() && (lf.lfPitchAndFamily & 3) == 1) return Family::Mono;
-    return Family::Sans;
+// The classic face names and the DejaVu family that stands for each; an
+// empty name picks by the pitch bits.
+std::optional<Family> ClassicFamily(const std::string& name, BYTE pitchAndFamily) {
+    static const std::map<std::string, Family> kClassic = {
+        {"courier new", Family::Mono},      {"courier", Family::Mono},       {"system", Family::Mono},
+        {"fixedsys", Family::Mono},         {"terminal", Family::Mono},      {"times new roman", Family::Serif},
+        {"tms rmn", Family::Serif},         {"times", Family::Serif},        {"ms serif", Family::Serif},
+        {"ms sans serif", Family::Sans},    {"arial", Family::Sans},         {"helv", Family::Sans},
+        {"helvetica", Family::Sans},        {"small fonts", Family::Sans},
+    };
+    if (name.empty()) return (pitchAndFamily & 3) == 1 ? Family::Mono : Family::Sans;
+    if (auto it = kClassic.find(name); it != kClassic.end()) return it->second;
+    return std::nullopt;
+}
+
+std::string FaceName(const LOGFONT& lf) { return Lower(lf.lfFaceName, sizeof lf.lfFaceName); }
+
+// A name that is neither classic nor installed gets the sans-serif stand-in.
+Family FamilyOf(const LOGFONT& lf) { return ClassicFamily(FaceName(lf), lf.lfPitchAndFamily).value_or(Family::Sans); }
+
+// Installed faces are looked up only among the installed fonts, not in a
+// folder set for tests.
+std::optional<InstalledFace> InstalledFaceOf(const std::string& name, bool bold, bool italic) {
+    if (FontDirectory() != KV16_FONT_DIR || ClassicFamily(name, 0)) return std::nullopt;
+    return FindInstalledFace(name, bold, italic);
 }
 
 std::string FileOf(Family family, bool bold, bool italic) {
@@ -62,18 +81,22 @@ const FontInstance& Builtin() {
     return *C().builtin;
 }
 
-const FontInstance& InstanceFor(const std::string& path, void* face, int height) {
+const FontInstance& InstanceFor(const std::string& key, void* face, int height) {
     int em = height < 0 ? -height : EmForCellHeight(face, height == 0 ? kDefaultCellHeight : height);
     em = std::clamp(em, 1, 1000);
-    auto& slot = C().instances[{path, em}];
+    auto& slot = C().instances[{key, em}];
     if (!slot) slot = MakeFaceInstance(face, em);
     return *slot;
 }
 
-// The styled file, else the family's regular one, else the built-in font.
+// The installed face of that name; else the classic stand-in's styled file,
+// else its regular one; else the built-in font.
 const FontInstance& Realise(const LOGFONT& lf) {
-    Family family = FamilyOf(lf);
     bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
+    if (auto installed = InstalledFaceOf(FaceName(lf), bold, italic))
+        if (void* face = OpenFace(installed->path, installed->index))
+            return InstanceFor(installed->path + '\n' + std::to_string(installed->index), face, lf.lfHeight);
+    Family family = FamilyOf(lf);
     for (const std::string& path : {FileOf(family, bold, italic), FileOf(family, false, false)})
         if (void* face = OpenFace(path)) return InstanceFor(path, face, lf.lfHeight);
     return Builtin();
@@ -150,7 +173,8 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
     if (!dc || !tm) return FALSE16;
     const LOGFONT& lf = LogFontOfDC(*dc);
     const FontInstance& f = FontOfDC(*dc);
-    Family family = FamilyOf(lf);
+    // A fixed-pitch face installed under its own name is a modern family.
+    Family family = f.face && f.fixedPitch ? Family::Mono : FamilyOf(lf);
     *tm = {};
     tm->tmHeight = int16_t(f.ascent + f.descent);
     tm->tmAscent = int16_t(f.ascent);
@@ -184,4 +208,13 @@ int16_t GetTextFace(HDC hdc, int16_t size, char* face) {
     std::memcpy(face, lf.lfFaceName, n);
     face[n] = 0;
     return int16_t(n);
+}
+
+BOOL IsFontInstalled(const char* face) {
+    if (!face) return FALSE16;
+    LOGFONT lf{};
+    std::strncpy(lf.lfFaceName, face, sizeof lf.lfFaceName - 1);
+    const std::string name = FaceName(lf);
+    if (auto family = ClassicFamily(name, 0)) return OpenFace(FileOf(*family, false, false)) ? TRUE16 : FALSE16;
+    return InstalledFaceOf(name, false, false) ? TRUE16 : FALSE16;
 }

@@ -78,12 +78,13 @@ Glyph Render(FT_Face face, int em, uint32_t codepoint) {
 
 }  // namespace
 
-void* OpenFace(const std::string& path) {
+void* OpenFace(const std::string& path, int index) {
     auto& faces = Faces();
-    if (auto it = faces.find(path); it != faces.end()) return it->second;
+    const std::string key = path + '\n' + std::to_string(index);
+    if (auto it = faces.find(key); it != faces.end()) return it->second;
     FT_Face face = nullptr;
-    if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) face = nullptr;
-    faces.emplace(path, face);
+    if (!Library() || FT_New_Face(Library(), path.c_str(), index, &face) != 0) face = nullptr;
+    faces.emplace(key, face);
     return face;
 }
 
@@ -114,7 +115,7 @@ std::unique_ptr<FontInstance> MakeFaceInstance(void* facePtr, int em) {
     f->externalLeading = Scale(u.externalLeading, em, u.unitsPerEm);
     f->fixedPitch = FT_IS_FIXED_WIDTH(face);
     f->aveWidth = GlyphOf(*f, 'x').advance;
-    for (int ch = 0x20; ch <= 0xFF; ++ch) f->maxWidth = std::max(f->maxWidth, GlyphOf(*f, BYTE(ch)).advance);
+    for (int ch = 0x20; ch <= 0xFF; ++ch) f->maxWidth = std::max(f->maxWidth, AnsiGlyphOf(*f, BYTE(ch)).advance);
     return f;
 }
 
@@ -128,11 +129,11 @@ std::unique_ptr<FontInstance> MakeBuiltinInstance() {
     return f;
 }
 
-const Glyph& GlyphOf(const FontInstance& f, BYTE ch) {
-    std::unique_ptr<Glyph>& slot = f.glyphs[ch];
+const Glyph& GlyphOf(const FontInstance& f, uint32_t codePoint) {
+    std::unique_ptr<Glyph>& slot = codePoint < f.latinGlyphs.size() ? f.latinGlyphs[codePoint] : f.otherGlyphs[codePoint];
     if (!slot) {
-        slot = std::make_unique<Glyph>(f.face ? Render(static_cast<FT_Face>(f.face), f.em, UnicodeOfAnsi(ch))
-                                              : BuiltinGlyph(ch));
+        slot = std::make_unique<Glyph>(f.face ? Render(static_cast<FT_Face>(f.face), f.em, codePoint)
+                                              : BuiltinGlyph(codePoint));
     }
     return *slot;
 }

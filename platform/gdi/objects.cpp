@@ -174,6 +174,7 @@ void ResetGdi() {
     t.initialized = false;
     t.next = 0x0100;
     ClearFontCache();
+    SetActiveCodePage(kCodePageAnsi);
     EnsureGdiInitialized();
 }
 }  // namespace kv16

@@ -11,7 +11,7 @@ using namespace kv16::gdi;
 namespace {
 
 struct RunItem {
-    BYTE ch;
+    uint32_t codePoint;
     int x;           // from the start of the run
     bool underline;  // '&' mnemonic
 };
@@ -25,20 +25,21 @@ Run LayoutRun(const FontInstance& f, const char* s, int n, bool prefixes, int ta
     Run run;
     run.items.reserve(size_t(n));
     int x = 0;
-    for (int i = 0; i < n; ++i) {
-        BYTE ch = BYTE(s[i]);
+    for (int i = 0; i < n;) {
         bool underline = false;
-        if (prefixes && ch == '&') {
+        if (prefixes && s[i] == '&') {
             if (i + 1 >= n) break;  // a trailing '&' shows nothing
-            ch = BYTE(s[++i]);
-            underline = ch != '&';
+            underline = s[++i] != '&';
         }
-        if (tabWidth > 0 && ch == '\t') {
+        const TextUnit unit = NextTextUnit(s, n, i);
+        i += unit.bytes;
+        if (!unit.shown) continue;
+        if (tabWidth > 0 && unit.codePoint == '\t') {
             x = (x / tabWidth + 1) * tabWidth;
             continue;
         }
-        run.items.push_back({ch, x, underline});
-        x += GlyphOf(f, ch).advance;
+        run.items.push_back({unit.codePoint, x, underline});
+        x += GlyphOf(f, unit.codePoint).advance;
     }
     run.width = x;
     return run;
@@ -53,7 +54,7 @@ void PaintRun(const Target& t, const FontInstance& f, const LOGFONT& lf, const R
     int baseline = sy + f.ascent;
     int underline = UnderlineRow(f, baseline);
     for (const RunItem& item : run.items) {
-        const Glyph& g = GlyphOf(f, item.ch);
+        const Glyph& g = GlyphOf(f, item.codePoint);
         int gx = sx + item.x + g.left, gy = baseline - g.top;
         ForEachClipped(t, {gx, gy, gx + g.width, gy + g.height}, [&](const IRect& piece) {
             for (int y = piece.top; y < piece.bottom; ++y) {

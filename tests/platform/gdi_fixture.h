@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kv16/gdi.h"
@@ -78,3 +79,43 @@ protected:
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
                    kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
+// A canvas with a font selected; restores and deletes the font at the end.
+class TextCanvas : public Canvas {
+public:
+    TextCanvas(int16_t w, int16_t h, const char* face, int16_t height, COLORREF fill = kWhite)
+        : Canvas(w, h, false, fill) {
+        font_ = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        old_ = SelectObject(dc(), font_);
+    }
+    ~TextCanvas() {
+        SelectObject(dc(), old_);
+        DeleteObject(font_);
+    }
+    TEXTMETRIC Metrics() const {
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc(), &tm);
+        return tm;
+    }
+    int16_t Draw(const char* text, RECT r, UINT format) const { return DrawText(dc(), text, -1, &r, format); }
+    RECT Measure(const char* text, RECT r, UINT format) const {
+        DrawText(dc(), text, -1, &r, format | DT_CALCRECT);
+        return r;
+    }
+    // Leftmost and rightmost column holding `ink`, -1 when none.
+    std::pair<int, int> InkColumns(COLORREF ink) const {
+        int first = -1, last = -1;
+        for (int x = 0; x < width(); ++x)
+            for (int y = 0; y < height(); ++y)
+                if (At(x, y) == ink) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+
+private:
+    HFONT font_;
+    HGDIOBJ old_;
+};

@@ -140,7 +140,18 @@ BOOL StretchBlt(HDC dest, int16_t x, int16_t y, int16_t w, int16_t h, HDC src, i
 BOOL Rectangle(HDC hdc, int16_t l, int16_t t, int16_t r, int16_t b);
 
 // ---- Text ------------------------------------------------------------------------
-// Bytes 0x80-0xFF are Windows ANSI (ISO 8859-1 plus the 0x80-0x9F block).
+// The code page the text functions decode bytes with, for the whole process.
+// kCodePageAnsi (the default): bytes 0x80-0xFF are Windows ANSI (ISO 8859-1
+// plus the 0x80-0x9F block), one glyph each. CP_UTF8: each character is drawn
+// from its sequence; a byte that starts no valid sequence draws as U+FFFD.
+// A text given in pieces keeps its columns: a sequence cut off at the end of
+// a piece draws one U+FFFD there, and the continuation bytes (at most three)
+// that open the next piece draw nothing, so that in a monospace face
+// measuring piece after piece gives the width of the whole.
+constexpr UINT kCodePageAnsi = 1252, CP_UTF8 = 65001;
+UINT GetACP();
+// False (the code page unchanged) for a code page other than these two.
+BOOL SetActiveCodePage(UINT codePage);
 int16_t DrawText(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format);
 // DT_TABSTOP: the high byte of format is the tab width in average characters
 // (8 when 0), as in the original; the flags of that byte (DT_NOCLIP,
@@ -161,6 +172,11 @@ BOOL TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t length);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm);
 DWORD GetTextExtent(HDC hdc, const char* text, int16_t length);  // MAKELONG(width, height)
 int16_t GetTextFace(HDC hdc, int16_t size, char* face);
+// Whether a face of that name is installed: the classic face names stand
+// for the DejaVu faces; other names are looked up among the installed fonts,
+// where "monospace", "sans-serif" and "serif" name the system's choice.
+// A face that is not installed is drawn with a stand-in.
+BOOL IsFontInstalled(const char* face);
 // Test aid: where the font files are looked for (null: the installed ones).
 // A folder without them makes every font the built-in bitmap font.
 void SetFontDirectoryForTests(const char* directory);

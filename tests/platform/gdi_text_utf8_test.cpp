@@ -1,0 +1,101 @@
+// Text in the UTF-8 code page: decoding, widths in a monospace face, and
+// pieces measured one after another.
+#include <memory>
+#include <string>
+
+#include "gdi_fixture.h"
+
+namespace {
+
+constexpr UINT kLine = DT_SINGLELINE | DT_NOPREFIX;
+
+class Utf8Text : public GdiTest {
+protected:
+    void SetUp() override {
+        GdiTest::SetUp();
+        ASSERT_TRUE(SetActiveCodePage(CP_UTF8));
+        canvas_ = std::make_unique<TextCanvas>(200, 20, "Courier New", -13);
+    }
+    void TearDown() override {
+        canvas_.reset();
+        GdiTest::TearDown();
+    }
+    int Cells(const std::string& s) const {
+        return LOWORD(GetTextExtent(canvas_->dc(), s.data(), int16_t(s.size()))) / canvas_->Metrics().tmAveCharWidth;
+    }
+    // Courier New stands for DejaVu Sans Mono: every glyph one cell wide.
+    std::unique_ptr<TextCanvas> canvas_;
+    std::vector<COLORREF> Image(const std::string& s) const {
+        TextCanvas c(30, 20, "Courier New", -13);
+        RECT r{0, 0, 30, 20};
+        DrawText(c.dc(), s.data(), int16_t(s.size()), &r, kLine);
+        return c.Colours();
+    }
+};
+
+TEST_F(Utf8Text, CodePageIsASettingOfTheProcess) {
+    EXPECT_EQ(GetACP(), CP_UTF8);
+    EXPECT_FALSE(SetActiveCodePage(437));
+    EXPECT_EQ(GetACP(), CP_UTF8);
+    kv16::ResetGdi();
+    EXPECT_EQ(GetACP(), kCodePageAnsi);
+}
+
+TEST_F(Utf8Text, EachCharacterOrBadByteIsOneCell) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int cells;
+    } cases[] = {
+        {"ASCII", "abc", 3},
+        {"two-byte", "\xC3\xA9t\xC3\xA9", 3},
+        {"three-byte", "\xE2\x82\xAC" "5", 2},
+        {"four-byte", "\xF0\x9F\x98\x80", 1},
+        {"Cyrillic", "\xD0\x96\xD0\xB8", 2},
+        {"lone lead", "\xC3" "A", 2},
+        {"broken three-byte: one per byte", "\xE2\x82" "A", 3},
+        {"bytes that never start one", "\xFF\xFE\xC0\xC1", 4},
+        {"overlong slash", "\xC0\xAF", 2},
+        {"surrogate", "\xED\xA0\x80", 3},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 4},
+        {"cut off at the end", "a\xE2\x82", 2},
+        {"tail opening a piece", "\xA9" "b", 1},
+        {"more continuation bytes than a tail has", "\x80\x80\x80\x80" "b", 2},
+        {"stray continuation inside", "a\x80" "b", 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cells(c.bytes), c.cells) << c.what;
+}
+
+TEST_F(Utf8Text, LatinCodePageCountsBytes) {
+    ASSERT_TRUE(SetActiveCodePage(kCodePageAnsi));
+    EXPECT_EQ(Cells("\xC3\xA9t\xC3\xA9"), 5);
+}
+
+// The glyphs are those of the same characters in Windows ANSI.
+TEST_F(Utf8Text, SequencesDrawTheirCharacters) {
+    const auto utf8E = Image("\xC3\xA9"), utf8Euro = Image("\xE2\x82\xAC"), replacement = Image("\xEF\xBF\xBD");
+    const auto cyrillic = Image("\xD0\x96"), broken = Image("\xFF");
+    ASSERT_TRUE(SetActiveCodePage(kCodePageAnsi));
+    EXPECT_EQ(utf8E, Image("\xE9"));
+    EXPECT_EQ(utf8Euro, Image("\x80"));
+    EXPECT_EQ(broken, replacement);
+    EXPECT_NE(cyrillic, replacement);
+    EXPECT_NE(cyrillic, Image(" "));
+}
+
+// Cut anywhere, even inside a sequence, the two pieces measure as the whole:
+// rows drawn segment by segment keep their columns.
+TEST_F(Utf8Text, PiecesCutAnywhereMeasureAsTheWhole) {
+    const std::string line = "a\xC3\xA9 b\xE2\x82\xAC\xF0\x9F\x98\x80z\xD0\x96";
+    auto measure = [&](size_t from, size_t to, int16_t left) {
+        RECT r{left, 0, left, 0};
+        DrawText(canvas_->dc(), line.data() + from, int16_t(to - from), &r, kLine | DT_CALCRECT);
+        return r.right;
+    };
+    const int16_t whole = measure(0, line.size(), 0);
+    EXPECT_EQ(whole, 8 * canvas_->Metrics().tmAveCharWidth);
+    for (size_t cut = 0; cut <= line.size(); ++cut)
+        EXPECT_EQ(measure(cut, line.size(), measure(0, cut, 0)), whole) << "cut at " << cut;
+}
+
+}  // namespace
