@@ -45,6 +45,7 @@ int16_t GetSystemMetrics(int index) {
 // test that has already finished.
 void ResetUser() {
     ResetScrollTracking();
+    ResetCaptionDrag();
     ResetFocusAndCapture();
     ResetTimers();
     ResetQueue();

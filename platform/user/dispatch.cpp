@@ -105,9 +105,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCLBUTTONDOWN:
         if (wParam == HTVSCROLL || wParam == HTHSCROLL) BeginScrollTracking(hwnd, wParam, PointOf(lParam));
+        if (wParam == HTCAPTION) BeginCaptionDrag(hwnd, PointOf(lParam));
         return 0;
-    case WM_NCMOUSEMOVE: TrackScrollMove(hwnd, PointOf(lParam)); return 0;
-    case WM_NCLBUTTONUP: EndScrollTracking(hwnd, PointOf(lParam)); return 0;
+    case WM_NCMOUSEMOVE:
+        TrackScrollMove(hwnd, PointOf(lParam));
+        TrackCaptionDrag(hwnd, PointOf(lParam));
+        return 0;
+    case WM_NCLBUTTONUP:
+        EndScrollTracking(hwnd, PointOf(lParam));
+        EndCaptionDrag(hwnd, PointOf(lParam));
+        return 0;
     case WM_SYSTIMER:
         if (wParam == kScrollTimerId) ScrollTrackingTimer(hwnd);
         return 0;

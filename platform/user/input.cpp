@@ -1,6 +1,6 @@
 // The input stream: events from the scripted FIFO or the input source
 // become posted messages, routed as the platform routes real input
-// (capture, the window under the pointer, focus, scroll-bar tracking).
+// (capture, the window under the pointer, focus, scroll-bar and caption tracking).
 #include <cstdlib>
 #include <deque>
 
@@ -22,7 +22,7 @@ struct InputState {
     bool inIdle = false;
     POINT cursor{};
     bool leftDown = false, rightDown = false;
-    HWND scrollBarWindow = 0;  // a scroll bar of it holds the pressed button
+    HWND frameWindow = 0;  // its scroll bar or caption holds the pressed button
     LastClick lastClick;
 };
 InputState& In() {
@@ -105,17 +105,17 @@ bool IsDoubleClick(HWND hwnd, MouseButton b) {
     return true;
 }
 
-// While a scroll bar holds the button, the pointer belongs to it.
-bool RouteToScrollBar(const InputEvent& ev) {
+// While a scroll bar or a caption holds the button, the pointer belongs to it.
+bool RouteToFrame(const InputEvent& ev) {
     InputState& s = In();
-    Window* w = Find(s.scrollBarWindow);
+    Window* w = Find(s.frameWindow);
     if (!w) return false;
     const POINT p = s.cursor;
     const WPARAM hit = WPARAM(HitTest(*w, p.x, p.y));
     if (ev.kind == InputKind::MouseMove) PostMessage(w->handle, WM_NCMOUSEMOVE, hit, PointParam(p));
     if (ev.kind == InputKind::MouseUp && ev.button == MouseButton::Left) {
         PostMessage(w->handle, WM_NCLBUTTONUP, hit, PointParam(p));
-        s.scrollBarWindow = 0;
+        s.frameWindow = 0;
     }
     return true;
 }
@@ -126,7 +126,7 @@ void DeliverMouse(const InputEvent& ev, bool detectDoubleClicks) {
     const bool left = ev.button == MouseButton::Left;
     if (ev.kind == InputKind::MouseDown || ev.kind == InputKind::MouseDblClk) (left ? s.leftDown : s.rightDown) = true;
     if (ev.kind == InputKind::MouseUp) (left ? s.leftDown : s.rightDown) = false;
-    if (RouteToScrollBar(ev)) return;
+    if (RouteToFrame(ev)) return;
     if (HWND capture = GetCapture()) {
         PostClient(capture, ClientMessage(ev.kind, ev.button));
         return;
@@ -139,8 +139,8 @@ void DeliverMouse(const InputEvent& ev, bool detectDoubleClicks) {
     if (!w) return;
     const int hit = HitTest(*w, s.cursor.x, s.cursor.y);
     if (hit != HTCLIENT) {
-        if (ev.kind == InputKind::MouseDown && left && (hit == HTVSCROLL || hit == HTHSCROLL))
-            s.scrollBarWindow = target;
+        if (ev.kind == InputKind::MouseDown && left && (hit == HTVSCROLL || hit == HTHSCROLL || hit == HTCAPTION))
+            s.frameWindow = target;
         PostMessage(target, NonClientMessage(ev.kind, ev.button), WPARAM(hit), PointParam(s.cursor));
         return;
     }
@@ -212,7 +212,7 @@ bool CallIdleHook() {
 
 void ForgetInputWindow(HWND hwnd) {
     InputState& s = In();
-    if (s.scrollBarWindow == hwnd) s.scrollBarWindow = 0;
+    if (s.frameWindow == hwnd) s.frameWindow = 0;
     if (s.lastClick.hwnd == hwnd) s.lastClick = LastClick{};
 }
 

@@ -90,6 +90,13 @@ void ScrollTrackingTimer(HWND hwnd);
 void CancelScrollTracking(HWND hwnd);  // the window goes away
 bool ScrollTrackingThumb(HWND hwnd, int bar, int16_t* pos);  // thumb drawn while dragged
 void ResetScrollTracking();
+
+// ---- caption_drag.cpp ------------------------------------------------------------
+void BeginCaptionDrag(HWND hwnd, POINT screenPt);
+void TrackCaptionDrag(HWND hwnd, POINT screenPt);
+void EndCaptionDrag(HWND hwnd, POINT screenPt);
+void CancelCaptionDrag(HWND hwnd);  // the window goes away
+void ResetCaptionDrag();
 constexpr UINT WM_SYSTIMER = 0x0118;  // internal timer of the scroll-bar auto-repeat
 constexpr UINT kScrollTimerId = 0xFFFE;
 

@@ -127,6 +127,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (Find(*it)) SendMessage(*it, WM_NCDESTROY, 0, 0);
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         CancelScrollTracking(*it);
+        CancelCaptionDrag(*it);
         ForgetFocusAndCapture(*it);
         KillTimersOf(*it);
         DropMessagesFor(*it);
