@@ -22,7 +22,7 @@ protected:
 TEST_F(InstallTree, HoldsTheProgramLibrariesModuleAndHeaders) {
     ASSERT_EQ(installed_.status, 0) << installed_.out;
     for (const char* file : {"bin/kvfd", "lib/kvfd/KVFDVW.so", "lib/kvfd/KVRUN300.so", "lib/kvfd/libkv16.so",
-                             "lib/kvfd/libkvhost.so", "include/kvhost/host.h", "include/kv16/types.h",
+                             "lib/kvfd/libkvhost.so", "lib/kvfd/libkvfd_drawkit.so", "include/kvhost/host.h", "include/kv16/types.h",
                              "include/kv16/vbapi.h"})
         EXPECT_TRUE(std::filesystem::exists(prefix_ / file)) << file;
 }
