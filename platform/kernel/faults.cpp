@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include <mutex>
+
 #include "kv16/kernel.h"
 
 namespace kv16::kernel {
@@ -24,6 +26,9 @@ struct Hook {
     unsigned seen = 0;
 } readHook;
 
+// Positional reads of a load's worker threads count here too.
+std::mutex readFaultLock;
+
 }  // namespace
 
 bool AllocationMustFail() {
@@ -34,6 +39,7 @@ bool AllocationMustFail() {
 }
 
 ReadFault NextReadFault(HFILE f) {
+    const std::lock_guard hold(readFaultLock);
     if (readHook.fn) readHook.fn(f, ++readHook.seen, readHook.user);
     if (readFault.nth == 0) return {};
     if (++readFault.seen != readFault.nth) return {};
@@ -45,11 +51,21 @@ ReadFault NextReadFault(HFILE f) {
 using namespace kv16::kernel;
 
 void FaultFailAllocation(unsigned nth, bool every) { allocationFault = {nth, every, 0}; }
-void FaultFailRead(unsigned nth) { readFault = {nth, true, 0, 0}; }
-void FaultShortRead(unsigned nth, UINT shortBy) { readFault = {nth, false, shortBy, 0}; }
-void SetReadHook(ReadHook hook, void* user) { readHook = {hook, user, 0}; }
+void FaultFailRead(unsigned nth) {
+    const std::lock_guard hold(readFaultLock);
+    readFault = {nth, true, 0, 0};
+}
+void FaultShortRead(unsigned nth, UINT shortBy) {
+    const std::lock_guard hold(readFaultLock);
+    readFault = {nth, false, shortBy, 0};
+}
+void SetReadHook(ReadHook hook, void* user) {
+    const std::lock_guard hold(readFaultLock);
+    readHook = {hook, user, 0};
+}
 void FaultReset() {
     allocationFault = {};
+    const std::lock_guard hold(readFaultLock);
     readFault = {};
     readHook = {};
 }

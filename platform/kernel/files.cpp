@@ -58,11 +58,15 @@ HFILE AssignHandle(int fd) {
     return HFILE(table.fds.size() - 1);
 }
 
+std::string TooLargeReason() { return "file is larger than " + std::to_string(kLargestFile) + " bytes"; }
+
 // Reads up to `count` bytes, continuing over partial reads; -1 on error.
-long ReadFully(int fd, BYTE* buffer, size_t count) {
+// A negative `at` reads from the file position, any other from that offset.
+long ReadFully(int fd, BYTE* buffer, size_t count, off_t at) {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd, buffer + done, count - done);
+        ssize_t n = at < 0 ? ::read(fd, buffer + done, count - done)
+                           : ::pread(fd, buffer + done, count - done, at + off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
@@ -71,16 +75,16 @@ long ReadFully(int fd, BYTE* buffer, size_t count) {
     return long(done);
 }
 
-// The common body of _lread and _hread, with fault injection applied.
-long ReadFile(HFILE f, void* buffer, size_t count) {
+// The common body of _lread, _hread and ReadFileAt, with fault injection applied.
+long ReadFile(HFILE f, void* buffer, size_t count, off_t at = -1) {
     const int fd = FdOf(f);
     const kv16::kernel::ReadFault fault = kv16::kernel::NextReadFault(f);
     if (fd < 0 || (count > 0 && !buffer) || fault.fail) return -1;
-    long n = ReadFully(fd, static_cast<BYTE*>(buffer), count);
+    long n = ReadFully(fd, static_cast<BYTE*>(buffer), count, at);
     if (n <= 0 || fault.shortBy == 0) return n;
     // A short read leaves the position after the bytes it returns.
     const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);
-    if (::lseek(fd, -off_t(cut), SEEK_CUR) < 0) return -1;
+    if (at < 0 && ::lseek(fd, -off_t(cut), SEEK_CUR) < 0) return -1;
     return n - cut;
 }
 
@@ -97,7 +101,7 @@ HFILE _lopen(const char* path, int mode) {
     if (::fstat(fd, &info) != 0) return FailOpenAfterClose(fd, std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return FailOpenAfterClose(fd, std::strerror(EISDIR));
     if (info.st_size > kLargestFile)
-        return FailOpenAfterClose(fd, "file is larger than " + std::to_string(kLargestFile) + " bytes");
+        return FailOpenAfterClose(fd, TooLargeReason());
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const HFILE f = AssignHandle(fd);
     if (f == HFILE_ERROR) return FailOpenAfterClose(fd, "too many open files");
@@ -117,6 +121,14 @@ LONG _hread(HFILE f, void* buffer, LONG count) {
         return -1;
     }
     return LONG(ReadFile(f, buffer, size_t(count)));
+}
+
+LONG ReadFileAt(HFILE f, LONG offset, void* buffer, LONG count) {
+    if (count < 0 || offset < 0) {
+        kv16::kernel::NextReadFault(f);
+        return -1;
+    }
+    return LONG(ReadFile(f, buffer, size_t(count), off_t(offset)));
 }
 
 LONG _llseek(HFILE f, LONG offset, int origin) {
@@ -150,5 +162,7 @@ HFILE _lclose(HFILE f) {
 }
 
 const char* LastOpenError() { return Files().lastOpenError.c_str(); }
+
+void NoteFileTooLarge() { Files().lastOpenError = TooLargeReason(); }
 
 size_t OpenFileCount() { return Files().open; }

@@ -1,14 +1,13 @@
 // Global heap: 16-bit handles over native blocks, each block owning a run of
 // consecutive selectors (one per 64 KB) so huge pointers can address it.
 // Blocks never move natively; a far pointer stays valid until GlobalFree.
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "faults.h"
 #include "global_heap.h"
+#include "native_blocks.h"
 #include "kv16/kernel.h"
 
 namespace kv16::kernel {
@@ -63,13 +62,6 @@ HGLOBAL NextFreeHandle(Heap& heap) {
     return 0;
 }
 
-BYTE* AllocateNative(DWORD bytes, bool zeroed) {
-    if (zeroed) return static_cast<BYTE*>(std::calloc(bytes, 1));
-    auto* data = static_cast<BYTE*>(std::malloc(bytes));
-    if (data) std::memset(data, kUninitialisedFill, bytes);
-    return data;
-}
-
 GlobalBlock* FindBlock(HGLOBAL h) {
     auto& blocks = TheHeap().blocks;
     auto it = blocks.find(h);
@@ -87,7 +79,7 @@ GlobalBlock* AllocateBlock(UINT flags, DWORD bytes, bool system) {
     if (firstSlot == 0) return nullptr;
     const HGLOBAL handle = NextFreeHandle(heap);
     if (handle == 0) return nullptr;
-    BYTE* data = AllocateNative(bytes, (flags & GMEM_ZEROINIT) != 0);
+    BYTE* data = AllocateNative(bytes, (flags & GMEM_ZEROINIT) != 0, kUninitialisedFill);
     if (!data) return nullptr;
 
     GlobalBlock& block = heap.blocks[handle];
@@ -134,7 +126,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
     GlobalBlock* block = FindBlock(h);
     if (!block || block->system) return h;
     for (unsigned i = 0; i < block->slotCount; ++i) heap.slots[block->firstSlot + i] = nullptr;
-    std::free(block->data);
+    FreeNative(block->data, block->size);
     heap.blocks.erase(h);
     --heap.liveUserBlocks;
     return 0;

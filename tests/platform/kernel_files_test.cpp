@@ -249,3 +249,37 @@ TEST_F(KernelFiles, ReadHookSeesEveryReadAndCanChangeTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The positional read: bytes at the offset, the file position left alone,
+// counted for fault injection like the other reads.
+TEST_F(KernelFiles, ReadFileAtReadsWithoutMovingThePosition) {
+    HFILE f = Open(Write("at.txt", "0123456789"));
+    ASSERT_NE(f, HFILE_ERROR);
+    ASSERT_EQ(_llseek(f, 2, SEEK_FROM_START), 2);
+    char got[8] = {};
+    EXPECT_EQ(ReadFileAt(f, 6, got, 8), 4);
+    EXPECT_EQ(std::string(got, 4), "6789");
+    EXPECT_EQ(ReadFileAt(f, 10, got, 8), 0);
+    EXPECT_EQ(ReadFileAt(f, -1, got, 8), -1);
+    EXPECT_EQ(ReadFileAt(f, 0, got, -1), -1);
+    EXPECT_EQ(ReadFileAt(HFILE(999), 0, got, 1), -1);
+    EXPECT_EQ(_lread(f, got, 3), 3u);
+    EXPECT_EQ(std::string(got, 3), "234") << "the position stayed at 2";
+    FaultShortRead(1, 2);
+    EXPECT_EQ(ReadFileAt(f, 0, got, 5), 3);
+    FaultFailRead(2);
+    EXPECT_EQ(ReadFileAt(f, 0, got, 5), 5);
+    EXPECT_EQ(ReadFileAt(f, 0, got, 5), -1);
+    EXPECT_EQ(_llseek(f, 0, SEEK_FROM_CURRENT), 5) << "no read moved it but _lread";
+}
+
+TEST_F(KernelFiles, NoteFileTooLargeLeavesTheOversizeReason) {
+    Open(Write("fine.txt", "x"));
+    EXPECT_STREQ(LastOpenError(), "");
+    NoteFileTooLarge();
+    EXPECT_STREQ(LastOpenError(), "file is larger than 2147483647 bytes");
+}
+
+}  // namespace

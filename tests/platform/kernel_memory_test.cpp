@@ -41,6 +41,9 @@ TEST_F(GlobalMemory, ZeroInitFillsWithZeroAndOtherwiseWithAPattern) {
         {GMEM_FIXED | GMEM_ZEROINIT, 70000, true},
         {GMEM_MOVEABLE, 100, false},
         {GMEM_FIXED, 70000, false},
+        // Large blocks are mapped apart (and may get huge pages).
+        {GHND, (DWORD(5) << 20) + 3, true},
+        {GMEM_MOVEABLE, DWORD(4) << 20, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " bytes " << c.bytes);
@@ -49,10 +52,24 @@ TEST_F(GlobalMemory, ZeroInitFillsWithZeroAndOtherwiseWithAPattern) {
         EXPECT_EQ(GlobalSize(h), c.bytes);
         BYTE* p = Lock(h);
         ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u) << "reads into blocks want 64-byte alignment";
         EXPECT_EQ(AllBytesAre(p, c.bytes, 0), c.zeroed);
         if (!c.zeroed) {
             EXPECT_NE(p[0], 0);
         }
+    }
+}
+
+// Memory given back and handed out again is zeroed again when asked.
+TEST_F(GlobalMemory, ZeroInitHoldsForMemoryUsedBefore) {
+    for (DWORD bytes : {DWORD(65534), DWORD(6) << 20}) {
+        HGLOBAL used = GlobalAlloc(GHND, bytes);
+        ASSERT_NE(used, 0);
+        std::memset(Lock(used), 0x5A, bytes);
+        GlobalFree(used);
+        HGLOBAL fresh = Alloc(GHND, bytes);
+        ASSERT_NE(fresh, 0);
+        EXPECT_TRUE(AllBytesAre(Lock(fresh), bytes, 0)) << bytes;
     }
 }
 

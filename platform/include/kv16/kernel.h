@@ -47,8 +47,17 @@ UINT _lread(HFILE f, void* buffer, UINT count);   // (UINT)-1 on error
 LONG _hread(HFILE f, void* buffer, LONG count);   // -1 on error
 LONG _llseek(HFILE f, LONG offset, int origin);   // -1 on error
 HFILE _lclose(HFILE f);                           // 0 or -1
+// Platform extension: a positional read of up to count bytes at offset that
+// leaves the file position alone; -1 on error. It counts as a read for fault
+// injection, and worker threads may call it on a file while the thread that
+// opened it waits for them.
+LONG ReadFileAt(HFILE f, LONG offset, void* buffer, LONG count);
 // Why the last _lopen failed, for messages to the user ("" when unknown).
 const char* LastOpenError();
+// Platform extension: a file that opened but turned out to go on past the
+// largest offset (a device or pipe that keeps giving data) is refused by
+// its reader, which leaves the same reason as an oversized file at open.
+void NoteFileTooLarge();
 size_t OpenFileCount();  // test aid
 
 // ---- Modules, stack segment, far procedures -------------------------------
@@ -67,13 +76,14 @@ FARPROC ResolveFarProc(FARPTR p);
 // Allocation number `nth` (1-based, counted from now) fails; every=true makes
 // it and all later ones fail. nth 0 turns allocation faults off.
 void FaultFailAllocation(unsigned nth, bool every = false);
-// Read call number `nth` (1-based, counted from now; _lread and _hread alike)
+// Read call number `nth` (1-based, counted from now; _lread, _hread and
+// ReadFileAt alike)
 // fails (returns the error value) or, with shortBy > 0, returns that many
 // bytes fewer than it otherwise would. nth 0 turns read faults off.
 void FaultFailRead(unsigned nth);
 void FaultShortRead(unsigned nth, UINT shortBy);
 void FaultReset();
-// Called at the start of every read (_lread and _hread) with its number,
+// Called at the start of every read (_lread, _hread, ReadFileAt) with its number,
 // counted from SetReadHook: lets a test change the file between two reads
 // (e.g. grow it between the passes of a load).
 using ReadHook = void (*)(HFILE f, unsigned readNumber, void* user);

@@ -1,0 +1,52 @@
+#include "native_blocks.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace kv16::kernel {
+namespace {
+
+constexpr size_t kAlignment = 64;
+constexpr size_t kHugePage = size_t(2) << 20;
+// From this size on a block is mapped on its own: the mapping comes zeroed
+// page by page as it is touched, and whole 2 MB pages can back it.
+constexpr size_t kMappedFrom = size_t(4) << 20;
+static_assert(kMappedFrom % kHugePage == 0);
+
+constexpr size_t RoundUp(size_t bytes, size_t step) { return (bytes + step - 1) / step * step; }
+
+BYTE* MapAligned(size_t bytes) {
+    const size_t length = RoundUp(bytes, kHugePage);
+    void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    auto* base = static_cast<BYTE*>(raw);
+    BYTE* aligned = reinterpret_cast<BYTE*>(RoundUp(reinterpret_cast<uintptr_t>(base), kHugePage));
+    if (aligned > base) ::munmap(base, size_t(aligned - base));
+    BYTE* tail = aligned + length;
+    if (tail < base + length + kHugePage) ::munmap(tail, size_t(base + length + kHugePage - tail));
+    ::madvise(aligned, length, MADV_HUGEPAGE);  // advice only: the block works without it
+    return aligned;
+}
+
+}  // namespace
+
+BYTE* AllocateNative(size_t bytes, bool zeroed, BYTE fill) {
+    BYTE* data = bytes >= kMappedFrom
+                     ? MapAligned(bytes)
+                     : static_cast<BYTE*>(std::aligned_alloc(kAlignment, RoundUp(bytes, kAlignment)));
+    if (!data) return nullptr;
+    if (!zeroed) std::memset(data, fill, bytes);
+    else if (bytes < kMappedFrom) std::memset(data, 0, bytes);
+    return data;
+}
+
+void FreeNative(BYTE* data, size_t bytes) {
+    if (!data) return;
+    if (bytes >= kMappedFrom) ::munmap(data, RoundUp(bytes, kHugePage));
+    else std::free(data);
+}
+
+}  // namespace kv16::kernel

@@ -1,0 +1,18 @@
+// Native memory behind global blocks: 64-byte aligned (the kernel's copy into
+// a read buffer is several times slower at other alignments), and large blocks
+// mapped on 2 MB boundaries and offered to transparent huge pages, so that a
+// big line index costs a fault per 2 MB instead of per 4 KB. Zero-filled
+// blocks come zeroed either way.
+#pragma once
+#include <cstddef>
+
+#include "kv16/types.h"
+
+namespace kv16::kernel {
+
+// nullptr when out of memory. Blocks not zeroed are filled with `fill`.
+BYTE* AllocateNative(size_t bytes, bool zeroed, BYTE fill);
+// `bytes` must be what the block was allocated with.
+void FreeNative(BYTE* data, size_t bytes);
+
+}  // namespace kv16::kernel
