@@ -1,15 +1,21 @@
 // Loading: open, count the line feeds, index the lines, set totals, view
-// and scroll ranges. The file is read twice in buffer-sized chunks and
-// never held whole.
+// and scroll ranges. The file is read twice and never held whole: in
+// buffer-sized chunks, or for a large file in ranges on worker threads that
+// must agree with each other and with the file's end, else the sequential
+// passes decide.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "control/class_tables.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "filestore/filestore.h"
 #include "filestore/line_feed_scan.h"
+#include "filestore/range_index.h"
+#include "filestore/scan_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 
@@ -17,60 +23,77 @@ namespace {
 
 constexpr int64_t kLargestOffset = INT32_MAX;
 constexpr UINT kReadFailed = UINT(-1);
+// Files from this size on are read by several threads, each range at least this long.
+constexpr LONG kLeastRangeBytes = LONG(4) << 20;
+constexpr unsigned kMostLoadThreads = 16;
 
-// One chunk into the buffer: its byte count, 0 after a failed read (which
-// ends the pass like the end of the file). The chunk is cut so that the
-// offsets of the pass stay within 32 bits even if the file grew.
-UINT ReadChunk(HFILE file, BYTE* buffer, int64_t base) {
-    const UINT got = _lread(file, buffer, kReadBufferBytes);
-    if (got == kReadFailed) return 0;
-    return UINT(std::min<int64_t>(got, kLargestOffset - base));
-}
+enum class PassEnd { Complete, ReadFailed, TooLarge };
 
-LONG CountLineFeeds(HFILE file, BYTE* buffer) {
+// One chunk into the buffer: its byte count, or kReadFailed.
+UINT ReadChunk(HFILE file, BYTE* buffer) { return _lread(file, buffer, kReadBufferBytes); }
+
+struct CountResult {
+    LONG lineFeeds;
+    PassEnd end;
+};
+
+// A stream that gives bytes past the largest offset (a device that never
+// ends) cannot be indexed: its offsets would not fit.
+CountResult CountLineFeeds(HFILE file, BYTE* buffer) {
     int64_t base = 0, count = 0;
     for (;;) {
-        const UINT got = ReadChunk(file, buffer, base);
+        const UINT got = ReadChunk(file, buffer);
+        if (got == kReadFailed) return {0, PassEnd::ReadFailed};
+        if (got > kLargestOffset - base) return {0, PassEnd::TooLarge};
         count += int64_t(linefeed::Count(buffer, got));
         base += got;
         if (got < kReadBufferBytes) break;
     }
-    return LONG(count);
+    return {LONG(count), PassEnd::Complete};
 }
 
 struct IndexResult {
     LONG nextLine;     // L: one past the last line started
     LONG indexed;      // B: bytes indexed
     LONG longestLine;  // W
+    PassEnd end = PassEnd::Complete;
 };
 
 // Fills the line starts, entries 2..lineFeeds + 1 at most. A file that grew
-// between the passes is indexed up to its first uncounted line feed, one
-// that shrank up to its end.
+// between the passes is indexed up to its first uncounted line feed (or the
+// largest offset), one that shrank up to its end.
 IndexResult IndexLines(HFILE file, BYTE* buffer, LONG* table, LONG lineFeeds) {
     IndexResult r{1, 0, 0};
+    linefeed::IndexCursor cursor{table + 2, table + 2 + lineFeeds, 0, 0};
     for (bool more = true; more;) {
-        const UINT got = ReadChunk(file, buffer, r.indexed);
-        LONG stoppedAt = -1;
-        const bool whole = linefeed::ForEach(buffer, got, [&](size_t at) {
-            if (r.nextLine > lineFeeds) {  // uncounted line feed: no entry left for it
-                stoppedAt = LONG(at);
-                return false;
-            }
-            const LONG start = r.indexed + LONG(at) + 1;
-            table[r.nextLine + 1] = start;
-            r.longestLine = std::max(r.longestLine, start - table[r.nextLine]);
-            ++r.nextLine;
-            return true;
-        });
-        if (!whole) {
-            r.indexed += stoppedAt;
-            return r;
+        const UINT read = ReadChunk(file, buffer);
+        if (read == kReadFailed) {
+            r.end = PassEnd::ReadFailed;
+            break;
         }
-        r.indexed += LONG(got);
+        const UINT got = UINT(std::min<int64_t>(read, kLargestOffset - r.indexed));
+        const size_t used = linefeed::Index(buffer, got, r.indexed, cursor);
+        r.indexed += LONG(used);
+        if (used < got) break;  // an uncounted line feed: no entry left for it
         more = got == kReadBufferBytes;
     }
+    r.nextLine = LONG(cursor.next - table) - 1;
+    r.longestLine = cursor.longest;
     return r;
+}
+
+// How many threads load a file of `size` bytes: 1 reads it sequentially.
+unsigned LoadThreads(LONG size) {
+    if (const unsigned forced = LoadThreadsForTesting(); forced != 0) return forced;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<unsigned>(unsigned(size / kLeastRangeBytes), 1, std::min(cores, kMostLoadThreads));
+}
+
+// The size of a file that several threads may read, 0 for one that is
+// read sequentially (small, not seekable, or a test pinned it).
+LONG ParallelLoadSize(HFILE file) {
+    const LONG size = _llseek(file, 0, SEEK_FROM_END);
+    return size > 0 && LoadThreads(size) > 1 ? size : 0;
 }
 
 // The closing entry (the file length) and, after a file that shrank, the
@@ -89,6 +112,15 @@ void AbandonLoad(HCTL control) {
     record->MaxLine = 0;
     record->MinLine = 1;
     record->LastLine = 0;
+}
+
+// A pass that could not read the file ends the load as after a failed
+// open; the reason of a refused stream stays for the front ends.
+LONG EndFailedLoad(HCTL control, PassEnd end) {
+    if (end == PassEnd::TooLarge) NoteFileTooLarge();
+    AbandonLoad(control);
+    RaiseEvent(control, EVENT_LoadComplete);
+    return end == PassEnd::TooLarge ? ERR_INVALID_PROPERTY_VALUE : ERR_DEVICE_IO;
 }
 
 HGLOBAL AllocateLineTable(LONG lineFeeds) {
@@ -127,9 +159,21 @@ LONG LoadFile(HCTL control) {
     record = Locate(control);
     if (record->FileHandle != file || record->LineTableHandle != 0) return 0;
 
-    // The handler may have read the file (SelText, a copy), so the count
-    // starts from a seek like every other reader.
-    const LONG lineFeeds = _llseek(file, 0, SEEK_FROM_START) == 0 ? CountLineFeeds(file, buffer) : 0;
+    // Large files are counted in ranges; a file that did not read alike
+    // throughout is counted again by the sequential pass. The handler may
+    // have read the file (SelText, a copy), so that pass starts from a seek
+    // like every other reader.
+    const LONG parallelSize = ParallelLoadSize(file);
+    std::vector<FileRange> ranges;
+    CountResult counted{0, PassEnd::Complete};
+    bool inRanges = false;
+    if (parallelSize > 0) {
+        ranges = SplitFile(parallelSize, LoadThreads(parallelSize));
+        inRanges = CountRanges(file, parallelSize, ranges, &counted.lineFeeds);
+    }
+    if (!inRanges && _llseek(file, 0, SEEK_FROM_START) == 0) counted = CountLineFeeds(file, buffer);
+    if (counted.end != PassEnd::Complete) return EndFailedLoad(control, counted.end);
+    const LONG lineFeeds = counted.lineFeeds;
     const HGLOBAL tableHandle = AllocateLineTable(lineFeeds);
     if (tableHandle == 0) {
         AbandonLoad(control);
@@ -142,8 +186,13 @@ LONG LoadFile(HCTL control) {
     record->LineTableHandle = tableHandle;
     record->LineTable = tableFar;
 
+    // The sequential pass rewrites every entry that ranges may have written.
     IndexResult indexed{1, 0, 0};
-    if (_llseek(file, 0, SEEK_FROM_START) == 0) indexed = IndexLines(file, buffer, table, lineFeeds);
+    if (inRanges && IndexRanges(file, parallelSize, ranges, table, &indexed.longestLine))
+        indexed = {lineFeeds + 1, parallelSize, indexed.longestLine};
+    else if (_llseek(file, 0, SEEK_FROM_START) == 0)
+        indexed = IndexLines(file, buffer, table, lineFeeds);
+    if (indexed.end != PassEnd::Complete) return EndFailedLoad(control, indexed.end);
     CloseEntries(table, lineFeeds, indexed);
 
     record = Locate(control);

@@ -1,5 +1,7 @@
 // Loading under faults: no index memory, failed reads, a file that changes
 // between the counting and the indexing pass.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "loaded_control.h"
@@ -32,41 +34,37 @@ TEST_F(LoadedControl, NoMemoryForTheIndexEndsTheLoadWithoutAFile) {
     EXPECT_EQ(Record().TotalLines, 1);
 }
 
-struct ReadFaultCase {
-    const char* name;
-    unsigned failingRead;  // 1: the counting pass, 2: the indexing pass (one chunk each)
-    LONG totalLines, totalBytes;
-};
+// A failed read in either pass is no success with a truncated index: the
+// load ends without a file, as after a failed open, and says why.
+class LoadReadFault : public LoadedControl, public ::testing::WithParamInterface<unsigned> {};
 
-class LoadReadFault : public LoadedControl, public ::testing::WithParamInterface<ReadFaultCase> {};
-
-TEST_P(LoadReadFault, EndsThePassWithAConsistentIndex) {
-    const auto& c = GetParam();
-    FaultFailRead(c.failingRead);
-    ASSERT_EQ(Load("ab\ncd\nef\n"), 0);
-    EXPECT_EQ(Record().TotalLines, c.totalLines);
-    EXPECT_EQ(Record().TotalBytes, c.totalBytes);
-    ExpectConsistentTable();
-    EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reads, LoadReadFault,
-    ::testing::Values(
-        // No line feed counted: the index stops before the first one.
-        ReadFaultCase{"counting", 1, 1, 2},
-        // Nothing indexed: the file counts as empty.
-        ReadFaultCase{"indexing", 2, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A failed read inside a multi-chunk pass: bytes after it are never examined.
-TEST_F(LoadedControl, AFailedSecondChunkOfTheIndexingPassEndsItAtTheFirstChunk) {
+TEST_P(LoadReadFault, EndsTheLoadWithoutAFileAndADeviceError) {
     std::string content(100000, 'z');
     for (size_t i = 9; i < content.size(); i += 10) content[i] = '\n';
-    FaultFailRead(4);  // counting: reads 1 and 2; indexing: 3 and 4
-    ASSERT_EQ(Load(content), 0);
-    EXPECT_EQ(Record().TotalBytes, 65534);
-    EXPECT_EQ(Record().TotalLines, 6554) << "6553 whole lines and the cut one";
+    ASSERT_EQ(Load("old\nfile\n", "old"), 0);
+    host.events.clear();
+    FaultFailRead(GetParam());
+    EXPECT_EQ(Load(content), ERR_DEVICE_IO);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
+    EXPECT_EQ(Record().FileHandle, -1);
+    EXPECT_EQ(Record().LineTableHandle, 0);
+    EXPECT_EQ(Record().TotalLines, 0);
+    EXPECT_EQ(Record().TotalBytes, 0);
+    EXPECT_EQ(OpenFileCount(), openFilesBefore);
+    FaultReset();
+    EXPECT_EQ(Load("x\n", "again"), 0);
+    EXPECT_EQ(Record().TotalLines, 1);
+}
+
+// Two chunks per pass: counting reads 1 and 2, indexing reads 3 and 4.
+INSTANTIATE_TEST_SUITE_P(Reads, LoadReadFault, ::testing::Values(1u, 2u, 3u, 4u));
+
+// A short read is no error: it ends the pass like the end of the file.
+TEST_F(LoadedControl, AShortReadEndsThePassWithAConsistentIndex) {
+    FaultShortRead(2, 4);  // the indexing pass sees "ab\ncd"
+    ASSERT_EQ(Load("ab\ncd\nef\n"), 0);
+    EXPECT_EQ(Record().TotalLines, 2);
+    EXPECT_EQ(Record().TotalBytes, 5);
     ExpectConsistentTable();
 }
 
@@ -110,6 +108,29 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"shrank", "a\nb\nc\nd\n", "a\nb", 2, 3},
         ChangeCase{"emptied", "a\nb\n", "", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A device that never ends is refused like an oversized file once its bytes
+// pass the largest offset; streams that end load as what they gave.
+TEST_F(LoadedControl, AStreamPastTheLargestOffsetIsRefused) {
+    EXPECT_EQ(host.SetStringProperty(control, kFileName, "/dev/zero"), 380);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
+    EXPECT_EQ(Record().FileHandle, -1);
+    EXPECT_EQ(Record().LineTableHandle, 0);
+    EXPECT_EQ(Record().TotalBytes, 0);
+    EXPECT_STREQ(LastOpenError(), "file is larger than 2147483647 bytes");
+    EXPECT_EQ(OpenFileCount(), openFilesBefore);
+}
+
+TEST_F(LoadedControl, StreamsThatEndStillLoad) {
+    EXPECT_EQ(host.SetStringProperty(control, kFileName, "/proc/self/status"), 0);
+    EXPECT_GT(Record().TotalLines, 1);
+    ExpectConsistentTable();
+    const std::string fifo = TempPath("fifo");
+    paths.push_back(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(host.SetStringProperty(control, kFileName, fifo), 0) << "a pipe nobody writes ends at once";
+    EXPECT_NE(Record().FileHandle, -1);
+}
 
 TEST_F(LoadedControl, AFileTooLargeForTheOffsetsIsRefused) {
     const std::string path = TempPath("huge");

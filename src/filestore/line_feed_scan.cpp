@@ -1,0 +1,142 @@
+// One body per vector level, each compiled for its own instruction set
+// (target attributes) so that the module itself stays baseline x86-64.
+#include "filestore/line_feed_scan.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace linefeed {
+namespace {
+
+// Records the line feed at index i; false when there is no room for it.
+inline bool Store(IndexCursor& c, LONG base, size_t i) {
+    if (c.next == c.end) return false;
+    const LONG start = base + LONG(i) + 1;
+    *c.next++ = start;
+    c.longest = std::max(c.longest, start - c.lastStart);
+    c.lastStart = start;
+    return true;
+}
+
+size_t CountScalar(const uint8_t* p, size_t n, size_t i = 0) {
+    size_t count = 0;
+    for (; i < n; ++i) count += p[i] == kLineFeed;
+    return count;
+}
+
+size_t IndexScalar(const uint8_t* p, size_t n, LONG base, IndexCursor& c, size_t i = 0) {
+    for (; i < n; ++i)
+        if (p[i] == kLineFeed && !Store(c, base, i)) return i;
+    return n;
+}
+
+// Bits of a lane mask, lowest first; false when one found no room.
+inline bool StoreMask(IndexCursor& c, LONG base, size_t at, uint64_t mask, size_t* stoppedAt) {
+    while (mask) {
+        const size_t i = at + size_t(__builtin_ctzll(mask));
+        if (!Store(c, base, i)) {
+            *stoppedAt = i;
+            return false;
+        }
+        mask &= mask - 1;
+    }
+    return true;
+}
+
+// Byte counters: each lane subtracts its compare result (-1 per line feed)
+// for at most 255 steps, then the lanes are summed.
+size_t CountSse2(const uint8_t* p, size_t n) {
+    const __m128i lf = _mm_set1_epi8(char(kLineFeed));
+    size_t count = 0, i = 0;
+    while (i + 16 <= n) {
+        __m128i lanes = _mm_setzero_si128();
+        const size_t stop = std::min(n - 15, i + 255 * 16);
+        for (; i < stop; i += 16)
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf));
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += size_t(_mm_cvtsi128_si64(sums)) + size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    return count + CountScalar(p, n, i);
+}
+
+size_t IndexSse2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
+    const __m128i lf = _mm_set1_epi8(char(kLineFeed));
+    size_t i = 0, stoppedAt = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const uint64_t mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+    }
+    return IndexScalar(p, n, base, c, i);
+}
+
+__attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
+    const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
+    size_t count = 0, i = 0;
+    while (i + 32 <= n) {
+        __m256i lanes = _mm256_setzero_si256();
+        const size_t stop = std::min(n - 31, i + 255 * 32);
+        for (; i < stop; i += 32)
+            lanes = _mm256_sub_epi8(
+                lanes, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), lf));
+        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+        count += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
+                 size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
+    }
+    return count + CountScalar(p, n, i);
+}
+
+__attribute__((target("avx2,bmi"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
+    const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
+    size_t i = 0, stoppedAt = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const uint64_t mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+    }
+    return IndexScalar(p, n, base, c, i);
+}
+
+__attribute__((target("avx512f,avx512bw,popcnt"))) size_t CountAvx512(const uint8_t* p, size_t n) {
+    const __m512i lf = _mm512_set1_epi8(char(kLineFeed));
+    size_t count = 0, i = 0;
+    for (; i + 64 <= n; i += 64)
+        count += size_t(_mm_popcnt_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf)));
+    return count + CountScalar(p, n, i);
+}
+
+__attribute__((target("avx512f,avx512bw,bmi"))) size_t IndexAvx512(const uint8_t* p, size_t n, LONG base,
+                                                                  IndexCursor& c) {
+    const __m512i lf = _mm512_set1_epi8(char(kLineFeed));
+    size_t i = 0, stoppedAt = 0;
+    for (; i + 64 <= n; i += 64) {
+        const uint64_t mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf);
+        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+    }
+    return IndexScalar(p, n, base, c, i);
+}
+
+}  // namespace
+
+size_t Count(SimdLevel level, const uint8_t* p, size_t n) {
+    switch (level) {
+    case SimdLevel::Avx512: return CountAvx512(p, n);
+    case SimdLevel::Avx2: return CountAvx2(p, n);
+    case SimdLevel::Sse2: return CountSse2(p, n);
+    case SimdLevel::Scalar: break;
+    }
+    return CountScalar(p, n);
+}
+
+size_t Index(SimdLevel level, const uint8_t* p, size_t n, LONG base, IndexCursor& cursor) {
+    switch (level) {
+    case SimdLevel::Avx512: return IndexAvx512(p, n, base, cursor);
+    case SimdLevel::Avx2: return IndexAvx2(p, n, base, cursor);
+    case SimdLevel::Sse2: return IndexSse2(p, n, base, cursor);
+    case SimdLevel::Scalar: break;
+    }
+    return IndexScalar(p, n, base, cursor);
+}
+
+}  // namespace linefeed
