@@ -44,8 +44,9 @@ private:
     BYTE* bytes_ = nullptr;
 };
 
-// The control's open file as the scan reads it. Every read seeks first; the
-// record is looked up at each call, never kept.
+// The control's open file as the scan reads it: positional reads, so no
+// seek precedes a chunk and no other reader's position matters. The record
+// is looked up at each call, never kept.
 class ControlFileSource final : public ScanSource {
 public:
     explicit ControlFileSource(HCTL control) : control_(control) {}
@@ -57,9 +58,7 @@ public:
     }
     LONG ReadAt(LONG base, BYTE* buffer, LONG count) override {
         const HFILE file = Locate(control_)->FileHandle;
-        if (file == HFILE_ERROR || _llseek(file, base, SEEK_FROM_START) != base) return -1;
-        const UINT got = _lread(file, buffer, UINT(count));
-        return got == UINT(-1) ? -1 : LONG(got);
+        return file == HFILE_ERROR ? -1 : ReadFileAt(file, base, buffer, count);
     }
 
 private:
@@ -159,6 +158,8 @@ LONG RunSearch(HCTL control) {
         if (length <= 0xFFFF)
             result = Scan(control, reinterpret_cast<const BYTE*>(pattern), WORD(length), buffer.Bytes());
     }
+    // A failed read decides nothing: no hit is shown, the search completes
+    // as a miss would, and the change reports the error.
     if (result.found) ShowHit(control, result.offset, WORD(length));
     else ShowMiss(control);
 
@@ -166,5 +167,5 @@ LONG RunSearch(HCTL control) {
     UnlockHostString(findString);
     Locate(control);
     buffer.Release();
-    return 0;
+    return result.readFailed ? ERR_DEVICE_IO : 0;
 }

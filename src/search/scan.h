@@ -13,7 +13,7 @@ public:
     // (a negative offset yields the last line). Only asked for offsets up to
     // the file's total byte count.
     virtual LONG LineStartOf(LONG offset) = 0;
-    // Seeks to base and reads up to count bytes: the count read, or -1 on error.
+    // Reads up to count bytes at base: the count read, or -1 on error.
     virtual LONG ReadAt(LONG base, BYTE* buffer, LONG count) = 0;
 
 protected:
@@ -31,9 +31,11 @@ struct ScanRequest {
 
 struct ScanResult {
     bool found;
-    LONG offset;  // of the match, when found
+    LONG offset;              // of the match, when found
+    bool readFailed = false;  // a read of the file failed: nothing could be decided
 };
 
-// Fast scan: first bytes by memchr, candidates verified through the fold table.
+// Fast scan: candidates by the vector filter on the pattern's rarest bytes,
+// verified whole (through the fold table when folding).
 // buffer holds kSearchChunkSize bytes and is overwritten.
 ScanResult ScanForward(const ScanRequest& request, ScanSource& source, BYTE* buffer);

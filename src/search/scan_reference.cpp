@@ -6,8 +6,9 @@
 namespace {
 
 constexpr ScanResult kNotFound{false, 0};
+constexpr ScanResult kReadFailed{false, 0, true};
 
-enum class LongCandidate { Matched, Mismatched, CannotComplete };
+enum class LongCandidate { Matched, Mismatched, CannotComplete, ReadFailed };
 
 // The rest of a candidate that fills a whole chunk, one byte at a time.
 LongCandidate CompareLongCandidate(const ScanRequest& request, ScanSource& source, BYTE* buffer,
@@ -16,7 +17,7 @@ LongCandidate CompareLongCandidate(const ScanRequest& request, ScanSource& sourc
     int64_t offset = int64_t(candidate) + matched;
     for (;;) {
         LONG n = source.ReadAt(LONG(offset), buffer, kSearchChunkSize);
-        if (n < 0) return LongCandidate::CannotComplete;
+        if (n < 0) return LongCandidate::ReadFailed;
         for (LONG k = 0; k < n && j < request.patternLength; ++k, ++j)
             if (!CharMatches(buffer[k], request.pattern[j], request.caseSensitive))
                 return LongCandidate::Mismatched;
@@ -35,7 +36,7 @@ ScanResult ScanForwardReference(const ScanRequest& request, ScanSource& source, 
     LONG i = StartIndex(base, request.start);
     for (;;) {
         LONG n = source.ReadAt(base, buffer, kSearchChunkSize);
-        if (n < 0) return kNotFound;
+        if (n < 0) return kReadFailed;
         bool resumed = false;
         for (; i < n; ++i) {
             if (request.findLimit > 0 && int64_t(base) + i > request.findLimit) return kNotFound;
@@ -53,6 +54,7 @@ ScanResult ScanForwardReference(const ScanRequest& request, ScanSource& source, 
                 LongCandidate rest = CompareLongCandidate(request, source, buffer, candidate, j);
                 if (rest == LongCandidate::Matched) return {true, candidate};
                 if (rest == LongCandidate::CannotComplete) return kNotFound;
+                if (rest == LongCandidate::ReadFailed) return kReadFailed;
                 next = candidate + 1;
             }
             i = StartIndex(next, candidate);

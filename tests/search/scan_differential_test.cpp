@@ -1,6 +1,7 @@
-// The fast scan against the byte-by-byte reference on random files: small
-// alphabets with case pairs, sizes about chunk multiples, patterns that are
-// cut by chunk edges, random starts and limits.
+// The fast scan against the byte-by-byte reference on random files, at
+// every vector level this CPU runs: small alphabets with case pairs, sizes
+// about chunk multiples, patterns that are cut by chunk edges, random
+// starts, limits and failing reads. Both must read the same chunks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +12,8 @@
 #include "search/casefold.h"
 #include "search/scan.h"
 #include "search/scan_reference.h"
+#include "filestore/scan_testing.h"
+#include "simd_levels.h"
 
 namespace {
 
@@ -78,7 +81,13 @@ LONG RandomPosition(std::mt19937& random, LONG totalBytes) {
     }
 }
 
-TEST(ScanDifferential, FastScanGivesTheReferenceResults) {
+class ScanDifferential : public ::testing::TestWithParam<SimdLevel> {
+protected:
+    void SetUp() override { SetSimdLevelForTesting(GetParam()); }
+    void TearDown() override { ResetSimdLevelForTesting(); }
+};
+
+TEST_P(ScanDifferential, FastScanGivesTheReferenceResults) {
     const LONG chunk = kSearchChunkSize;
     const LONG sizes[] = {0, 1, 7, 300, chunk - 2, chunk, chunk + 1, 2 * chunk - 3, 2 * chunk,
                           2 * chunk + 4, 3 * chunk - 1, 3 * chunk + 2};
@@ -100,8 +109,16 @@ TEST(ScanDifferential, FastScanGivesTheReferenceResults) {
                                         size,
                                         std::bernoulli_distribution(0.5)(random) ? 0 : RandomPosition(random, size)};
                     MemoryScanSource fastSource(content), referenceSource(content);
+                    if (run % 5 == 4) {
+                        const LONG failing = std::uniform_int_distribution<LONG>(1, 3)(random);
+                        fastSource.FailRead(failing);
+                        referenceSource.FailRead(failing);
+                    }
                     ScanResult fast = ScanForward(request, fastSource, fastBuffer.data());
                     ScanResult reference = ScanForwardReference(request, referenceSource, referenceBuffer.data());
+                    ASSERT_EQ(fast.readFailed, reference.readFailed) << "seed " << seed - 1 << ", run " << run;
+                    ASSERT_EQ(fastSource.ReadBases(), referenceSource.ReadBases())
+                        << "seed " << seed - 1 << ", run " << run;
                     ASSERT_EQ(fast.found, reference.found)
                         << alphabet.label << ", size " << size << ", seed " << seed - 1 << ", run " << run
                         << ", pattern length " << pattern.size() << ", start " << request.start
@@ -120,5 +137,7 @@ TEST(ScanDifferential, FastScanGivesTheReferenceResults) {
     EXPECT_GT(found, compared / 4);
     EXPECT_LT(found, compared);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScanDifferential, ::testing::ValuesIn(LevelsOfThisCpu()), LevelName);
 
 }  // namespace

@@ -18,12 +18,12 @@ struct Implementation {
     ScanFunction scan;
 };
 
-constexpr LONG kNone = -1;
+constexpr LONG kNone = -1, kReadFailed = -2;
 
 // Both scans must keep every rule, so each case runs against both.
 class ScanTest : public testing::TestWithParam<Implementation> {
 protected:
-    // The match offset, or kNone.
+    // The match offset, kNone, or kReadFailed.
     LONG Scan(MemoryScanSource& source, std::string_view pattern, bool caseSensitive, LONG start,
               LONG findLimit = 0) {
         EXPECT_LE(pattern.size(), 65535u) << "a pattern length is a 16-bit count";
@@ -31,7 +31,8 @@ protected:
                             caseSensitive, start, source.TotalBytes(), findLimit};
         ScanResult result = GetParam().scan(request, source, buffer_.data());
         EXPECT_FALSE(source.LookedUpPastEnd()) << "asked for the line of an offset past the end";
-        return result.found ? result.offset : kNone;
+        EXPECT_FALSE(result.found && result.readFailed);
+        return result.found ? result.offset : result.readFailed ? kReadFailed : kNone;
     }
 
     // Exactly one chunk, so that any access outside it trips the sanitizer.
@@ -136,13 +137,19 @@ TEST_P(ScanTest, FindLimitAcrossChunks) {
     }
 }
 
-TEST_P(ScanTest, ReadErrorEndsTheSearch) {
+// A failed read ends the search undecided, whether it read a chunk or the
+// rest of a candidate longer than one.
+TEST_P(ScanTest, ReadErrorEndsTheSearchUndecided) {
     for (LONG failing : {1, 2}) {
         SCOPED_TRACE(failing);
         MemoryScanSource source(WithAt(ShortLines(140000), 100500, "NEEDLE"));
         source.FailRead(failing);
-        EXPECT_EQ(Scan(source, "NEEDLE", true, 0), kNone);
+        EXPECT_EQ(Scan(source, "NEEDLE", true, 0), kReadFailed);
     }
+    const std::string line(200000, 'a');
+    MemoryScanSource source(line);
+    source.FailRead(2);
+    EXPECT_EQ(Scan(source, std::string(65000, 'a'), true, 1000), kReadFailed) << "the candidate outgrows its chunk";
 }
 
 // A line longer than a chunk: chunks from its start would never progress.

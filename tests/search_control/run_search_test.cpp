@@ -267,6 +267,29 @@ TEST_F(RunSearchTest, NoSearchBufferIsError7) {
     EXPECT_EQ(Selection(), std::make_pair(4, 3)) << "the next search runs normally";
 }
 
+// A failed read is no "not found": the change reports error 57, no hit is
+// shown (a previous selection loses its length, as after a miss), the
+// search still completes, and the next one runs normally.
+TEST_F(RunSearchTest, AFailedReadIsADeviceError) {
+    std::string content(3 * kChunk, 'x');
+    content.replace(size_t(2 * kChunk + 10), 6, "needle");
+    for (unsigned failing : {1u, 2u, 3u}) {
+        SCOPED_TRACE(failing);
+        Show(content);
+        Select(5, 2);
+        events_.clear();
+        FaultFailRead(failing);
+        const kvhost::PropError err = Find("needle");
+        FaultReset();
+        EXPECT_EQ(err.number, 57);
+        EXPECT_EQ(err.text, "Device I/O error");
+        EXPECT_EQ(Selection(), std::make_pair(5, 0));
+        EXPECT_EQ(events_, (Events{"SearchRequest", "SearchComplete"}));
+    }
+    ASSERT_TRUE(Find("needle").Ok());
+    EXPECT_EQ(Selection(), std::make_pair(2 * kChunk + 10, 6));
+}
+
 TEST_F(RunSearchTest, SearchReleasesItsBuffer) {
     Show("abc abc");
     ASSERT_TRUE(Find("abc").Ok());

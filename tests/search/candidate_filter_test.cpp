@@ -1,0 +1,70 @@
+// The candidate filter at every vector level this CPU runs against the
+// position-by-position rule: random chunks and probes, every start and stop
+// near the vector widths.
+#include "search/candidate_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "simd_levels.h"
+
+namespace {
+
+LONG NaiveNext(const CandidateFilter& f, const std::vector<BYTE>& chunk, LONG from, LONG stop) {
+    for (LONG i = from; i < stop; ++i) {
+        bool all = true;
+        for (int k = 0; k < CandidateFilter::kProbes; ++k) all = all && f.byteClass[k].Contains(chunk[size_t(i + f.offset[k])]);
+        if (all) return i;
+    }
+    return stop;
+}
+
+class CandidateFilterTest : public ::testing::TestWithParam<SimdLevel> {};
+
+TEST_P(CandidateFilterTest, FindsWhatThePlainRuleFinds) {
+    std::mt19937 random(5);
+    const std::string letters = "aAbB\xE4\xC4\n ";
+    std::vector<BYTE> chunk(400);
+    for (int run = 0; run < 300; ++run) {
+        for (BYTE& b : chunk) b = BYTE(letters[random() % letters.size()]);
+        BYTE pattern[5];
+        for (BYTE& b : pattern) b = BYTE(letters[random() % letters.size()]);
+        const LONG length = LONG(1 + random() % 5);
+        const CandidateFilter filter = MakeCandidateFilter(pattern, length, random() % 2 == 0);
+        const LONG from = LONG(random() % 70), stop = LONG(chunk.size()) - length + 1 - LONG(random() % 70);
+        for (LONG i = from; i <= stop;) {
+            const LONG want = NaiveNext(filter, chunk, i, stop);
+            ASSERT_EQ(NextCandidate(GetParam(), filter, chunk.data(), i, stop), want)
+                << "run " << run << " from " << i << " stop " << stop;
+            i = want + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CandidateFilterTest, ::testing::ValuesIn(LevelsOfThisCpu()), LevelName);
+
+// The probes lie inside the pattern, apart while it is long enough, and
+// fall on its rare bytes rather than its spaces.
+TEST(CandidateFilterProbes, AreDistinctOffsetsOnRareBytes) {
+    struct Case {
+        std::string pattern;
+        std::set<LONG> offsets;
+    } cases[] = {
+        {"a", {0}},
+        {"ab", {0, 1}},
+        {" the_zqx", {5, 6, 7}},
+        {"e e e", {0, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        const CandidateFilter f =
+            MakeCandidateFilter(reinterpret_cast<const BYTE*>(c.pattern.data()), LONG(c.pattern.size()), true);
+        std::set<LONG> offsets;
+        for (LONG offset : f.offset) offsets.insert(offset);
+        EXPECT_EQ(offsets, c.offsets) << c.pattern;
+    }
+}
+
+}  // namespace
