@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "frontend_state.h"
 #include "gdi_internal.h"
 #include "kv16/screen.h"
 
@@ -12,7 +13,6 @@ namespace {
 struct ScreenState {
     Surface surface;
     bool created = false;
-    std::function<void()> changed;
 };
 
 ScreenState& S() {
@@ -70,7 +70,7 @@ void MoveScreenPixels(const RECT& source, int16_t dx, int16_t dy, const Region& 
 }
 
 void NotifyScreenChanged() {
-    if (S().changed) S().changed();
+    if (const auto& changed = Frontend().screenChanged) changed();
 }
 
 }  // namespace kv16
@@ -86,4 +86,3 @@ COLORREF ScreenPixel(int x, int y) {
     return ColorOf(s.Row(y)[x]);
 }
 
-void SetScreenChangedHook(std::function<void()> hook) { S().changed = std::move(hook); }

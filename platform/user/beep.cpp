@@ -1,18 +1,13 @@
 // MessageBeep makes no sound here: beeps are counted and reported.
+#include "frontend_state.h"
 #include "user_state.h"
 
 namespace kv16::user {
 namespace {
 unsigned beeps = 0;
-BeepHook beepHook = nullptr;
-void* beepUser = nullptr;
 }  // namespace
 
-void ResetBeeps() {
-    beeps = 0;
-    beepHook = nullptr;
-    beepUser = nullptr;
-}
+void ResetBeeps() { beeps = 0; }
 
 }  // namespace kv16::user
 
@@ -20,12 +15,7 @@ using namespace kv16::user;
 
 void MessageBeep(UINT type) {
     ++beeps;
-    if (beepHook) beepHook(type, beepUser);
-}
-
-void SetBeepHook(BeepHook hook, void* user) {
-    beepHook = hook;
-    beepUser = user;
+    if (const auto& beep = kv16::Frontend().beep) beep(type);
 }
 
 unsigned BeepCount() { return beeps; }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "frontend_state.h"
 #include "kv16/kernel.h"
 #include "user_state.h"
 
@@ -15,8 +16,6 @@ struct Clipboard {
     HWND owner = 0;
     std::map<UINT, HANDLE> data;
     bool textChanged = false;
-    ClipboardHook hook = nullptr;
-    void* hookUser = nullptr;
 };
 Clipboard& Board() {
     static Clipboard c;
@@ -67,7 +66,7 @@ BOOL CloseClipboard() {
         c.textChanged = false;
         auto it = c.data.find(CF_TEXT);
         std::string text = TextOf(it == c.data.end() ? 0 : it->second);
-        if (c.hook) c.hook(text.c_str(), c.hookUser);
+        if (const auto& changed = kv16::Frontend().clipboardChanged) changed(text.c_str());
     }
     return TRUE16;
 }
@@ -100,7 +99,3 @@ HANDLE GetClipboardData(UINT format) {
 
 BOOL IsClipboardFormatAvailable(UINT format) { return Board().data.count(format) ? TRUE16 : FALSE16; }
 
-void SetClipboardHook(ClipboardHook hook, void* user) {
-    Board().hook = hook;
-    Board().hookUser = user;
-}

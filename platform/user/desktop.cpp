@@ -1,4 +1,5 @@
 // The desktop: screen size, system metrics and the reset for tests.
+#include "frontend_state.h"
 #include "user_state.h"
 
 namespace kv16::user {
@@ -57,4 +58,5 @@ void ResetUser() {
     ResetWindows();
     ResetClasses();
     ResetClock();
+    kv16::ResetFrontend();
 }

@@ -1,9 +1,10 @@
-// The input stream: events from the scripted FIFO or the input source
+// The input stream: events from the scripted FIFO or the front end's input
 // become posted messages, routed as the platform routes real input
 // (capture, the window under the pointer, focus, scroll-bar and caption tracking).
 #include <cstdlib>
 #include <deque>
 
+#include "frontend_state.h"
 #include "user_state.h"
 
 namespace kv16::user {
@@ -17,8 +18,6 @@ struct LastClick {
 
 struct InputState {
     std::deque<InputEvent> script;
-    InputSource source;
-    IdleHook idle;
     bool inIdle = false;
     POINT cursor{};
     bool leftDown = false, rightDown = false;
@@ -192,7 +191,7 @@ bool PullInputEvent() {
         return true;
     }
     InputEvent ev{InputKind::MouseMove};
-    if (s.source && s.source(ev)) {
+    if (const InputSource& source = Frontend().nextInput; source && source(ev)) {
         Deliver(ev, true);
         return true;
     }
@@ -203,9 +202,10 @@ bool InputPending() { return !In().script.empty(); }
 
 bool CallIdleHook() {
     InputState& s = In();
-    if (!s.idle || s.inIdle) return false;
+    const IdleHook& idle = Frontend().idle;
+    if (!idle || s.inIdle) return false;
     s.inIdle = true;
-    const bool produced = s.idle();
+    const bool produced = idle();
     s.inIdle = false;
     return produced;
 }
@@ -222,8 +222,6 @@ void ResetInput() { In() = InputState{}; }
 
 using namespace kv16::user;
 
-void SetInputSource(InputSource source) { In().source = std::move(source); }
-void SetIdleHook(IdleHook hook) { In().idle = std::move(hook); }
 void InjectInput(const InputEvent& ev) { Deliver(ev, true); }
 POINT GetCursorPosition() { return In().cursor; }
 

@@ -29,7 +29,7 @@ TEST_F(FindDialogTest, QueuedActionsWaitForTheDialogAndPlayInOrder) {
           TypeAction(""), PressAction(FindDialogButton::FindNext), TypeAction("xyz"), CaseAction(false),
           PressAction(FindDialogButton::FindNext), PressAction(FindDialogButton::Cancel)})
         QueueFindDialogAction(a);
-    SetIdleHook(FindDialogIdleHook());
+    SetFrontendHooks({.idle = FindDialogIdleHook()});
     EXPECT_FALSE(PlayNextFindDialogAction());  // no dialog yet: the actions keep waiting
     EXPECT_EQ(PendingFindDialogActions(), 10u);
 
@@ -48,10 +48,10 @@ TEST_F(FindDialogTest, QueuedActionsWaitForTheDialogAndPlayInOrder) {
 
 TEST_F(FindDialogTest, TheWrappedIdleHookRunsWhenNoActionIsLeft) {
     int calls = 0;
-    SetIdleHook(FindDialogIdleHook([&calls] {
+    SetFrontendHooks({.idle = FindDialogIdleHook([&calls] {
         ++calls;
         return ScriptFindDialogPress(FindDialogButton::Cancel);  // a runner ending the wait
-    }));
+    })});
     QueueFindDialogAction(TypeAction("abc"));
     QueueFindDialogAction(PressAction(FindDialogButton::FindNext));
     ASSERT_NE(Open(), 0);

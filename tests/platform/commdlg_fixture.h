@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         UserTest::SetUp();
         ClearFindDialogActions();
-        SetIdleHook(nullptr);
+        SetFrontendHooks({});
         findMsg = RegisterWindowMessage(FINDMSGSTRING);
         helpMsg = RegisterWindowMessage(HELPMSGSTRING);
         form = TopLevel(WS_CAPTION | WS_VISIBLE, 100, 80, 400, 300);
@@ -43,7 +43,7 @@ protected:
         };
     }
     void TearDown() override {
-        SetIdleHook(nullptr);
+        SetFrontendHooks({});
         ClearFindDialogActions();
         BlackenScreen();
         UserTest::TearDown();

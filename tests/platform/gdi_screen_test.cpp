@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "gdi_fixture.h"
+#include "kv16/frontend.h"
 #include "test_temp_path.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(Screen, EnsureScreenSetsTheSize) {
 
 TEST_F(Screen, ChangedHookFiresForDisplayDrawingOnly) {
     int calls = 0;
-    SetScreenChangedHook([&] { ++calls; });
+    SetFrontendHooks({.screenChanged = [&] { ++calls; }});
     Canvas c(4, 4);
     c.Fill({0, 0, 2, 2}, kRed);
     EXPECT_EQ(calls, 0);
@@ -78,7 +79,7 @@ TEST_F(Screen, ChangedHookFiresForDisplayDrawingOnly) {
     SetPixel(dc, 1, 1, kRed);
     EXPECT_EQ(calls, 1);
     kv16::DeleteDisplayDC(dc);
-    SetScreenChangedHook(nullptr);
+    SetFrontendHooks({});
 }
 
 TEST_F(Screen, MoveScreenPixelsCopiesInsideTheClipOnly) {

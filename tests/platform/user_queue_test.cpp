@@ -1,3 +1,4 @@
+#include "kv16/frontend.h"
 #include "user_fixture.h"
 
 class Queue : public UserTest {
@@ -114,11 +115,11 @@ TEST_F(Queue, RegisteredMessagesShareIdsByName) {
 
 TEST_F(Queue, UnfilteredPollLetsTheIdleHookAct) {
     int calls = 0;
-    SetIdleHook([&] {
+    SetFrontendHooks({.idle = [&] {
         ++calls;
         if (calls == 1) PostMessage(b, WM_USER + 9, 0, 0);
         return calls == 1;
-    });
+    }});
     MSG m;
     ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_USER + 9u);

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "kv16/frontend.h"
 #include "user_fixture.h"
 
 using Services = UserTest;
@@ -15,7 +16,7 @@ static HGLOBAL TextBlock(const char* text) {
 TEST_F(Services, ClipboardHasOneOpenerAndTakesTheBlocks) {
     HWND a = TopLevel(), b = TopLevel();
     std::string mirrored = "unset";
-    SetClipboardHook([](const char* text, void* user) { *static_cast<std::string*>(user) = text; }, &mirrored);
+    SetFrontendHooks({.clipboardChanged = [&mirrored](const char* text) { mirrored = text; }});
     const size_t before = GlobalLiveBlocks();
 
     ASSERT_TRUE(OpenClipboard(a));
@@ -48,7 +49,7 @@ TEST_F(Services, ClipboardHasOneOpenerAndTakesTheBlocks) {
 
 TEST_F(Services, BeepsAreCountedAndReported) {
     std::vector<UINT> heard;
-    SetBeepHook([](UINT type, void* user) { static_cast<std::vector<UINT>*>(user)->push_back(type); }, &heard);
+    SetFrontendHooks({.beep = [&heard](UINT type) { heard.push_back(type); }});
     MessageBeep(UINT(-1));
     MessageBeep(0);
     EXPECT_EQ(BeepCount(), 2u);

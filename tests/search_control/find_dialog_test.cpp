@@ -36,7 +36,7 @@ protected:
         SearchSession::SetUp();
         ClearFindDialogActions();
         // With no action left, the user looks at the dialog once and cancels.
-        SetIdleHook(FindDialogIdleHook([this] {
+        SetFrontendHooks({.idle = FindDialogIdleHook([this] {
             if (!FindDialogWindow()) return false;
             if (whileOpen_) {
                 std::exchange(whileOpen_, nullptr)();
@@ -52,10 +52,10 @@ protected:
             ++idleCancels_;
             cancelPressed_ = true;
             return ScriptFindDialogPress(Button::Cancel);
-        }));
+        })});
     }
     void TearDown() override {
-        SetIdleHook(nullptr);
+        SetFrontendHooks({});
         ClearFindDialogActions();
         if (HWND left = FindDialogWindow()) DestroyWindow(left);
         SearchSession::TearDown();
@@ -290,7 +290,7 @@ TEST_F(FindDialogTest, DialogClosedWithoutNoticeEndsTheWait) {
     ASSERT_TRUE(err.Ok());
     bool handedOver = false;
     int waitsWithoutDialog = 0;
-    SetIdleHook([&] {
+    SetFrontendHooks({.idle = [&] {
         const HWND dialog = FindDialogWindow();
         if (dialog && !handedOver) {
             handedOver = true;
@@ -302,7 +302,7 @@ TEST_F(FindDialogTest, DialogClosedWithoutNoticeEndsTheWait) {
         if (++waitsWithoutDialog < 3) return true;  // the user keeps waiting
         ADD_FAILURE() << "the wait outlived its dialog";
         return false;
-    });
+    }});
     ASSERT_TRUE(Open("abc").Ok());
     EXPECT_TRUE(handedOver);
     EXPECT_EQ(waitsWithoutDialog, 0);
@@ -313,7 +313,7 @@ TEST_F(FindDialogTest, DialogClosedWithoutNoticeEndsTheWait) {
 // rather than waited for forever.
 TEST_F(FindDialogTest, UnattendedDialogIsCancelled) {
     Show("abc");
-    SetIdleHook(nullptr);
+    SetFrontendHooks({});
     ASSERT_TRUE(Open("abc").Ok());
     EXPECT_EQ(FindDialogWindow(), 0);
     EXPECT_EQ(Text("FindString"), "abc");

@@ -77,17 +77,16 @@ void RightDoubleClickCommand(ScriptRunner& r, const ScriptLine& line) {
     kvhost::Host::Instance().Pump();
 }
 
-void InstallDialogAndHelpHooks(Transcript& transcript) {
+IdleHook InstallDialogAndHelpHooks(Transcript& transcript) {
     helpTranscript = &transcript;
     cancelledDialog = 0;
     ClearFindDialogActions();
-    SetIdleHook(FindDialogIdleHook(&CancelAtScriptEnd));
     SetHelpCallHook(&PrintHelpCall, nullptr);
+    return FindDialogIdleHook(&CancelAtScriptEnd);
 }
 
 void RemoveDialogAndHelpHooks() {
     SetHelpCallHook(nullptr, nullptr);
-    SetIdleHook(nullptr);
     ClearFindDialogActions();
     helpTranscript = nullptr;
 }

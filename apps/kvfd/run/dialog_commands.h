@@ -1,6 +1,7 @@
 // Session-script commands of the end user at the Find dialog, the right
 // double-click, and the transcript lines of help calls.
 #pragma once
+#include "kv16/frontend.h"
 
 class ScriptRunner;
 class Transcript;
@@ -12,8 +13,9 @@ void DialogCommand(ScriptRunner& runner, const ScriptLine& line);
 // rdblclick X Y: a right-button double-click at client coordinates of the current control.
 void RightDoubleClickCommand(ScriptRunner& runner, const ScriptLine& line);
 
-// From now on queued dialog actions are played, a dialog left with none is
-// cancelled (`dialog cancelled by script end`) and every help call prints
-// `help REQUEST KEY "FILE"`. Undone by RemoveDialogAndHelpHooks.
-void InstallDialogAndHelpHooks(Transcript& transcript);
+// From now on every help call prints `help REQUEST KEY "FILE"`. Returns the
+// session's idle hook: it plays queued dialog actions and cancels a dialog
+// left with none (`dialog cancelled by script end`). Undone by
+// RemoveDialogAndHelpHooks.
+IdleHook InstallDialogAndHelpHooks(Transcript& transcript);
 void RemoveDialogAndHelpHooks();

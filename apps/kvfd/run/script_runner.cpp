@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "dialog_commands.h"
+#include "kv16/frontend.h"
 #include "kv16/user.h"
 #include "common/options.h"
 #include "common/subcommand.h"
@@ -14,20 +15,18 @@ namespace {
 
 constexpr int kDefaultFormWidth = 640, kDefaultFormHeight = 480;
 
-void PrintBeep(UINT, void* transcript) { static_cast<Transcript*>(transcript)->Line(BeepLine()); }
-
 }  // namespace
 
 ScriptRunner::ScriptRunner(Transcript& transcript, std::filesystem::path outputDir)
     : transcript_(transcript), outputDir_(std::move(outputDir)) {
-    SetBeepHook(&PrintBeep, &transcript_);
-    InstallDialogAndHelpHooks(transcript_);
+    SetFrontendHooks({.idle = InstallDialogAndHelpHooks(transcript_),
+                      .beep = [this](UINT) { transcript_.Line(BeepLine()); }});
     kvhost::Host::Instance().SetEventObserver(
         [this](kvhost::Control& c, const std::string& event) { OnEvent(c, event); });
 }
 
 ScriptRunner::~ScriptRunner() {
-    SetBeepHook(nullptr, nullptr);
+    SetFrontendHooks({});
     RemoveDialogAndHelpHooks();
     kvhost::Host::Instance().SetEventObserver(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kv16/frontend.h"
 #include "kv16/user.h"
 #include "cp1252_utf8.h"
 
@@ -90,17 +91,24 @@ void SdlFrontend::Attach(FrontendEvents events) {
     events_ = std::move(events);
     attached_ = true;
     dirty_ = true;
-    SetScreenChangedHook([this] { dirty_ = true; });
-    SetInputSource([this](InputEvent& out) { return NextInput(out); });
-    SetIdleHook([this] { return WaitForInput(); });
+    SetFrontendHooks({
+        .screenChanged = [this] { dirty_ = true; },
+        .nextInput = [this](InputEvent& out) { return NextInput(out); },
+        .idle = [this] { return WaitForInput(); },
+        .clipboardChanged =
+            [this](const char* text) {
+                const std::string ansi = text ? text : "";
+                SetClipboardText(AnsiToUtf8(ansi));
+                if (events_.copied) events_.copied(ansi);
+            },
+        .beep = [this](UINT) { if (events_.beeped) events_.beeped(); },
+    });
 }
 
 void SdlFrontend::Detach() {
     if (!attached_) return;
     attached_ = false;
-    SetScreenChangedHook(nullptr);
-    SetInputSource(nullptr);
-    SetIdleHook(nullptr);
+    SetFrontendHooks({});
 }
 
 void SdlFrontend::SetTitle(const std::string& title) {

@@ -27,14 +27,15 @@ public:
 
     // A window of screenWidth x screenHeight screen pixels, each scale x scale.
     bool Open(const std::string& title, int screenWidth, int screenHeight, int scale, std::string* why);
-    // Installs the platform hooks: screen changes, the input source, the idle wait.
+    // Installs the platform's front-end hooks: screen changes, the input, the
+    // idle wait, the clipboard mirrored to the desktop's, beeps.
     void Attach(FrontendEvents events);
     void Detach();
     void SetTitle(const std::string& title);
-    // The desktop's clipboard, in UTF-8.
-    void SetClipboardText(const std::string& utf8);
 
 private:
+    // The desktop's clipboard, in UTF-8.
+    void SetClipboardText(const std::string& utf8);
     bool NextInput(InputEvent& out);
     bool WaitForInput();
     void Translate(const SDL_Event& event);

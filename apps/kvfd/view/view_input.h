@@ -21,4 +21,8 @@ struct FrontendEvents {
     std::function<void(int width, int height)> resized;  // the new screen size
     std::function<void(const std::string& path)> dropped;
     std::function<void()> quit;
+    // The platform's clipboard text (Windows ANSI) after a copy; the desktop's
+    // clipboard has it already.
+    std::function<void(const std::string& ansi)> copied;
+    std::function<void()> beeped;
 };

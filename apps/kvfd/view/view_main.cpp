@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "common/options.h"
 #include "common/transcript.h"
-#include "cp1252_utf8.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "render/render.h"
@@ -63,23 +63,6 @@ int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
     return status;
 }
 
-// What the platform's clipboard and beeps turn into on the desktop.
-struct Mirrors {
-    SdlFrontend* frontend;
-    Transcript* transcript;  // null without --transcript
-
-    static void Clipboard(const char* text, void* user) {
-        auto* self = static_cast<Mirrors*>(user);
-        const std::string ansi = text ? text : "";
-        self->frontend->SetClipboardText(AnsiToUtf8(ansi));
-        if (self->transcript) self->transcript->Line(ClipboardLine(ansi));
-    }
-    static void Beep(UINT, void* user) {
-        auto* self = static_cast<Mirrors*>(user);
-        if (self->transcript) self->transcript->Line(BeepLine());
-    }
-};
-
 int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     Transcript transcript(nullptr);
     if (!o.transcript.empty() && !transcript.CopyTo(o.transcript))
@@ -88,11 +71,13 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     ViewerProgram program(o, lines);
     std::string error;
     if (!program.Start(o.width, o.height, &error)) return Fail("cannot start the host: " + error);
-    Mirrors mirrors{&frontend, lines};
-    SetClipboardHook(&Mirrors::Clipboard, &mirrors);
-    SetBeepHook(&Mirrors::Beep, &mirrors);
     program.OnTitle([&frontend](const std::string& title) { frontend.SetTitle(title); });
-    frontend.Attach(program.Events());
+    FrontendEvents events = program.Events();
+    if (lines) {
+        events.copied = [lines](const std::string& ansi) { lines->Line(ClipboardLine(ansi)); };
+        events.beeped = [lines] { lines->Line(BeepLine()); };
+    }
+    frontend.Attach(std::move(events));
     if (!o.file.empty()) program.Open(o.file);
 
     program.Run();
@@ -105,8 +90,6 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         if (!WriteScreenPng(o.snapshot, all, &error)) status = Fail("cannot write '" + o.snapshot + "': " + error);
     }
     program.Stop();
-    SetClipboardHook(nullptr, nullptr);
-    SetBeepHook(nullptr, nullptr);
     frontend.Detach();
     return status;
 }

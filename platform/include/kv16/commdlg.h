@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "kv16/frontend.h"
 #include "kv16/screen.h"
 #include "kv16/types.h"
 
@@ -66,7 +67,7 @@ bool ScriptFindDialogPress(FindDialogButton button);
 // scripted input are both dry and a dialog is open, the next action becomes
 // scripted input, so the dialog's own message loop consumes the actions in
 // order as a user's. Install the hook with
-//     SetIdleHook(FindDialogIdleHook(yourOwnIdleHook));
+//     SetFrontendHooks({.idle = FindDialogIdleHook(yourOwnIdleHook)});
 // the wrapped hook runs whenever there is no action to play (no dialog, or
 // the FIFO is empty), e.g. to press Cancel when a script has run out.
 struct FindDialogAction {

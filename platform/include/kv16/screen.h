@@ -17,12 +17,10 @@ COLORREF ScreenPixel(int x, int y);
 bool WriteScreenPng(const std::string& path, const RECT& screenArea, std::string* error = nullptr);
 // PNG of a window's client area: pixel x, y of the PNG is client pixel x, y.
 bool WriteClientPng(HWND hwnd, const std::string& path, std::string* error = nullptr);
-// Called whenever screen pixels change (front ends present the frame lazily).
-void SetScreenChangedHook(std::function<void()> hook);
 
 // ---- Input sources ------------------------------------------------------------
-// User input enters the queue as posted messages from an input source. The
-// platform asks the source for more whenever the queue runs dry.
+// User input enters the queue as posted messages: scripted events, then the
+// front end's input (kv16/frontend.h), asked for whenever the queue runs dry.
 enum class InputKind { KeyDown, KeyUp, Char, MouseMove, MouseDown, MouseUp, MouseDblClk };
 enum class MouseButton { Left, Right };
 struct InputEvent {
@@ -34,9 +32,6 @@ struct InputEvent {
     int16_t x = 0, y = 0;  // mouse: screen coordinates
     MouseButton button = MouseButton::Left;
 };
-// Returns false when the source has nothing now.
-using InputSource = std::function<bool(InputEvent& out)>;
-void SetInputSource(InputSource source);
 // Delivers one event as the platform would (hit testing, capture, focus).
 void InjectInput(const InputEvent& ev);
 // The pointer's current screen position and button state.
@@ -48,11 +43,6 @@ void ScriptKeyPress(UINT vk, bool ctrl = false, bool shift = false, bool alt = f
 void ScriptText(const std::string& text);
 bool ScriptInputPending();
 void ClearScriptedInput();
-// Called when the queue is empty and the scripted FIFO too, before a
-// blocking wait would begin (runners use it to end dialogs, front ends to
-// wait for real input). Returns true if it produced input.
-using IdleHook = std::function<bool()>;
-void SetIdleHook(IdleHook hook);
 // Mouse event at client coordinates of a window (converted to the screen now).
 InputEvent MouseEventAt(HWND hwnd, InputKind kind, int16_t clientX, int16_t clientY,
                         MouseButton button = MouseButton::Left);

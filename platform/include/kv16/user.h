@@ -216,9 +216,7 @@ HWND GetCapture();
 int16_t GetKeyState(int virtualKey);  // negative while down (follows delivered key messages)
 void MessageBeep(UINT type);
 
-// Beeps are recorded so a test or a transcript can see them.
-using BeepHook = void (*)(UINT type, void* user);
-void SetBeepHook(BeepHook hook, void* user);
+// Beeps are counted (and reported to the front end's beep hook).
 unsigned BeepCount();
 
 // ---- System colours ------------------------------------------------------
@@ -235,9 +233,6 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE block);  // the clipboard takes the block
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
-// Called after every CloseClipboard that changed CF_TEXT (front ends mirror it).
-using ClipboardHook = void (*)(const char* text, void* user);
-void SetClipboardHook(ClipboardHook hook, void* user);
 
 // ---- Timers (used by scroll-bar auto-repeat) --------------------------------
 // WM_TIMER (wParam = id) arrives when the queue is empty, no input waits and
@@ -250,6 +245,6 @@ DWORD GetTickCount();  // milliseconds of the platform clock
 // The platform's screen: size set once by the front end (default 1024 x 768).
 void InitDesktop(int16_t width, int16_t height);
 HWND GetDesktopWindow();
-// Drops every window, class, queue entry, timer and clipboard content
-// (tests start from a clean desktop).
+// Drops every window, class, queue entry, timer, clipboard content and the
+// front end's hooks (tests start from a clean desktop).
 void ResetUser();
