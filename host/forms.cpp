@@ -84,8 +84,8 @@ bool CreateControlWindow(ControlState& c) {
 // The window rectangle is 16-bit, and a size below zero is refused as Width
 // and Height refuse it.
 PropError RectError(int x, int y, int w, int h) {
-    if (!FitsInt16(x) || !FitsInt16(y) || !FitsInt16(w) || !FitsInt16(h)) return ErrorFor(kErrOverflow);
-    if (w < 0 || h < 0) return ErrorFor(kErrInvalidValue);
+    if (!FitsInt16(x) || !FitsInt16(y) || !FitsInt16(w) || !FitsInt16(h)) return ErrorFor(ERR_OVERFLOW);
+    if (w < 0 || h < 0) return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     return {};
 }
 
@@ -247,7 +247,7 @@ Control* CreateControlOn(Form& form, const std::string& name, int x, int y, int 
     }
     ControlState* c = FindControl(handle);
     if (!CreateControlWindow(*c)) {
-        note(PropError{kErrOutOfMemory, "Out of memory"});
+        note(ErrorFor(ERR_OUT_OF_MEMORY));
     } else {
         note(ErrorFor(SendControl(handle, VBM_CREATED, 0, 0)));
         if ((c = FindControl(handle)) && c->window) ConfigureWindow(*c);

@@ -37,25 +37,6 @@ LONG SendControl(HCTL control, UINT msg, WPARAM wParam, LONG lParam) {
     return State().module.controlProc(control, c->window, msg, wParam, lParam);
 }
 
-PropError ErrorFor(LONG number) {
-    switch (number) {
-        case 0: return {};
-        case ERR_INVALID_PROPERTY_VALUE: return {380, "Invalid property value"};
-        case ERR_OUT_OF_MEMORY: return {7, "Out of memory"};
-        case ERR_DEVICE_IO: return {ERR_DEVICE_IO, "Device I/O error"};
-        case kErrOverflow: return {kErrOverflow, "Overflow"};
-        case kErrTypeMismatch: return {kErrTypeMismatch, "Type mismatch"};
-        case kErrReadOnly: return {kErrReadOnly, "Property is read-only"};
-        case kErrWriteOnly: return {kErrWriteOnly, "Property is write-only"};
-        case kErrNoControl: return {kErrNoControl, "Object variable not set"};
-        case kErrCannotUnloadHere: return {kErrCannotUnloadHere, "Unable to unload within this context"};
-        case kErrOutOfStackSpace: return {kErrOutOfStackSpace, "Out of stack space"};
-        default: break;
-    }
-    auto it = State().errorTexts.find(int(number));
-    return {int(number), it != State().errorTexts.end() ? it->second : "Application-defined or object-defined error"};
-}
-
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -167,28 +148,28 @@ PropError Unknown(std::string_view name) { return {kUnknownProperty, NoPropertyT
 }  // namespace
 
 PropError Control::Set(std::string_view property, const Value& value) {
-    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
+    if (EventStackExhausted()) return ErrorFor(ERR_OUT_OF_STACK_SPACE);
     const PropertyInfo* p = ResolveProperty(property);
     if (!p) return Unknown(property);
     return SetProperty(handle_, *p, value);
 }
 
 PropError Control::Get(std::string_view property, Value* out) {
-    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
+    if (EventStackExhausted()) return ErrorFor(ERR_OUT_OF_STACK_SPACE);
     const PropertyInfo* p = ResolveProperty(property);
     if (!p) return Unknown(property);
     return GetProperty(handle_, *p, out);
 }
 
 PropError Control::SetIndex(int index, const Value& value) {
-    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
+    if (EventStackExhausted()) return ErrorFor(ERR_OUT_OF_STACK_SPACE);
     const PropertyInfo* p = PropertyAt(index);
     if (!p) return Unknown("[" + std::to_string(index) + "]");
     return SetProperty(handle_, *p, value);
 }
 
 PropError Control::GetIndex(int index, Value* out) {
-    if (EventStackExhausted()) return ErrorFor(kErrOutOfStackSpace);
+    if (EventStackExhausted()) return ErrorFor(ERR_OUT_OF_STACK_SPACE);
     const PropertyInfo* p = PropertyAt(index);
     if (!p) return Unknown("[" + std::to_string(index) + "]");
     return GetProperty(handle_, *p, out);
@@ -200,7 +181,7 @@ PropError Control::Destroy() {
     if (!Alive()) return {};
     // The control is inside the call that raised the event and would find
     // its record gone on return.
-    if (const ControlState* c = FindControl(handle_); c && c->eventDepth > 0) return ErrorFor(kErrCannotUnloadHere);
+    if (const ControlState* c = FindControl(handle_); c && c->eventDepth > 0) return ErrorFor(ERR_CANNOT_UNLOAD_HERE);
     DestroyControl(*this);
     return {};
 }

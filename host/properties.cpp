@@ -65,10 +65,10 @@ LONG StoreOwn(HCTL control, const PropertyInfo& p, const Value& value) {
 
 PropError SetOwn(HCTL control, const PropertyInfo& p, const Value& given) {
     const bool isString = p.type == PropType::String;
-    if (isString != given.IsString()) return ErrorFor(kErrTypeMismatch);
-    if (!(p.flags & (PF_fSetData | PF_fSetMsg))) return ErrorFor(kErrReadOnly);
+    if (isString != given.IsString()) return ErrorFor(ERR_TYPE_MISMATCH);
+    if (!(p.flags & (PF_fSetData | PF_fSetMsg))) return ErrorFor(ERR_PROPERTY_READ_ONLY);
     Value value = given;
-    if (p.type == PropType::Int16 && !FitsInt16(value.number)) return ErrorFor(kErrOverflow);
+    if (p.type == PropType::Int16 && !FitsInt16(value.number)) return ErrorFor(ERR_OVERFLOW);
     if (p.type == PropType::Enum && (value.number < 0 || value.number > p.enumMax))
         return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     if (p.type == PropType::Bool) value.number = value.number ? -1 : 0;
@@ -118,7 +118,7 @@ PropError GetOwn(HCTL control, const PropertyInfo& p, Value* out) {
         *out = FieldValue(control, p);
         return {};
     }
-    return ErrorFor(kErrWriteOnly);
+    return ErrorFor(ERR_PROPERTY_WRITE_ONLY);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -163,13 +163,13 @@ const PropertyInfo* ResolveSavedProperty(std::string_view name) { return Resolve
 
 PropError SetProperty(HCTL control, const PropertyInfo& p, const Value& value) {
     ControlState* c = FindControl(control);
-    if (!c) return ErrorFor(kErrNoControl);
+    if (!c) return ErrorFor(ERR_OBJECT_NOT_SET);
     return p.standard ? SetStandard(*c, p, value) : SetOwn(control, p, value);
 }
 
 PropError GetProperty(HCTL control, const PropertyInfo& p, Value* out) {
     ControlState* c = FindControl(control);
-    if (!c) return ErrorFor(kErrNoControl);
+    if (!c) return ErrorFor(ERR_OBJECT_NOT_SET);
     return p.standard ? GetStandard(*c, p, out) : GetOwn(control, p, out);
 }
 

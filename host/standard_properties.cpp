@@ -30,7 +30,7 @@ PropError Apply(ControlState& c, int code, const Value& value) {
         case SP_Caption:
             // The platform counts a window's text, with its closing zero, in a
             // signed 16-bit size.
-            if (value.text.size() >= size_t(INT16_MAX)) return ErrorFor(kErrInvalidValue);
+            if (value.text.size() >= size_t(INT16_MAX)) return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
             c.standard[code] = value;
             if (c.window) SetWindowText(c.window, value.text.c_str());
             return {};
@@ -79,16 +79,16 @@ void InitStandardValues(ControlState& c, const std::string& name, int x, int y, 
 
 PropError SetStandard(ControlState& c, const PropertyInfo& p, const Value& given) {
     const StandardPropertyInfo* s = StandardPropertyByCode(p.standardCode);
-    if (!s) return ErrorFor(kErrInvalidValue);
-    if (s->readOnly) return ErrorFor(kErrReadOnly);
-    if ((s->type == PropType::String) != given.IsString()) return ErrorFor(kErrTypeMismatch);
+    if (!s) return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
+    if (s->readOnly) return ErrorFor(ERR_PROPERTY_READ_ONLY);
+    if ((s->type == PropType::String) != given.IsString()) return ErrorFor(ERR_TYPE_MISMATCH);
     Value value = given;
-    if (s->type == PropType::Int16 && !FitsInt16(value.number)) return ErrorFor(kErrOverflow);
+    if (s->type == PropType::Int16 && !FitsInt16(value.number)) return ErrorFor(ERR_OVERFLOW);
     if (s->type == PropType::Bool) value.number = value.number ? -1 : 0;
     if (p.standardCode == SP_FontSize && (value.number <= 0 || value.number > 2048))
-        return ErrorFor(kErrInvalidValue);
+        return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     if ((p.standardCode == SP_Width || p.standardCode == SP_Height) && value.number < 0)
-        return ErrorFor(kErrInvalidValue);
+        return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     return Apply(c, p.standardCode, value);
 }
 
@@ -108,7 +108,7 @@ PropError GetStandard(ControlState& c, const PropertyInfo& p, Value* out) {
         default: break;
     }
     auto it = c.standard.find(p.standardCode);
-    if (it == c.standard.end()) return ErrorFor(kErrInvalidValue);
+    if (it == c.standard.end()) return ErrorFor(ERR_INVALID_PROPERTY_VALUE);
     *out = it->second;
     return {};
 }

@@ -144,7 +144,7 @@ TEST_F(SelectionText, SelTextWithoutMemoryIsError7) {
     const kvhost::PropError err = SelText(&text);
     FaultReset();
     kvhost::testing::SetRelocationStress(stress);
-    EXPECT_EQ(err.number, 7);
+    EXPECT_EQ(err.number, ERR_OUT_OF_MEMORY);
     EXPECT_EQ(err.text, "Out of memory");
     EXPECT_EQ(GlobalLiveBlocks(), blocks);
     ASSERT_TRUE(SelText(&text).Ok());
@@ -177,7 +177,7 @@ TEST_F(SelectionText, FailedReadIsError57AndCopiesNothing) {
     FaultFailRead(1);
     const kvhost::PropError err = SelText(&text);
     FaultReset();
-    EXPECT_EQ(err.number, 57);
+    EXPECT_EQ(err.number, ERR_DEVICE_IO);
     EXPECT_EQ(err.text, "Device I/O error");
     EXPECT_EQ(GlobalLiveBlocks(), blocks);
 

@@ -11,12 +11,6 @@ using namespace fakehost;
 
 namespace {
 
-enum : WORD {
-    kBevelSize = 22, kBevelStyle = 23, kFillColor = 26, kFileName = 30, kFindString = 32, kScrollBars = 34,
-    kSelStart = 35, kSelLength = 36, kSelText = 37, kTopLineNumber = 38, kMaxLine = 39, kExpandTabs = 44,
-    kMinLine = 49, kSearchDialog = 51
-};
-
 class Control : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,7 +26,7 @@ protected:
         std::ofstream out(path, std::ios::binary);
         for (int i = 0; i < lines; ++i) out << "123456789\n";
         out.close();
-        ASSERT_EQ(host.SetStringProperty(control, kFileName, path), 0);
+        ASSERT_EQ(host.SetStringProperty(control, PROP_FileName, path), 0);
     }
     ControlRecord& Record() { return host.Record(control); }
     FakeHost host;
@@ -89,7 +83,7 @@ TEST_F(Control, NoReadBufferMeansOutOfMemoryAndNoDefault) {
     FaultFailAllocation(1, true);
     const LONG result = host.CreateWindowFor(control);
     FaultReset();
-    EXPECT_EQ(result, 7);
+    EXPECT_EQ(result, ERR_OUT_OF_MEMORY);
     EXPECT_EQ(FARPTR(Record().ReadBuffer), 0u);
 }
 
@@ -101,7 +95,7 @@ struct StyleCase {
 class WindowStyle : public Control, public ::testing::WithParamInterface<StyleCase> {};
 
 TEST_P(WindowStyle, ScrollBarsGiveTheWindowItsBars) {
-    host.SetProperty(control, kScrollBars, GetParam().scrollBars);
+    host.SetProperty(control, PROP_ScrollBars, GetParam().scrollBars);
     ASSERT_EQ(host.CreateWindowFor(control), 0);
     const DWORD style = DWORD(GetWindowLong(host.Window(control), GWL_STYLE));
     EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), GetParam().bars);
@@ -116,9 +110,9 @@ TEST_F(Control, ChangingScrollBarsRecreatesTheWindowKeepingTheFile) {
     ASSERT_EQ(host.CreateWindowFor(control), 0);
     LoadLines(5);
     const HGLOBAL table = Record().LineTableHandle;
-    EXPECT_EQ(host.SetProperty(control, kScrollBars, 0), 0);
+    EXPECT_EQ(host.SetProperty(control, PROP_ScrollBars, 0), 0);
     EXPECT_EQ(host.CountCalls(HS_RecreateWindow), 0u) << "same value: no new window";
-    EXPECT_EQ(host.SetProperty(control, kScrollBars, 2), 0);
+    EXPECT_EQ(host.SetProperty(control, PROP_ScrollBars, 2), 0);
     EXPECT_EQ(host.CountCalls(HS_RecreateWindow), 1u);
     EXPECT_EQ(Record().LineTableHandle, table) << "destruction under recreation keeps everything";
     EXPECT_NE(Record().FileHandle, -1);
@@ -166,13 +160,13 @@ TEST_P(ColourPopup, OwnColoursBorrowTheBackColorPalette) {
     EXPECT_EQ(defaults, 1u);
     // A pick of BackColor then goes to the borrowing property, once.
     host.calls.clear();
-    host.SetProperty(control, 2, 0x00112233);
+    host.SetProperty(control, PROP_BackColor, 0x00112233);
     std::vector<DWORD> redirectedTo;
     for (const Call& c : host.calls)
         if (c.service == HS_SetPropertyThroughHost) redirectedTo.push_back(c.args[1]);
     std::vector<DWORD> expected;
     if (GetParam().borrowed) expected.push_back(GetParam().index);
-    if (GetParam().index == kFillColor) expected.push_back(2);  // FillColor mirrors itself into BackColor
+    if (GetParam().index == PROP_FillColor) expected.push_back(2);  // FillColor mirrors itself into BackColor
     EXPECT_EQ(redirectedTo, expected);
 }
 
@@ -195,8 +189,8 @@ protected:
         Control::SetUp();
         ASSERT_EQ(host.CreateWindowFor(control), 0);
         LoadLines(10);  // 100 bytes, 10 lines
-        ASSERT_EQ(host.SetProperty(control, kSelStart, 10), 0);
-        ASSERT_EQ(host.SetProperty(control, kTopLineNumber, 3), 0);
+        ASSERT_EQ(host.SetProperty(control, PROP_SelStart, 10), 0);
+        ASSERT_EQ(host.SetProperty(control, PROP_TopLineNumber, 3), 0);
     }
 };
 
@@ -212,39 +206,39 @@ TEST_P(RangeRules, RefusesOutOfRangeWith380AndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RangeRules,
-    ::testing::Values(RangeCase{"SelStart0", kSelStart, 0, 0}, RangeCase{"SelStartEnd", kSelStart, 100, 0},
-                      RangeCase{"SelStartPast", kSelStart, 101, 380}, RangeCase{"SelStartNeg", kSelStart, -1, 380},
-                      RangeCase{"SelLengthBack", kSelLength, -10, 0}, RangeCase{"SelLengthToEnd", kSelLength, 90, 0},
-                      RangeCase{"SelLengthBeforeStart", kSelLength, -11, 380},
-                      RangeCase{"SelLengthPastEnd", kSelLength, 91, 380},
-                      RangeCase{"SelLengthHuge", kSelLength, INT32_MAX, 380},
-                      RangeCase{"SelLengthHugeNeg", kSelLength, INT32_MIN, 380},
-                      RangeCase{"Top0", kTopLineNumber, 0, 0}, RangeCase{"TopLast", kTopLineNumber, 10, 0},
-                      RangeCase{"TopPast", kTopLineNumber, 11, 380}, RangeCase{"TopNeg", kTopLineNumber, -1, 380},
-                      RangeCase{"Max0", kMaxLine, 0, 0}, RangeCase{"MaxAtTop", kMaxLine, 3, 0},
-                      RangeCase{"MaxBelowTop", kMaxLine, 2, 380}, RangeCase{"MaxPast", kMaxLine, 11, 380},
-                      RangeCase{"Min0", kMinLine, 0, 0}, RangeCase{"MinLast", kMinLine, 10, 0},
-                      RangeCase{"MinPast", kMinLine, 11, 380}, RangeCase{"MinNeg", kMinLine, -1, 380}),
+    ::testing::Values(RangeCase{"SelStart0", PROP_SelStart, 0, 0}, RangeCase{"SelStartEnd", PROP_SelStart, 100, 0},
+                      RangeCase{"SelStartPast", PROP_SelStart, 101, ERR_INVALID_PROPERTY_VALUE}, RangeCase{"SelStartNeg", PROP_SelStart, -1, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"SelLengthBack", PROP_SelLength, -10, 0}, RangeCase{"SelLengthToEnd", PROP_SelLength, 90, 0},
+                      RangeCase{"SelLengthBeforeStart", PROP_SelLength, -11, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"SelLengthPastEnd", PROP_SelLength, 91, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"SelLengthHuge", PROP_SelLength, INT32_MAX, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"SelLengthHugeNeg", PROP_SelLength, INT32_MIN, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"Top0", PROP_TopLineNumber, 0, 0}, RangeCase{"TopLast", PROP_TopLineNumber, 10, 0},
+                      RangeCase{"TopPast", PROP_TopLineNumber, 11, ERR_INVALID_PROPERTY_VALUE}, RangeCase{"TopNeg", PROP_TopLineNumber, -1, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"Max0", PROP_MaxLine, 0, 0}, RangeCase{"MaxAtTop", PROP_MaxLine, 3, 0},
+                      RangeCase{"MaxBelowTop", PROP_MaxLine, 2, ERR_INVALID_PROPERTY_VALUE}, RangeCase{"MaxPast", PROP_MaxLine, 11, ERR_INVALID_PROPERTY_VALUE},
+                      RangeCase{"Min0", PROP_MinLine, 0, 0}, RangeCase{"MinLast", PROP_MinLine, 10, 0},
+                      RangeCase{"MinPast", PROP_MinLine, 11, ERR_INVALID_PROPERTY_VALUE}, RangeCase{"MinNeg", PROP_MinLine, -1, ERR_INVALID_PROPERTY_VALUE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Control, ViewLimitsPullTheTopLine) {
     ASSERT_EQ(host.CreateWindowFor(control), 0);
     LoadLines(10);
-    ASSERT_EQ(host.SetProperty(control, kTopLineNumber, 8), 0);
-    ASSERT_EQ(host.SetProperty(control, kMaxLine, 9), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_TopLineNumber, 8), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_MaxLine, 9), 0);
     EXPECT_EQ(Record().LastLine, 9);
-    ASSERT_EQ(host.SetProperty(control, kTopLineNumber, 9), 0);
-    ASSERT_EQ(host.SetProperty(control, kMaxLine, 0), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_TopLineNumber, 9), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_MaxLine, 0), 0);
     EXPECT_EQ(Record().LastLine, 10);
-    ASSERT_EQ(host.SetProperty(control, kTopLineNumber, 2), 0);
-    ASSERT_EQ(host.SetProperty(control, kMinLine, 4), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_TopLineNumber, 2), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_MinLine, 4), 0);
     EXPECT_EQ(Record().TopLineNumber, 4);
-    ASSERT_EQ(host.SetProperty(control, kMinLine, 0), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_MinLine, 0), 0);
     EXPECT_EQ(Record().MinLine, 1) << "MinLine 0 stores 1";
     EXPECT_EQ(Record().TopLineNumber, 4);
     // MaxLine below the top pulls the top down.
-    ASSERT_EQ(host.SetProperty(control, kTopLineNumber, 4), 0);
-    ASSERT_EQ(host.SetProperty(control, kMaxLine, 4), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_TopLineNumber, 4), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_MaxLine, 4), 0);
     EXPECT_EQ(Record().TopLineNumber, 4);
 }
 
@@ -266,43 +260,43 @@ TEST_P(CheckRules, ExpandTabsLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckRules,
-    ::testing::Values(CheckCase{"tabs256", kExpandTabs, 256, 0, 256}, CheckCase{"tabs257", kExpandTabs, 257, 380, 0},
-                      CheckCase{"tabsMinus1", kExpandTabs, -1, 0, -1},
-                      CheckCase{"tabsLow16Bits", kExpandTabs, 0x00010008, 0, 8},
-                      CheckCase{"tabsLow16Negative", kExpandTabs, 0x0000FFFF, 0, -1},
-                      CheckCase{"bevelSize", kBevelSize, 5, 0, 0}),
+    ::testing::Values(CheckCase{"tabs256", PROP_ExpandTabs, 256, 0, 256}, CheckCase{"tabs257", PROP_ExpandTabs, 257, ERR_INVALID_PROPERTY_VALUE, 0},
+                      CheckCase{"tabsMinus1", PROP_ExpandTabs, -1, 0, -1},
+                      CheckCase{"tabsLow16Bits", PROP_ExpandTabs, 0x00010008, 0, 8},
+                      CheckCase{"tabsLow16Negative", PROP_ExpandTabs, 0x0000FFFF, 0, -1},
+                      CheckCase{"bevelSize", PROP_BevelSize, 5, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Control, SearchDialogTextUpTo80Characters) {
-    EXPECT_EQ(host.CheckStringProperty(control, kSearchDialog, std::string(80, 'a')), 0);
-    EXPECT_EQ(host.CheckStringProperty(control, kSearchDialog, std::string(81, 'a')), 380);
-    EXPECT_EQ(host.CheckStringProperty(control, kSearchDialog, ""), 0);
+    EXPECT_EQ(host.CheckStringProperty(control, PROP_SearchDialog, std::string(80, 'a')), 0);
+    EXPECT_EQ(host.CheckStringProperty(control, PROP_SearchDialog, std::string(81, 'a')), ERR_INVALID_PROPERTY_VALUE);
+    EXPECT_EQ(host.CheckStringProperty(control, PROP_SearchDialog, ""), 0);
 }
 
 TEST_F(Control, GetPropertyAnswersOnlyItsOwn) {
     ASSERT_EQ(host.CreateWindowFor(control), 0);
     LoadLines(4);
-    ASSERT_EQ(host.SetProperty(control, kSelStart, 12), 0);
-    ASSERT_EQ(host.SetProperty(control, kSelLength, -2), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_SelStart, 12), 0);
+    ASSERT_EQ(host.SetProperty(control, PROP_SelLength, -2), 0);
     LONG v = 0;
-    EXPECT_EQ(host.GetProperty(control, kSelStart, &v), 0);
+    EXPECT_EQ(host.GetProperty(control, PROP_SelStart, &v), 0);
     EXPECT_EQ(v, 12);
-    EXPECT_EQ(host.GetProperty(control, kSelLength, &v), 0);
+    EXPECT_EQ(host.GetProperty(control, PROP_SelLength, &v), 0);
     EXPECT_EQ(v, -2);
-    EXPECT_EQ(host.GetProperty(control, kSelText, &v), 0);
+    EXPECT_EQ(host.GetProperty(control, PROP_SelText, &v), 0);
     EXPECT_EQ(host.StringText(HSZ(v)), "") << "a host string, empty until the selection text exists";
     host.calls.clear();
-    host.GetProperty(control, kTopLineNumber, &v);
+    host.GetProperty(control, PROP_TopLineNumber, &v);
     EXPECT_EQ(host.CountCalls(HS_DefaultProcedure), 1u) << "the host reads that one itself";
 }
 
 TEST_F(Control, SetFillColorMirrorsIntoBackColor) {
     ASSERT_EQ(host.CreateWindowFor(control), 0);
     host.calls.clear();
-    EXPECT_EQ(host.SetProperty(control, kFillColor, 0x00FF0000), 0);
+    EXPECT_EQ(host.SetProperty(control, PROP_FillColor, 0x00FF0000), 0);
     EXPECT_EQ(DWORD(Record().FillColor), 0x00FF0000u);
     ASSERT_EQ(host.CountCalls(HS_SetPropertyThroughHost), 1u);
-    EXPECT_EQ(host.SetProperty(control, kBevelStyle, 0x00050004), 0);
+    EXPECT_EQ(host.SetProperty(control, PROP_BevelStyle, 0x00050004), 0);
     EXPECT_EQ(Record().BevelStyle, 4);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/control/control_record.h"
+#include "control/control_record.h"
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "../../src/filestore/line_index.h"
+#include "filestore/line_index.h"
 #include "loaded_control.h"
 
 namespace {
@@ -78,28 +78,26 @@ class TopByteOffset : public filestoretest::LoadedControl {};
 
 TEST_F(TopByteOffset, PutsTheLineOfTheOffsetOnTop) {
     ASSERT_EQ(Load("aa\nbbb\nc\ndddd"), 0);  // starts 0, 3, 7, 9; 13 bytes
-    constexpr WORD kTopByteOffset = 40;
     for (const auto [offset, line] : std::vector<Probe>{{0, 1}, {3, 2}, {8, 3}, {12, 4}, {13, 4}, {14, 1}, {-1, 4}}) {
-        ASSERT_EQ(host.SetProperty(control, kTopByteOffset, offset), 0);
+        ASSERT_EQ(host.SetProperty(control, PROP_TopByteOffset, offset), 0);
         EXPECT_EQ(Record().TopLineNumber, line) << offset;
         EXPECT_EQ(Record().SelStart, offset);
         EXPECT_EQ(Record().SelLength, 0);
         EXPECT_EQ(Record().BufferTopLine, line);
         LONG top = -1;
-        ASSERT_EQ(host.GetProperty(control, kTopByteOffset, &top), 0);
+        ASSERT_EQ(host.GetProperty(control, PROP_TopByteOffset, &top), 0);
         const std::vector<LONG> starts = {0, 0, 3, 7, 9};
         EXPECT_EQ(top, starts[size_t(line)]);
     }
 }
 
 TEST_F(TopByteOffset, WithNoFileIsZeroAndTheViewStaysAtMinLine) {
-    constexpr WORD kTopByteOffset = 40;
     ASSERT_EQ(Load("aa\nbbb\n"), 0);
-    ASSERT_EQ(host.SetStringProperty(control, filestoretest::kFileName, ""), 0);
+    ASSERT_EQ(host.SetStringProperty(control, PROP_FileName, ""), 0);
     LONG top = -1;
-    EXPECT_EQ(host.GetProperty(control, kTopByteOffset, &top), 0);
+    EXPECT_EQ(host.GetProperty(control, PROP_TopByteOffset, &top), 0);
     EXPECT_EQ(top, 0);
-    EXPECT_EQ(host.SetProperty(control, kTopByteOffset, 5), 0);
+    EXPECT_EQ(host.SetProperty(control, PROP_TopByteOffset, 5), 0);
     EXPECT_EQ(Record().TopLineNumber, Record().MinLine);
     EXPECT_EQ(Record().SelStart, 5);
 }

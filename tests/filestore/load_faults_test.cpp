@@ -10,16 +10,15 @@ using namespace filestoretest;
 
 namespace {
 
-constexpr WORD kLoadStart = 9;
 
 TEST_F(LoadedControl, NoMemoryForTheIndexEndsTheLoadWithoutAFile) {
     ASSERT_EQ(Load("old\nfile\n", "old"), 0);
     // The next allocation after LoadStart is the line table's.
     host.onEvent = [](HCTL, WORD event) {
-        if (event == kLoadStart) FaultFailAllocation(1);
+        if (event == EVENT_LoadStart) FaultFailAllocation(1);
     };
     host.events.clear();
-    EXPECT_EQ(Load("a\nb\nc\n", "new"), 7);
+    EXPECT_EQ(Load("a\nb\nc\n", "new"), ERR_OUT_OF_MEMORY);
     EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
     EXPECT_EQ(Record().FileHandle, -1);
     EXPECT_EQ(Record().LineTableHandle, 0);
@@ -90,7 +89,7 @@ TEST_P(LoadChangingFile, NeverIndexesPastTheCountedLines) {
     paths.push_back(rewrite.path);
     std::ofstream(rewrite.path, std::ios::binary) << c.before;
     SetReadHook(&Rewrite::Hook, &rewrite);
-    ASSERT_EQ(host.SetStringProperty(control, kFileName, rewrite.path), 0);
+    ASSERT_EQ(host.SetStringProperty(control, PROP_FileName, rewrite.path), 0);
     SetReadHook(nullptr, nullptr);
     EXPECT_EQ(Record().TotalLines, c.totalLines);
     EXPECT_EQ(Record().TotalBytes, c.totalBytes);
@@ -139,7 +138,7 @@ TEST_F(LoadedControl, AFileTooLargeForTheOffsetsIsRefused) {
         std::ofstream(path, std::ios::binary) << "x";
     }
     ASSERT_EQ(truncate(path.c_str(), off_t(1) << 31), 0);  // sparse: 2^31 bytes
-    EXPECT_EQ(host.SetStringProperty(control, kFileName, path), 380);
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, path), ERR_INVALID_PROPERTY_VALUE);
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(Record().FileHandle, -1);
     EXPECT_NE(std::string(LastOpenError()), "") << "the reason stays for the front end";

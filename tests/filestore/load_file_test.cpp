@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, LoadScale,
 TEST_F(LoadedControl, AMissingFileClosesTheOldOneAndFiresNothing) {
     ASSERT_EQ(Load("one\ntwo\n"), 0);
     host.events.clear();
-    EXPECT_EQ(host.SetStringProperty(control, kFileName, TempPath("does-not-exist")), 380);
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, TempPath("does-not-exist")), ERR_INVALID_PROPERTY_VALUE);
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(Record().FileHandle, -1);
     EXPECT_EQ(Record().LineTableHandle, 0);
@@ -131,7 +131,7 @@ TEST_F(LoadedControl, AnEmptyNameClosesWithoutLoading) {
     ASSERT_EQ(Load("one\n"), 0);
     host.events.clear();
     Record().SelStart = 2;
-    EXPECT_EQ(host.SetStringProperty(control, kFileName, ""), 0);
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, ""), 0);
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(Record().FileHandle, -1);
     EXPECT_EQ(FARPTR(Record().LineTable), 0u);
@@ -156,9 +156,9 @@ TEST_F(LoadedControl, AHandlerOfLoadStartMayLoadAnotherFile) {
     paths.push_back(other);
     bool nested = false;
     host.onEvent = [&](HCTL c, WORD event) {
-        if (event == 9 && !nested) {
+        if (event == EVENT_LoadStart && !nested) {
             nested = true;
-            EXPECT_EQ(host.SetStringProperty(c, kFileName, other), 0);
+            EXPECT_EQ(host.SetStringProperty(c, PROP_FileName, other), 0);
         }
     };
     EXPECT_EQ(Load("x\n"), 0);
@@ -172,15 +172,14 @@ TEST_F(LoadedControl, AHandlerOfLoadStartMayLoadAnotherFile) {
 // it reads there (here the selected text, still measured against the
 // previous file's totals) must not move where the count starts.
 TEST_F(LoadedControl, AHandlerOfLoadStartReadingTheFileLeavesTheCountWhole) {
-    constexpr WORD kSelLength = 36, kSelText = 37;
     ASSERT_EQ(Load("one\ntwo\nthree\n", "first"), 0);
     bool read = false;
     host.onEvent = [&](HCTL c, WORD event) {
         if (event != 9 || read) return;
         read = true;
-        ASSERT_EQ(host.SetProperty(c, kSelLength, 3), 0);
+        ASSERT_EQ(host.SetProperty(c, PROP_SelLength, 3), 0);
         LONG text = 0;
-        ASSERT_EQ(host.GetProperty(c, kSelText, &text), 0);
+        ASSERT_EQ(host.GetProperty(c, PROP_SelText, &text), 0);
         EXPECT_EQ(host.StringText(HSZ(text)), "a\nb");
     };
     EXPECT_EQ(Load("a\nb\n", "second"), 0);

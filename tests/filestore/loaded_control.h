@@ -13,7 +13,6 @@
 
 namespace filestoretest {
 
-constexpr WORD kFileName = 30, kScrollBars = 34;
 
 inline std::string TempPath(const std::string& name) {
     return (::testing::TempDir().empty() ? std::string("/tmp/") : ::testing::TempDir()) + "kvfd_fs_" +
@@ -32,7 +31,7 @@ protected:
         ASSERT_NE(fakehost::Module(), nullptr);
         FaultReset();
         control = host.NewControl();
-        host.SetProperty(control, kScrollBars, 3);
+        host.SetProperty(control, PROP_ScrollBars, 3);
         ASSERT_EQ(host.CreateWindowFor(control), 0);
         openFilesBefore = OpenFileCount();
     }
@@ -43,7 +42,7 @@ protected:
     }
     LONG Load(const std::string& bytes, const std::string& name = "file") {
         paths.push_back(WriteFile(name, bytes));
-        return host.SetStringProperty(control, kFileName, paths.back());
+        return host.SetStringProperty(control, PROP_FileName, paths.back());
     }
     ControlRecord& Record() { return host.Record(control); }
     // The table's entries 0 .. TotalLines + 1 and everything behind them.

@@ -18,8 +18,8 @@ TEST_F(CaptionLength, LongestFittingCaptionRoundTripsLongerOnesAreRefused) {
         size_t length;
         int error;
     };
-    const Case cases[] = {{32766, 0}, {32767, kvhost::kErrInvalidValue}, {40000, kvhost::kErrInvalidValue},
-                          {70000, kvhost::kErrInvalidValue}};
+    const Case cases[] = {{32766, 0}, {32767, ERR_INVALID_PROPERTY_VALUE}, {40000, ERR_INVALID_PROPERTY_VALUE},
+                          {70000, ERR_INVALID_PROPERTY_VALUE}};
     kvhost::Control* fd = NewControl();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);

@@ -45,7 +45,7 @@ TEST_F(EventNesting, HandlerThatReloadsInsideLoadEventsStopsWithOutOfStackSpace)
         });
         EXPECT_TRUE(fd->Set("FileName", path).Ok());
         ASSERT_EQ(refused.size(), 1u) << "only the innermost set is refused";
-        EXPECT_EQ(refused[0].number, 28);
+        EXPECT_EQ(refused[0].number, ERR_OUT_OF_STACK_SPACE);
         EXPECT_EQ(refused[0].text, "Out of stack space");
         EXPECT_EQ(raised, deepest) << "every level ran its handler once";
         EXPECT_GT(deepest, 10) << "ordinary nesting still works";

@@ -46,9 +46,9 @@ struct RangeCase {
 
 TEST_F(PropertyProtocol, EnumerationsAreLimitedToTheirMaximumByTheHost) {
     const RangeCase cases[] = {
-        {"BevelStyle", 4, 0},   {"BevelStyle", 5, 380}, {"BevelStyle", -1, 380}, {"BorderStyle", 2, 0},
-        {"BorderStyle", 3, 380}, {"ScrollBars", 3, 0},  {"ScrollBars", 4, 380},  {"[31]", 1, 0},
-        {"[31]", 2, 380},       {"FindCase", 1, 0},     {"FindCase", 2, 380},
+        {"BevelStyle", 4, 0},   {"BevelStyle", 5, ERR_INVALID_PROPERTY_VALUE}, {"BevelStyle", -1, ERR_INVALID_PROPERTY_VALUE}, {"BorderStyle", 2, 0},
+        {"BorderStyle", 3, ERR_INVALID_PROPERTY_VALUE}, {"ScrollBars", 3, 0},  {"ScrollBars", 4, ERR_INVALID_PROPERTY_VALUE},  {"[31]", 1, 0},
+        {"[31]", 2, ERR_INVALID_PROPERTY_VALUE},       {"FindCase", 1, 0},     {"FindCase", 2, ERR_INVALID_PROPERTY_VALUE},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(c.value));
@@ -66,9 +66,9 @@ TEST_F(PropertyProtocol, EnumerationsAreLimitedToTheirMaximumByTheHost) {
 
 TEST_F(PropertyProtocol, SixteenBitIntegersOverflowInsteadOfKeepingTheirLowHalf) {
     const RangeCase cases[] = {
-        {"BevelSize", 32767, 0}, {"BevelSize", 32768, 6}, {"BevelSize", -32768, 0}, {"BevelSize", -32769, 6},
-        {"BevelSize", 100000, 6}, {"Left", 32767, 0},      {"Left", 40000, 6},      {"Top", -32769, 6},
-        {"Width", 32768, 6},      {"Height", 100000, 6},   {"TabIndex", 70000, 6},  {"FindLimit", 70000, 0},
+        {"BevelSize", 32767, 0}, {"BevelSize", 32768, ERR_OVERFLOW}, {"BevelSize", -32768, 0}, {"BevelSize", -32769, ERR_OVERFLOW},
+        {"BevelSize", 100000, ERR_OVERFLOW}, {"Left", 32767, 0},      {"Left", 40000, ERR_OVERFLOW},      {"Top", -32769, ERR_OVERFLOW},
+        {"Width", 32768, ERR_OVERFLOW},      {"Height", 100000, ERR_OVERFLOW},   {"TabIndex", 70000, ERR_OVERFLOW},  {"FindLimit", 70000, 0},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(c.value));
@@ -95,7 +95,7 @@ TEST_F(PropertyProtocol, FormsAndControlsBeyondSixteenBitsAreNotMade) {
         int error;
     };
     const RectCase rects[] = {
-        {0, 0, 100000, 50, 6}, {40000, 0, 10, 10, 6}, {0, -32769, 10, 10, 6}, {0, 0, -10, 50, 380}, {0, 0, 50, -1, 380},
+        {0, 0, 100000, 50, ERR_OVERFLOW}, {40000, 0, 10, 10, ERR_OVERFLOW}, {0, -32769, 10, 10, ERR_OVERFLOW}, {0, 0, -10, 50, ERR_INVALID_PROPERTY_VALUE}, {0, 0, 50, -1, ERR_INVALID_PROPERTY_VALUE},
     };
     for (const RectCase& r : rects) {
         SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
@@ -120,16 +120,16 @@ TEST_F(PropertyProtocol, StoredValuesLandAtTheTableOffsetWithTheTableWidth) {
 }
 
 TEST_F(PropertyProtocol, CheckMessageRefusesBeforeTheHostStores) {
-    EXPECT_EQ(fd_->Set("ExpandTabs", 257).number, 380);
+    EXPECT_EQ(fd_->Set("ExpandTabs", 257).number, ERR_INVALID_PROPERTY_VALUE);
     EXPECT_TRUE(fd_->Set("ExpandTabs", 256).Ok());
     EXPECT_EQ(Number(fd_, "ExpandTabs"), 256);
-    EXPECT_EQ(fd_->Set("ExpandTabs", 300).number, 380);
+    EXPECT_EQ(fd_->Set("ExpandTabs", 300).number, ERR_INVALID_PROPERTY_VALUE);
     EXPECT_EQ(Number(fd_, "ExpandTabs"), 256);
 }
 
 TEST_F(PropertyProtocol, HostStoredStringIsAHostStringThatTheNextSetReplaces) {
     const size_t live = kvhost::testing::LiveHostStrings();
-    ASSERT_TRUE(fd_->Set("SearchDialog", std::string(81, 'x')).number == 380);
+    ASSERT_TRUE(fd_->Set("SearchDialog", std::string(81, 'x')).number == ERR_INVALID_PROPERTY_VALUE);
     ASSERT_TRUE(fd_->Set("FindString", "needle").Ok());
     ASSERT_TRUE(fd_->Set("FindString", "pin").Ok());
     EXPECT_EQ(kvhost::testing::LiveHostStrings(), live + 1) << "the old text is freed";
@@ -147,10 +147,10 @@ TEST_F(PropertyProtocol, GetMessageStringIsTakenOverAndFreedByTheHost) {
 }
 
 TEST_F(PropertyProtocol, ErrorsOfAccessThatTheTableForbids) {
-    EXPECT_EQ(fd_->Set("TotalLines", 5).number, kvhost::kErrReadOnly);
-    EXPECT_EQ(fd_->Set("hWnd", 5).number, kvhost::kErrReadOnly);
-    EXPECT_EQ(fd_->Set("BevelSize", "wide").number, kvhost::kErrTypeMismatch);
-    EXPECT_EQ(fd_->Set("FileName", 3).number, kvhost::kErrTypeMismatch);
+    EXPECT_EQ(fd_->Set("TotalLines", 5).number, ERR_PROPERTY_READ_ONLY);
+    EXPECT_EQ(fd_->Set("hWnd", 5).number, ERR_PROPERTY_READ_ONLY);
+    EXPECT_EQ(fd_->Set("BevelSize", "wide").number, ERR_TYPE_MISMATCH);
+    EXPECT_EQ(fd_->Set("FileName", 3).number, ERR_TYPE_MISMATCH);
     EXPECT_EQ(fd_->Set("NoSuchThing", 1).number, kvhost::kUnknownProperty);
 }
 
@@ -164,7 +164,7 @@ TEST_F(PropertyProtocol, FileNameLoadsAndAnUnopenableNameIsInvalid) {
     EXPECT_EQ(Text(fd_, "FileName"), path);
     EXPECT_EQ(events, (std::vector<std::string>{"LoadStart", "LoadComplete"}));
     const auto e = fd_->Set("FileName", path + ".missing");
-    EXPECT_EQ(e.number, 380);
+    EXPECT_EQ(e.number, ERR_INVALID_PROPERTY_VALUE);
     EXPECT_EQ(Text(fd_, "FileName"), path + ".missing");
 }
 
@@ -210,7 +210,7 @@ TEST_F(PropertyProtocol, HandlerCannotDestroyTheControlRaisingTheEvent) {
         EXPECT_TRUE(fd->Set("FileName", path).Ok());
         EXPECT_EQ(events, (std::vector<std::string>{"LoadStart", "LoadComplete"}));
         if (c.destroySelf) {
-            EXPECT_EQ(refused.number, 365);
+            EXPECT_EQ(refused.number, ERR_CANNOT_UNLOAD_HERE);
             EXPECT_EQ(refused.text, "Unable to unload within this context");
             ASSERT_TRUE(fd->Alive());
             EXPECT_EQ(Number(fd, "TotalLines"), 2);

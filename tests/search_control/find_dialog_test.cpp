@@ -331,7 +331,7 @@ TEST_F(FindDialogTest, EightyCharacters) {
     EXPECT_EQ(text, eighty);
 
     idleCancels_ = 0;
-    EXPECT_EQ(Open(eighty + "a").number, 380);
+    EXPECT_EQ(Open(eighty + "a").number, ERR_INVALID_PROPERTY_VALUE);
     EXPECT_EQ(idleCancels_, 0) << "no dialog opened";
 
     Type(eighty + "bc");

@@ -257,7 +257,7 @@ TEST_F(RunSearchTest, NoSearchBufferIsError7) {
         FaultFailAllocation(nth);
         const kvhost::PropError err = Set("FindString", pattern);
         FaultReset();
-        if (err.number != 7 || Text("FindString") != pattern) continue;
+        if (err.number != ERR_OUT_OF_MEMORY || Text("FindString") != pattern) continue;
         searchFailed = true;
         EXPECT_TRUE(events_.empty());
         EXPECT_EQ(Selection(), std::make_pair(4, 1));

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../src/control/control_record.h"
+#include "control/class_indices.h"
+#include "control/control_record.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "kv16/vbapi.h"
@@ -161,7 +162,7 @@ private:
             return 0;
         case HS_SetPropertyThroughHost:
             Relocate();
-            if (a[1] != PROP_BACKCOLOR) proc_(a[0], controls_[a[0]].hwnd, VBM_SETPROPERTY, WPARAM(a[1]), LONG(a[2]));
+            if (a[1] != PROP_BackColor) proc_(a[0], controls_[a[0]].hwnd, VBM_SETPROPERTY, WPARAM(a[1]), LONG(a[2]));
             return 0;
         case HS_NewHostString: {
             Relocate();
@@ -185,7 +186,6 @@ private:
         }
     }
 
-    static constexpr DWORD PROP_BACKCOLOR = 2;
 
     LRESULT DefaultProcedureOf(HWND hwnd, UINT msg, WPARAM wParam, LONG lParam) {
         if (msg >= 0x1000 || hwnd == 0) return 0;

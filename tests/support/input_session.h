@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/control/control_record.h"
+#include "control/control_record.h"
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"

@@ -51,11 +51,7 @@ struct PropError {
 // Not a run-time error of the program: the name is no property of the class
 // (in design mode the run-time-only properties count as unknown too).
 constexpr int kUnknownProperty = -1;
-// Run-time errors the host raises itself.
-constexpr int kErrOverflow = 6, kErrTypeMismatch = 13, kErrOutOfMemory = 7, kErrInvalidValue = 380,
-              kErrReadOnly = 383, kErrWriteOnly = 394, kErrNoControl = 91,
-              kErrCannotUnloadHere = 365,  // a control destroyed inside one of its own events
-              kErrOutOfStackSpace = 28;    // events nested too deep, as by a handler that raises its own event
+// Error numbers are the ERR_ constants of kv16/vbapi.h.
 
 enum class PropType { String = 1, Int16 = 2, Int32 = 3, Bool = 4, Color = 5, Enum = 6 };
 

@@ -74,6 +74,11 @@ constexpr DWORD PF_fSetData = 0x00000200, PF_fSetMsg = 0x00000400, PF_fNoShow = 
                 PF_fGetData = 0x00002000, PF_fGetMsg = 0x00004000, PF_fSetCheck = 0x00008000,
                 PF_fSaveData = 0x00010000, PF_fDefVal = 0x00400000;
 
-// Host property error numbers.
-constexpr LONG ERR_OUT_OF_MEMORY = 7, ERR_INVALID_PROPERTY_VALUE = 380;
-constexpr LONG ERR_DEVICE_IO = 57;
+// The program's run-time error numbers: those a control returns and those
+// the host raises itself. The host gives each its text.
+constexpr LONG ERR_OVERFLOW = 6, ERR_OUT_OF_MEMORY = 7, ERR_TYPE_MISMATCH = 13,
+               ERR_OUT_OF_STACK_SPACE = 28,  // events nested too deep
+               ERR_DEVICE_IO = 57,
+               ERR_OBJECT_NOT_SET = 91,
+               ERR_CANNOT_UNLOAD_HERE = 365,  // a control destroyed inside one of its own events
+               ERR_INVALID_PROPERTY_VALUE = 380, ERR_PROPERTY_READ_ONLY = 383, ERR_PROPERTY_WRITE_ONLY = 394;
