@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A device that never ends is refused like an oversized file once its bytes
 // pass the largest offset; streams that end load as what they gave.
 TEST_F(LoadedControl, AStreamPastTheLargestOffsetIsRefused) {
-    EXPECT_EQ(host.SetStringProperty(control, kFileName, "/dev/zero"), 380);
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, "/dev/zero"), ERR_INVALID_PROPERTY_VALUE);
     EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
     EXPECT_EQ(Record().FileHandle, -1);
     EXPECT_EQ(Record().LineTableHandle, 0);
@@ -121,13 +121,13 @@ TEST_F(LoadedControl, AStreamPastTheLargestOffsetIsRefused) {
 }
 
 TEST_F(LoadedControl, StreamsThatEndStillLoad) {
-    EXPECT_EQ(host.SetStringProperty(control, kFileName, "/proc/self/status"), 0);
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, "/proc/self/status"), 0);
     EXPECT_GT(Record().TotalLines, 1);
     ExpectConsistentTable();
     const std::string fifo = TempPath("fifo");
     paths.push_back(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(host.SetStringProperty(control, kFileName, fifo), 0) << "a pipe nobody writes ends at once";
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, fifo), 0) << "a pipe nobody writes ends at once";
     EXPECT_NE(Record().FileHandle, -1);
 }
 
