@@ -1,5 +1,7 @@
 // The process's code page and the decoding of text bytes into the
 // characters that are drawn.
+#include <algorithm>
+
 #include "gdi_internal.h"
 
 namespace kv16::gdi {
@@ -30,26 +32,40 @@ LeadRule RuleOf(BYTE lead) {
     return {0, 0, 0};
 }
 
-TextUnit Utf8Unit(const BYTE* s, int n, int i) {
+enum class Sequence { Whole, Broken, CutOff };
+struct Decoded {
+    uint32_t codePoint;
+    int bytes;
+    Sequence kind;
+};
+
+// The sequence at s[i]; a broken one takes one byte, one cut off by the end
+// of the text all the bytes left.
+Decoded DecodeAt(const BYTE* s, int n, int i) {
     const BYTE lead = s[i];
-    if (lead < 0x80) return {lead, 1, true};
-    if (i == 0 && IsContinuation(lead)) {
+    if (lead < 0x80) return {lead, 1, Sequence::Whole};
+    const LeadRule rule = RuleOf(lead);
+    if (rule.length == 0) return {kReplacement, 1, Sequence::Broken};
+    uint32_t codePoint = lead & (0x7Fu >> rule.length);
+    for (int k = 1; k < rule.length; ++k) {
+        if (i + k >= n) return {kReplacement, n - i, Sequence::CutOff};
+        const BYTE b = s[i + k];
+        const bool fits = k == 1 ? b >= rule.low && b <= rule.high : IsContinuation(b);
+        if (!fits) return {kReplacement, 1, Sequence::Broken};
+        codePoint = (codePoint << 6) | (b & 0x3Fu);
+    }
+    return {codePoint, rule.length, Sequence::Whole};
+}
+
+TextUnit Utf8Unit(const BYTE* s, int n, int i) {
+    if (i == 0 && IsContinuation(s[0])) {
         // The rest of a character whose lead ended the previous piece.
         int tail = 1;
         while (tail < kLongestTail && tail < n && IsContinuation(s[tail])) ++tail;
         return {0, tail, false};
     }
-    const LeadRule rule = RuleOf(lead);
-    if (rule.length == 0) return {kReplacement, 1, true};
-    uint32_t codePoint = lead & (0x7Fu >> rule.length);
-    for (int k = 1; k < rule.length; ++k) {
-        if (i + k >= n) return {kReplacement, n - i, true};  // cut off by the end of the piece
-        const BYTE b = s[i + k];
-        const bool fits = k == 1 ? b >= rule.low && b <= rule.high : IsContinuation(b);
-        if (!fits) return {kReplacement, 1, true};
-        codePoint = (codePoint << 6) | (b & 0x3Fu);
-    }
-    return {codePoint, rule.length, true};
+    const Decoded d = DecodeAt(s, n, i);
+    return {d.codePoint, d.bytes, true};
 }
 
 }  // namespace
@@ -63,6 +79,19 @@ TextUnit NextTextUnit(const char* text, int length, int at) {
 }  // namespace kv16::gdi
 
 UINT GetACP() { return kv16::gdi::activeCodePage; }
+
+int32_t Utf8ValidLength(const char* text, int32_t length, BOOL textGoesOn) {
+    using kv16::gdi::Sequence;
+    const auto* bytes = reinterpret_cast<const BYTE*>(text);
+    const int n = std::max<int32_t>(length, 0);
+    int i = 0;
+    while (i < n) {
+        const auto d = kv16::gdi::DecodeAt(bytes, n, i);
+        if (d.kind == Sequence::Broken || (d.kind == Sequence::CutOff && !textGoesOn)) break;
+        i += d.bytes;
+    }
+    return i;
+}
 
 BOOL SetActiveCodePage(UINT codePage) {
     if (codePage != kCodePageAnsi && codePage != CP_UTF8) return FALSE16;

@@ -45,8 +45,14 @@ std::optional<Family> ClassicFamily(const std::string& name, BYTE pitchAndFamily
 
 std::string FaceName(const LOGFONT& lf) { return Lower(lf.lfFaceName, sizeof lf.lfFaceName); }
 
-// A name that is neither classic nor installed gets the sans-serif stand-in.
-Family FamilyOf(const LOGFONT& lf) { return ClassicFamily(FaceName(lf), lf.lfPitchAndFamily).value_or(Family::Sans); }
+// A name that is neither classic nor installed gets the stand-in of its
+// generic family, else the sans-serif one.
+Family FamilyOf(const LOGFONT& lf) {
+    const std::string name = FaceName(lf);
+    if (auto classic = ClassicFamily(name, lf.lfPitchAndFamily)) return *classic;
+    if (name == "monospace" || name == "mono") return Family::Mono;
+    return name == "serif" ? Family::Serif : Family::Sans;
+}
 
 // Installed faces are looked up only among the installed fonts, not in a
 // folder set for tests.

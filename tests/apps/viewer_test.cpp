@@ -291,6 +291,209 @@ TEST_F(ViewerUnderXvfb, MissingFileIsReportedAndTheViewerStaysOpen) {
     EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
 }
 
+// Pictures of the viewer: bands of text rows and runs of one colour.
+class ViewerPictures : public ViewerUnderXvfb {
+protected:
+    static constexpr int kBelowFormCaption = 22;  // the form's caption is 20 rows with its frame
+    // Starts the viewer on `file`, runs the xdotool steps (each a separate
+    // call, since `type` takes every word after it), ends with Escape and
+    // reads the exit snapshot.
+    void Run(const std::filesystem::path& file, std::vector<std::string> args, const std::vector<std::string>& steps,
+             Picture* picture) {
+        const std::string snapshot = (folder_ / "snapshot.png").string();
+        std::filesystem::remove(snapshot);
+        args.insert(args.begin(), file.string());
+        for (const std::string& a : {std::string("--size"), std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                     std::string("--transcript"), Transcript(), std::string("--snapshot"), snapshot})
+            args.push_back(a);
+        auto viewer = StartViewer(args);
+        const std::string window = WindowOf("kvfd - " + file.filename().string());
+        ASSERT_FALSE(window.empty()) << Log();
+        w_ = " --window " + window + " ";
+        ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w_ + "320 380 sleep 0.4").status, 0);
+        for (const std::string& step : steps) ASSERT_EQ(X(step).status, 0) << step;
+        ASSERT_EQ(X("sleep 0.3 key Escape").status, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+        ASSERT_TRUE(ReadPng(snapshot, picture)) << Log();
+    }
+    std::string Transcript() const { return (folder_ / "transcript.txt").string(); }
+    std::string At(int x, int y) const { return w_ + std::to_string(x) + " " + std::to_string(y); }
+
+    struct Band {
+        int top, bottom;  // pixel rows holding ink, bottom exclusive
+    };
+    // Text rows of the control: runs of pixel rows with ink left of x1.
+    static std::vector<Band> Bands(const Picture& p, int x1) {
+        const COLORREF paper = p.At(x1 - 1, 40);
+        std::vector<Band> bands;
+        for (int y = kBelowFormCaption + 2; y < kHeight - 60; ++y) {
+            bool ink = false;
+            for (int x = 6; x < x1 && !ink; ++x) ink = p.At(x, y) != paper;
+            if (ink && (bands.empty() || bands.back().bottom != y)) bands.push_back({y, y + 1});
+            else if (ink) bands.back().bottom = y + 1;
+        }
+        return bands;
+    }
+    // The rightmost column with ink in a band, -1 when none.
+    static int LastInk(const Picture& p, const Band& b, int x1) {
+        const COLORREF paper = p.At(x1 - 1, 40);
+        for (int x = x1 - 1; x >= 0; --x)
+            for (int y = b.top; y < b.bottom; ++y)
+                if (p.At(x, y) != paper) return x;
+        return -1;
+    }
+    static std::vector<COLORREF> Strip(const Picture& p, const Band& b, int x1) {
+        std::vector<COLORREF> pixels;
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = 0; x < x1; ++x) pixels.push_back(p.At(x, y));
+        return pixels;
+    }
+    struct ColourRun {
+        int left = 0, right = 0, y = -1;  // right exclusive
+    };
+    // The longest horizontal run of one colour other than `paper` in the
+    // rectangle: a selection's background.
+    static ColourRun LongestRun(const Picture& p, int x0, int x1, int y0, int y1, COLORREF paper) {
+        ColourRun best;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1;) {
+                int end = x + 1;
+                while (end < x1 && p.At(end, y) == p.At(x, y)) ++end;
+                if (p.At(x, y) != paper && end - x > best.right - best.left) best = {x, end, y};
+                x = end;
+            }
+        return best;
+    }
+    // The bounding box of the active caption's colour: the Find dialog's caption.
+    static ColourRun CaptionOf(const Picture& p, int* top, int* bottom) {
+        const COLORREF navy = GetSysColor(COLOR_ACTIVECAPTION);
+        ColourRun box{kWidth, 0, -1};
+        *top = kHeight;
+        *bottom = 0;
+        for (int y = kBelowFormCaption; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (p.At(x, y) == navy) {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x + 1);
+                    *top = std::min(*top, y);
+                    *bottom = std::max(*bottom, y + 1);
+                }
+        return box;
+    }
+    std::string w_;
+};
+
+std::filesystem::path WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+// The dialog opens at the top right, clear of the hit in the middle rows,
+// and its caption moves it (F12 takes the pictures while it is open).
+TEST_F(ViewerPictures, FindDialogOpensClearOfTheHitAndMovesByItsCaption) {
+    const std::filesystem::path file = WriteLines(folder_);
+    Picture ignored;
+    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {"key ctrl+f sleep 0.8", "type needle",
+                                            "sleep 0.2 key Return sleep 0.6 key F12 sleep 0.4 key Escape sleep 0.3"},
+                                &ignored));
+    Picture before;
+    ASSERT_TRUE(ReadPng((folder_ / "snapshot-1.png").string(), &before)) << Log();
+    int top = 0, bottom = 0;
+    const ColourRun caption = CaptionOf(before, &top, &bottom);
+    ASSERT_LT(caption.left, caption.right) << "no dialog caption on screen";
+    EXPECT_LT(top, kBelowFormCaption + 20);
+    EXPECT_GT(caption.right, kWidth - 60);
+    // Left of the dialog, right of every line's text.
+    const COLORREF paper = before.At(caption.left - 5, kHeight - 80);
+    const ColourRun hit = LongestRun(before, 6, caption.left, kBelowFormCaption + 2, kHeight - 60, paper);
+    ASSERT_GE(hit.right - hit.left, 6 * 5) << "the selected word is not to be seen";
+    EXPECT_GT(hit.y, bottom + 80) << "the hit is in the middle rows, below the dialog";
+
+    // Now drag the caption 150 px left and 100 px down, then take another picture.
+    const int grabX = caption.left + 60, grabY = top + 8;
+    const std::string lines = ReadFile(Transcript());
+    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {"key ctrl+f sleep 0.8", "sleep 0.2 mousemove" + At(grabX, grabY) +
+                                           " sleep 0.2 mousedown 1 sleep 0.1 mousemove" + At(grabX - 70, grabY + 50) +
+                                           " sleep 0.1 mousemove" + At(grabX - 150, grabY + 100) +
+                                           " sleep 0.2 mouseup 1 sleep 0.3 key F12 sleep 0.4 key Escape sleep 0.3"},
+                                &ignored));
+    Picture after;
+    ASSERT_TRUE(ReadPng((folder_ / "snapshot-1.png").string(), &after)) << Log();
+    int movedTop = 0, movedBottom = 0;
+    const ColourRun moved = CaptionOf(after, &movedTop, &movedBottom);
+    EXPECT_EQ(moved.left, caption.left - 150);
+    EXPECT_EQ(moved.right, caption.right - 150);
+    EXPECT_EQ(movedTop, top + 100);
+    EXPECT_NE(lines.find("event SearchComplete"), std::string::npos) << lines;
+}
+
+// A UTF-8 file is detected and each character takes one column: the bar that
+// ends both rows is drawn in one column, also with a search hit selected in
+// the first row. Forced Latin-1, the two bytes of each character are two.
+TEST_F(ViewerPictures, Utf8TextIsDrawnAndSelectedByCharacter) {
+    const std::filesystem::path file = WriteBytes(folder_ / "utf8.txt",
+                                                  "\xD0\x96\xD0\x96\xD0\x96 needle \xC3\xA9\xC3\xA9\xC3\xA9|\n"
+                                                  "\n"
+                                                  "WWW needle eee|\n");
+    const int right = kWidth / 2;
+    Picture picture;
+    ASSERT_NO_FATAL_FAILURE(
+        Run(file, {}, {"key ctrl+f sleep 0.8", "type needle", "sleep 0.2 key Return sleep 0.5 key Escape sleep 0.4"},
+            &picture));
+    std::vector<Band> bands = Bands(picture, right);
+    ASSERT_GE(bands.size(), 2u);
+    const int bar = LastInk(picture, bands[1], right);
+    EXPECT_EQ(LastInk(picture, bands[0], right), bar) << "the rows' columns differ";
+
+    // "needle" is selected from the fifth column on, and the bar is four columns after it.
+    const COLORREF paper = picture.At(right - 1, 40);
+    const ColourRun hit = LongestRun(picture, 0, right, bands[0].top - 4, bands[0].bottom + 4, paper);
+    ASSERT_EQ((hit.right - hit.left) % 6, 0) << hit.left << ".." << hit.right;
+    const int column = (hit.right - hit.left) / 6;
+    ASSERT_GT(column, 3);
+    EXPECT_GE(bar - hit.right, 4 * column);
+    EXPECT_LT(bar - hit.right, 5 * column);
+    const std::map<std::string, long> v = FinalValues(ReadFile(Transcript()));
+    EXPECT_EQ(v.at("SelStart"), 7);  // bytes, as ever
+    EXPECT_EQ(v.at("SelLength"), 6);
+
+    ASSERT_NO_FATAL_FAILURE(Run(file, {"--encoding", "latin1"}, {}, &picture));
+    bands = Bands(picture, right);
+    ASSERT_GE(bands.size(), 2u);
+    EXPECT_GT(LastInk(picture, bands[0], right), LastInk(picture, bands[1], right));
+}
+
+// Tab stops: the viewer's default is every 8 columns, --tabs N every N, and
+// --tabs 0 shows the tab's glyph. A face that is not installed is reported
+// once, and the monospace face stands in (spaces line up with the stops).
+TEST_F(ViewerPictures, TabsExpandAndAnUnknownFaceIsReported) {
+    const std::filesystem::path file = WriteBytes(folder_ / "tabs.txt", "a\tb|\n\na       b|\n\na   b|\n");
+    const int right = kWidth / 2;
+    struct Case {
+        std::vector<std::string> args;
+        int sameRowAs;  // -1: like neither
+    } cases[] = {
+        {{"--font", "No Such Face 4711", "10"}, 1},
+        {{"--tabs", "4"}, 2},
+        {{"--tabs", "0"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Picture picture;
+        ASSERT_NO_FATAL_FAILURE(Run(file, c.args, {}, &picture));
+        if (c.args[0] == "--font") {
+            const std::string log = Log(), said = "font 'No Such Face 4711' is not installed";
+            EXPECT_NE(log.find(said), std::string::npos) << log;
+            EXPECT_EQ(log.find(said), log.rfind(said)) << "reported once";
+        }
+        const std::vector<Band> bands = Bands(picture, right);
+        ASSERT_GE(bands.size(), 3u);
+        for (int row : {1, 2})
+            EXPECT_EQ(Strip(picture, bands[0], right) == Strip(picture, bands[size_t(row)], right), row == c.sameRowAs)
+                << "row " << row;
+    }
+}
+
 TEST(ViewerWithoutDisplay, SaysSoAndWritesThePng) {
     const std::filesystem::path folder = FreshFolder("headless");
     const std::filesystem::path file = WriteLines(folder);

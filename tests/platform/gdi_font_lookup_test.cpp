@@ -50,4 +50,13 @@ TEST_F(FontLookup, TestFontFolderIsNotLeftForTheInstalledFonts) {
     EXPECT_EQ(c.Metrics().tmAveCharWidth, 8);  // the built-in font
 }
 
+// Without the lookup a generic name keeps its kind of face. (The DejaVu
+// folder named another way holds the stand-ins but is a folder for tests.)
+TEST_F(FontLookup, GenericNamesHaveStandInsOfTheirKind) {
+    SetFontDirectoryForTests("/usr/share/fonts/truetype/dejavu/.");
+    ASSERT_FALSE(IsFontInstalled("DejaVu Sans Mono"));
+    EXPECT_EQ(Drawn("monospace", "Mono 123"), Drawn("Courier New", "Mono 123"));
+    EXPECT_EQ(Drawn("serif", "Serif"), Drawn("Times New Roman", "Serif"));
+}
+
 }  // namespace

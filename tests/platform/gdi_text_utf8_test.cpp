@@ -66,6 +66,32 @@ TEST_F(Utf8Text, EachCharacterOrBadByteIsOneCell) {
     for (const Case& c : cases) EXPECT_EQ(Cells(c.bytes), c.cells) << c.what;
 }
 
+TEST_F(Utf8Text, ValidLengthStopsAtTheFirstBadSequence) {
+    struct Case {
+        std::string bytes;
+        int32_t valid, validWhenTheTextGoesOn;
+    } cases[] = {
+        {"", 0, 0},
+        {"plain", 5, 5},
+        {"caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", 13, 13},
+        {"caf\xE9 au lait", 3, 3},
+        {"ab\xE2\x82", 2, 4},
+        {"ab\xF0\x9F\x98", 2, 5},
+        {"ab\xE9", 2, 3},
+        {"ab\xFF", 2, 2},
+        {"ab\xE2\x82" "c", 2, 2},
+        {"\xEF\xBF\xBD!", 4, 4},
+        {"\xED\xA0\x80", 0, 0},
+        {"\xC0\xAF", 0, 0},
+        {"\xA9", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto size = int32_t(c.bytes.size());
+        EXPECT_EQ(Utf8ValidLength(c.bytes.data(), size, FALSE16), c.valid) << c.bytes;
+        EXPECT_EQ(Utf8ValidLength(c.bytes.data(), size, TRUE16), c.validWhenTheTextGoesOn) << c.bytes;
+    }
+}
+
 TEST_F(Utf8Text, LatinCodePageCountsBytes) {
     ASSERT_TRUE(SetActiveCodePage(kCodePageAnsi));
     EXPECT_EQ(Cells("\xC3\xA9t\xC3\xA9"), 5);

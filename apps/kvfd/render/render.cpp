@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "common/encoding.h"
 #include "common/options.h"
 #include "kv16/kernel.h"
 #include "kvhost/host.h"
@@ -26,6 +27,7 @@ struct RenderOptions {
     std::string fontPoints = "10";
     std::vector<Setting> settings;
     bool design = false;
+    Encoding encoding = Encoding::Latin1;
 };
 
 // Empty on success, else what is wrong.
@@ -50,6 +52,8 @@ std::string ParseArgs(const std::vector<std::string>& args, RenderOptions* optio
             const size_t eq = setting.find('=');
             if (eq == std::string::npos || eq == 0) return "--set needs PROP=VALUE, not '" + setting + "'";
             options->settings.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
+        } else if (word == "--encoding") {
+            if (!hasNext || !ParseEncoding(args[++i], &options->encoding)) return "--encoding needs utf-8, latin1 or auto";
         } else if (word == "--design") {
             options->design = true;
         } else if (word.size() > 1 && word[0] == '-') {
@@ -182,6 +186,7 @@ int RunRender(const std::vector<std::string>& args) {
     RenderOptions options;
     const std::string problem = ParseArgs(args, &options);
     if (!problem.empty()) return Fail(problem);
+    UseEncoding(options.encoding, options.file);
     return Render(options);
 }
 
@@ -195,6 +200,8 @@ constexpr std::string_view kHelp =
     "  --size WxH             the control's size in pixels, 1 to 4096 each (default 640x400)\n"
     "  --font \"FACE\" POINTS   FontName and FontSize (default \"Courier New\" 10)\n"
     "  --set PROP=VALUE       a property, by name; repeat for more\n"
+    "  --encoding E           utf-8, latin1 or auto (auto: utf-8 when FILE starts as valid\n"
+    "                         UTF-8 with bytes past ASCII; default latin1)\n"
     "  --design               the control at design time (FILE is not opened)\n";
 
 }  // namespace

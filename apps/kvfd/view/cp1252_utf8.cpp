@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "kv16/gdi.h"
+
 namespace {
 
 // 0x80..0x9F; the five unassigned codes keep their own value.
@@ -66,4 +68,12 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) out.push_back(AnsiOf(NextCodePoint(utf8, &i)));
     return out;
+}
+
+std::string PlatformToDesktop(std::string_view text) {
+    return GetACP() == CP_UTF8 ? std::string(text) : AnsiToUtf8(text);
+}
+
+std::string DesktopToPlatform(std::string_view utf8) {
+    return GetACP() == CP_UTF8 ? std::string(utf8) : Utf8ToAnsi(utf8);
 }

@@ -7,3 +7,7 @@
 std::string AnsiToUtf8(std::string_view ansi);
 // Characters without an ANSI code become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
+
+// The platform's text in its active code page <-> the desktop's UTF-8.
+std::string PlatformToDesktop(std::string_view text);
+std::string DesktopToPlatform(std::string_view utf8);

@@ -98,7 +98,7 @@ void SdlFrontend::Attach(FrontendEvents events) {
         .clipboardChanged =
             [this](const char* text) {
                 const std::string ansi = text ? text : "";
-                SetClipboardText(AnsiToUtf8(ansi));
+                SetClipboardText(PlatformToDesktop(ansi));
                 if (events_.copied) events_.copied(ansi);
             },
         .beep = [this](UINT) { if (events_.beeped) events_.beeped(); },
@@ -149,7 +149,7 @@ void SdlFrontend::Translate(const SDL_Event& event) {
             altKeyDown_ = false;
             break;
         }
-        const std::string ansi = Utf8ToAnsi(event.text.text);
+        const std::string ansi = DesktopToPlatform(event.text.text);
         if (events_.text && events_.text(ansi)) break;
         for (char c : ansi) {
             InputEvent ch{InputKind::Char};

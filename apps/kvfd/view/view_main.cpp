@@ -8,6 +8,7 @@
 
 #include "common/options.h"
 #include "common/transcript.h"
+#include "kv16/gdi.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "render/render.h"
@@ -28,6 +29,10 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
             if (i + 2 >= args.size()) return "--font needs a face name and a point size";
             o->fontFace = args[++i];
             if (!ParseInt(args[++i], 1, 200, &o->fontPoints)) return "--font needs a point size, not '" + args[i] + "'";
+        } else if (word == "--tabs") {
+            if (!hasNext || !ParseInt(args[++i], 0, 255, &o->tabs)) return "--tabs needs a whole number from 0 to 255";
+        } else if (word == "--encoding") {
+            if (!hasNext || !ParseEncoding(args[++i], &o->encoding)) return "--encoding needs utf-8, latin1 or auto";
         } else if (word == "--scale") {
             if (!hasNext || !ParseInt(args[++i], 1, 8, &o->scale)) return "--scale needs a whole number from 1 to 8";
         } else if (word == "--size") {
@@ -53,8 +58,9 @@ int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
     if (o.file.empty()) return Fail("view needs a FILE to draw without a display");
     std::vector<std::string> args = {o.file, "--out", kFallbackPng, "--size",
                                      std::to_string(o.width) + "x" + std::to_string(o.height),
-                                     "--font", o.fontFace, std::to_string(o.fontPoints)};
-    for (const auto& [name, value] : ViewerControlLook()) {
+                                     "--font", o.fontFace, std::to_string(o.fontPoints), "--encoding",
+                                     EncodingName(o.encoding)};
+    for (const auto& [name, value] : ViewerControlLook(o)) {
         args.push_back("--set");
         args.push_back(name + "=" + std::to_string(value));
     }
@@ -98,6 +104,10 @@ int RunView(const CommandLine& line) {
     ViewOptions options;
     const std::string problem = ParseArgs(line.args, &options);
     if (!problem.empty()) return Fail(problem);
+    if (!IsFontInstalled(options.fontFace.c_str())) {
+        std::fprintf(stderr, "kvfd: font '%s' is not installed; showing the monospace face\n", options.fontFace.c_str());
+        options.fontFace = "monospace";
+    }
     std::string why;
     if (!SdlFrontend::DisplayAvailable(&why)) return WriteFallbackPng(options, why);
     SdlFrontend frontend;
@@ -112,7 +122,11 @@ constexpr std::string_view kHelp =
     "Shows FILE in a window (drop another file on it to open that one); without a display,\n"
     "writes the control as the window would show it to kvfd.png.\n"
     "\n"
-    "  --font \"FACE\" POINTS   the control's font (default \"Courier New\" 10)\n"
+    "  --font \"FACE\" POINTS   the control's font, an installed face (default: the system's\n"
+    "                         monospace face, 10 points)\n"
+    "  --tabs N               tab stops every N columns, 0 to show tabs as glyphs (default 8)\n"
+    "  --encoding E           utf-8, latin1 or auto (default: utf-8 when the file starts as\n"
+    "                         valid UTF-8 with bytes past ASCII)\n"
     "  --scale N              each screen pixel shown as N x N, 1 to 8 (default 1)\n"
     "  --size WxH             the screen in pixels, 64 to 4096 each (default 800x560)\n"
     "  --transcript PATH      a line for each event, copy, beep and status change\n"

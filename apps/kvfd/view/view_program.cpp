@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/encoding.h"
 #include "kv16/commdlg.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
@@ -52,7 +53,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!form_) return *error = "cannot create the form", false;
     std::vector<std::pair<std::string, Value>> saved = {{"FontName", Value(options_.fontFace)},
                                                         {"FontSize", Value(int32_t(options_.fontPoints))}};
-    for (const auto& [name, value] : ViewerControlLook()) saved.emplace_back(name, Value(int32_t(value)));
+    for (const auto& [name, value] : ViewerControlLook(options_)) saved.emplace_back(name, Value(int32_t(value)));
     PropError err;
     control_ = form_->CreateControl("Display1", 0, 0, screenWidth, screenHeight, saved, &err);
     if (!control_ || !control_->Window()) return *error = "cannot create the control: " + err.text, false;
@@ -87,6 +88,7 @@ void ViewerProgram::Stop() {
 }
 
 void ViewerProgram::Open(const std::string& path) {
+    UseEncoding(options_.encoding, path);
     file_ = path;
     foundStart_ = -1;
     const std::string title = "kvfd - " + BaseName(path);
@@ -209,6 +211,7 @@ void ViewerProgram::OnCommand(UINT command) {
         UpdateStatus();
         break;
     case kSnapshot: WriteNumberedSnapshot(); break;
+    case kPlaceFind: PlaceFindDialog(); break;
     case kQuit: PostQuitMessage(0); break;
     default: break;
     }
@@ -219,6 +222,9 @@ void ViewerProgram::ShowFindDialog() {
     if (text.size() > kMaxDialogText) text.clear();
     findOpen_ = true;
     message_.clear();
+    // The dialog's own loop runs this once the dialog is there.
+    placeTries_ = 0;
+    status_.Post(kPlaceFind);
     // Returns when the dialog closes; its loop dispatches everything meanwhile.
     Report(control_->Set("SearchDialog", Value(text)), "Find");
     findOpen_ = false;
@@ -226,6 +232,23 @@ void ViewerProgram::ShowFindDialog() {
     if (control_->Alive() && control_->Window()) SetFocus(control_->Window());
     UpdateStatus();
     if (quitAfterFind_) PostQuitMessage(0);
+}
+
+// The search shows its hit in the middle rows, so the dialog goes to the
+// top right corner of the control, left of its scroll bar.
+void ViewerProgram::PlaceFindDialog() {
+    constexpr int kMaxTries = 8;
+    constexpr int16_t kMargin = 8, kScrollBarWidth = 17;
+    const HWND dialog = FindDialogWindow();
+    if (!dialog) {
+        if (findOpen_ && ++placeTries_ < kMaxTries) status_.Post(kPlaceFind);
+        return;
+    }
+    RECT box, view;
+    GetWindowRect(dialog, &box);
+    GetWindowRect(control_->Window(), &view);
+    const int16_t x = int16_t(std::max<int>(view.left, view.right - kScrollBarWidth - kMargin - (box.right - box.left)));
+    SetWindowPos(dialog, 0, x, int16_t(view.top + kMargin), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ViewerProgram::FindNext() {

@@ -35,7 +35,7 @@ public:
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
-    enum Command : UINT { kFind = 1, kFindNext, kReload, kOpenDropped, kResize, kGoToLine, kSnapshot, kQuit };
+    enum Command : UINT { kFind = 1, kFindNext, kReload, kOpenDropped, kResize, kGoToLine, kSnapshot, kQuit, kPlaceFind };
 
     UINT FilterKey(const KeyPress& key);
     UINT PromptKey(const KeyPress& key);
@@ -45,6 +45,7 @@ private:
     void OnCommand(UINT command);
 
     void ShowFindDialog();
+    void PlaceFindDialog();
     void FindNext();
     void GoToLine();
     void WriteNumberedSnapshot();
@@ -72,5 +73,6 @@ private:
     int32_t foundStart_ = -1, foundLine_ = 0;
     int pendingWidth_ = 0, pendingHeight_ = 0;
     int snapshotsTaken_ = 0;     // F12 presses so far
+    int placeTries_ = 0;         // kPlaceFind posts before the dialog was there
     bool started_ = false;
 };

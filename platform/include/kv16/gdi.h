@@ -152,6 +152,9 @@ constexpr UINT kCodePageAnsi = 1252, CP_UTF8 = 65001;
 UINT GetACP();
 // False (the code page unchanged) for a code page other than these two.
 BOOL SetActiveCodePage(UINT codePage);
+// How many bytes from the start of text are valid UTF-8 sequences; with
+// textGoesOn a sequence cut off by the end of text counts as valid.
+int32_t Utf8ValidLength(const char* text, int32_t length, BOOL textGoesOn);
 int16_t DrawText(HDC hdc, const char* text, int16_t length, RECT* rect, UINT format);
 // DT_TABSTOP: the high byte of format is the tab width in average characters
 // (8 when 0), as in the original; the flags of that byte (DT_NOCLIP,
