@@ -44,6 +44,53 @@ inline bool StoreMask(IndexCursor& c, LONG base, size_t at, uint64_t mask, size_
     return true;
 }
 
+// Positions of the set bits of each byte value, for storing the line
+// starts of eight lanes at once without a branch per line feed.
+struct BitPositions {
+    uint8_t at[8];
+};
+struct PositionTable {
+    BitPositions entries[256];
+};
+constexpr PositionTable MakePositionTable() {
+    PositionTable table{};
+    for (int bits = 0; bits < 256; ++bits) {
+        int n = 0;
+        for (int b = 0; b < 8; ++b)
+            if (bits & (1 << b)) table.entries[bits].at[n++] = uint8_t(b);
+    }
+    return table;
+}
+constexpr PositionTable kPositions = MakePositionTable();
+static_assert(kPositions.entries[0x82].at[0] == 1 && kPositions.entries[0x82].at[1] == 7);
+
+// Room for every lane of a 64-byte vector plus the eight entries a group
+// store writes: the stores need no check of the room.
+constexpr ptrdiff_t kUncheckedRoom = 64 + 8;
+
+// Stores the line starts of `groups` mask bytes (lanes at + 8g ...), eight
+// entries at a time; entries past the last start are overwritten later (or
+// by the caller, when the file had fewer line feeds than counted).
+__attribute__((target("avx2,popcnt"))) inline void StoreGroups(IndexCursor& c, LONG base, size_t at, uint64_t mask,
+                                                               int groups) {
+    LONG* const first = c.next;
+    for (int g = 0; g < groups; ++g, mask >>= 8) {
+        const unsigned bits = unsigned(mask & 0xFF);
+        if (!bits) continue;
+        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPositions.entries[bits].at)));
+        const __m256i starts = _mm256_add_epi32(lanes, _mm256_set1_epi32(int(base + LONG(at) + 8 * g + 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.next), starts);
+        c.next += _mm_popcnt_u32(bits);
+    }
+    // The longest line among the new starts.
+    LONG previous = c.lastStart;
+    for (LONG* e = first; e < c.next; ++e) {
+        c.longest = std::max(c.longest, *e - previous);
+        previous = *e;
+    }
+    c.lastStart = previous;
+}
+
 // Byte counters: each lane subtracts its compare result (-1 per line feed)
 // for at most 255 steps, then the lanes are summed.
 size_t CountSse2(const uint8_t* p, size_t n) {
@@ -87,13 +134,15 @@ __attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
     return count + CountScalar(p, n, i);
 }
 
-__attribute__((target("avx2,bmi"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
+__attribute__((target("avx2,bmi,popcnt"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
     const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
     size_t i = 0, stoppedAt = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const uint64_t mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+        if (!mask) continue;
+        if (c.end - c.next >= kUncheckedRoom) StoreGroups(c, base, i, mask, 4);
+        else if (!StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
 }
@@ -106,13 +155,15 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) size_t CountAvx512(const uint
     return count + CountScalar(p, n, i);
 }
 
-__attribute__((target("avx512f,avx512bw,bmi"))) size_t IndexAvx512(const uint8_t* p, size_t n, LONG base,
+__attribute__((target("avx512f,avx512bw,bmi,popcnt"))) size_t IndexAvx512(const uint8_t* p, size_t n, LONG base,
                                                                   IndexCursor& c) {
     const __m512i lf = _mm512_set1_epi8(char(kLineFeed));
     size_t i = 0, stoppedAt = 0;
     for (; i + 64 <= n; i += 64) {
         const uint64_t mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf);
-        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+        if (!mask) continue;
+        if (c.end - c.next >= kUncheckedRoom) StoreGroups(c, base, i, mask, 8);
+        else if (!StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
 }

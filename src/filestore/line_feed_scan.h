@@ -22,6 +22,8 @@ struct IndexCursor {
 size_t Count(SimdLevel level, const uint8_t* p, size_t n);
 // Stores base + i + 1 for each line feed at index i while the cursor has
 // room. Returns n, or the index of the first line feed that found no room.
+// Entries between the last start stored and the cursor's end may have been
+// written over: they are the next line feeds' entries.
 size_t Index(SimdLevel level, const uint8_t* p, size_t n, LONG base, IndexCursor& cursor);
 
 inline size_t Count(const uint8_t* p, size_t n) { return Count(ActiveSimdLevel(), p, n); }
