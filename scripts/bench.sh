@@ -1,31 +1,109 @@
 #!/usr/bin/env bash
-# bench.sh [BUILD_DIR]: builds the benchmarks in Release, runs them, and sets
-# our load throughput against `wc -l` counting the lines of the same 256 MB file.
+# bench.sh [BUILD_DIR] [ROUNDS]: loads and searches of the control against
+# the command-line tools on the same page-cached files, side by side in one
+# run. Each round runs every command once, in turn, so that the machine's
+# state is shared alike; the table gives medians over the rounds, the
+# ratios control/tool (below 1: the control is faster) and the control's
+# peak memory. The files (1 GiB log of ~100-byte lines, 256 MiB of 1-8 byte
+# lines, 256 MiB of ~100 KB lines, 256 MiB of CR LF lines) are generated
+# deterministically into KVFD_BENCH_DIR (default /tmp/kvfd_bench_UID) once.
+# The control's figures are the property change's wall time inside the
+# driver (kvfd_perf); the tools' are whole-process wall times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-bench}
-export KVFD_BENCH_DIR=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+rounds=${2:-5}
+files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+
 scripts/bootstrap.sh
-command -v jq >/dev/null || { echo "bench.sh: jq is needed to read the results" >&2; exit 1; }
-
+if ! command -v rg >/dev/null || ! command -v hyperfine >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get install -y -qq --no-install-recommends ripgrep hyperfine
+fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd_bench -j"$(nproc)"
-results="$dir/bench_results.json"
-"$dir/bin/kvfd_bench" --benchmark_out="$results" --benchmark_out_format=json
+cmake --build "$dir" --target kvfd_perf KVFDVW -j8 >/dev/null
+perf="$dir/bin/kvfd_perf"
 
-load_name='Load/MB:256/line:40/real_time'
-load_rate=$(jq -r --arg n "$load_name" '.benchmarks[] | select(.name == $n) | .bytes_per_second' "$results")
-[[ -n "$load_rate" && "$load_rate" != null ]] || { echo "bench.sh: no result for $load_name" >&2; exit 1; }
+mkdir -p "$files"
+declare -A size=([log]=1073741824 [short]=268435456 [long]=268435456 [crlf]=268435456)
+for kind in log short long crlf; do
+  f="$files/$kind.txt"
+  if [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" != "${size[$kind]}" ]; then
+    echo "bench.sh: writing $f" >&2
+    "$perf" gen "$kind" "$f"
+  fi
+  cat "$f" >/dev/null
+done
+log="$files/log.txt"
+# Find Next through a hit on every line: the same steps over 8 MB and 1 GiB.
+head -c 8388608 "$log" >"$files/log8m.txt"
 
-file="$KVFD_BENCH_DIR/load_256MB_40.txt"
-bytes=$(stat -c %s "$file")
-runs=5
-wc -l "$file" >/dev/null  # the file into the page cache, as for the load
-start=$(date +%s%N)
-for _ in $(seq "$runs"); do wc -l "$file" >/dev/null; done
-elapsed_ns=$(( $(date +%s%N) - start ))
+declare -A times peak
+# Runs the command once, adds its wall time in seconds to times[key].
+tool() {
+  local key=$1; shift
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  times[$key]+="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN{printf "%.6f", b - a}') "
+}
+# Runs the driver once; its first field is the time, its last the peak KB.
+ours() {
+  local key=$1; shift
+  local out
+  out=$("$perf" "$@") || { echo "bench.sh: kvfd_perf $* failed" >&2; exit 1; }
+  times[$key]+="${out%% *} "
+  peak[$key]=${out##* }
+}
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
-awk -v load="$load_rate" -v bytes="$bytes" -v runs="$runs" -v ns="$elapsed_ns" 'BEGIN {
-    x = load / 1e9; y = bytes * runs / ns
-    printf "load: %.2f GB/s, wc -l: %.2f GB/s, ratio X/Y %.2f\n", x, y, x / y
-}'
+patterns=("zqxjkv_needle" " the_zqx" "e e e")
+for ((r = 1; r <= rounds; r++)); do
+  echo "bench.sh: round $r of $rounds" >&2
+  for kind in log short long crlf; do
+    f="$files/$kind.txt"
+    ours "load.$kind" load "$f"
+    tool "wc.$kind" wc -l "$f"
+    tool "grep.$kind" grep -c '' "$f"
+    tool "rg.$kind" rg -c '' "$f"
+  done
+  for p in 0 1 2; do
+    pat=${patterns[$p]}
+    ours "find1.$p" search "$log" "$pat" 1
+    ours "find0.$p" search "$log" "$pat" 0
+    tool "rgF.$p" rg --no-mmap -F -c -- "$pat" "$log"
+    tool "rgiF.$p" rg --no-mmap -iF -c -- "$pat" "$log"
+    tool "grepF.$p" grep -F -c -- "$pat" "$log"
+    tool "grepiF.$p" grep -iF -c -- "$pat" "$log"
+  done
+  ours "steps.small" steps "$files/log8m.txt" " id=" 20000
+  ours "steps.large" steps "$log" " id=" 20000
+done
+
+m() { echo "${times[$1]}" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
+mb() { awk -v k="$1" 'BEGIN{printf "%.0f", k / 1024}'; }
+echo
+echo "page-cached files, medians of $rounds rounds; ratio = control / tool"
+printf '%-34s %9s %9s %9s %9s %9s %9s %8s\n' "work" "control" "wc -l" "ratio" "grep -c" "ratio" "rg -c" "ratio" "peak MB"
+for kind in log short long crlf; do
+  c=$(m "load.$kind"); w=$(m "wc.$kind"); g=$(m "grep.$kind"); rr=$(m "rg.$kind")
+  printf '%-34s %9.3f %9.3f %9s %9.3f %9s %9.3f %8s %8s\n' "load $kind" "$c" "$w" "$(ratio "$c" "$w")" \
+    "$g" "$(ratio "$c" "$g")" "$rr" "$(ratio "$c" "$rr")" "$(mb "${peak[load.$kind]}")"
+done
+echo
+printf '%-34s %9s %9s %9s %9s %9s %9s %8s\n' "search miss, 1 GiB log" "control" "rg -F" "ratio" "grep -F" "ratio" "rg -iF" "" "peak MB"
+for p in 0 1 2; do
+  pat=${patterns[$p]}
+  c1=$(m "find1.$p"); c0=$(m "find0.$p"); f=$(m "rgF.$p"); i=$(m "rgiF.$p"); g=$(m "grepF.$p"); gi=$(m "grepiF.$p")
+  printf '%-34s %9.3f %9.3f %9s %9.3f %9s %9s %8s %8s\n' "FindCase 1 \"$pat\"" "$c1" "$f" "$(ratio "$c1" "$f")" \
+    "$g" "$(ratio "$c1" "$g")" "" "" "$(mb "${peak[find1.$p]}")"
+  printf '%-34s %9.3f %9.3f %9s %9.3f %9s %9.3f %8s %8s\n' "FindCase 0 \"$pat\" (vs -F, -iF)" "$c0" "$f" \
+    "$(ratio "$c0" "$f")" "$gi" "$(ratio "$c0" "$gi")" "$i" "$(ratio "$c0" "$i")" "$(mb "${peak[find0.$p]}")"
+done
+echo "  (FindCase 0 rows: ratio 1 is against the case-sensitive rg -F, ratio 2 against grep -iF, ratio 3 against rg -iF)"
+echo
+s=$(m steps.small); l=$(m steps.large)
+printf 'Find Next through a hit on every line: %.1f us a step on 8 MB, %.1f us on 1 GiB (ratio %s)\n' \
+  "$(awk -v v="$s" 'BEGIN{print v * 1e6}')" "$(awk -v v="$l" 'BEGIN{print v * 1e6}')" "$(ratio "$l" "$s")"
+echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,190 @@
+// kvfd_perf: the timing driver of scripts/bench.sh. It generates the bench
+// files and times loads and searches through the program's API, printing
+// one line of figures for the script to read.
+//   kvfd_perf gen log|short|long|crlf PATH [BYTES]
+//   kvfd_perf load PATH                       -> seconds lines bytes peak_kb
+//   kvfd_perf search PATH PATTERN FINDCASE    -> seconds selstart sellength peak_kb
+//   kvfd_perf steps PATH PATTERN COUNT        -> seconds_per_step last_selstart peak_kb
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kvhost/host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// ---- generated files: deterministic text ----------------------------------
+
+struct Random {
+    uint64_t state;
+    uint64_t Next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    unsigned Below(unsigned n) { return unsigned(Next() % n); }
+};
+
+const char* const kWords[] = {"the", "request", "was", "served", "from", "cache", "and", "took", "longer",
+                              "than", "expected", "worker", "queue", "item", "user", "session", "closed",
+                              "opened", "retry", "after", "timeout", "connection", "reset", "by", "peer",
+                              "config", "loaded", "value", "for", "key", "missing", "default", "used"};
+const char* const kLevels[] = {"INFO ", "DEBUG", "WARN ", "ERROR"};
+
+void AppendNumber(std::string& out, unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*u", digits, value);
+    out += text;
+}
+
+// A log line of about 100 bytes: time, level, worker, words, a request id.
+void LogLine(Random& r, std::string& out, const char* ending) {
+    out += "2026-12-23T";
+    AppendNumber(out, r.Below(24), 2);
+    out += ':';
+    AppendNumber(out, r.Below(60), 2);
+    out += ':';
+    AppendNumber(out, r.Below(60), 2);
+    out += '.';
+    AppendNumber(out, r.Below(1000), 3);
+    out += "Z ";
+    out += kLevels[r.Below(4)];
+    out += " worker-";
+    AppendNumber(out, r.Below(16), 2);
+    for (unsigned words = 5 + r.Below(6); words > 0; --words) {
+        out += ' ';
+        out += kWords[r.Below(sizeof kWords / sizeof *kWords)];
+    }
+    out += " id=";
+    AppendNumber(out, r.Below(1000000), 6);
+    out += ending;
+}
+
+void WordLine(Random& r, std::string& out, size_t length) {
+    const size_t start = out.size();
+    while (out.size() - start + 1 < length) {
+        out += kWords[r.Below(sizeof kWords / sizeof *kWords)];
+        out += ' ';
+    }
+    out += '\n';
+}
+
+void ShortLine(Random& r, std::string& out) {
+    for (unsigned k = r.Below(8); k > 0; --k) out += char('a' + r.Below(26));
+    out += '\n';
+}
+
+int Generate(const std::string& kind, const char* path, uint64_t bytes) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return std::perror(path), 2;
+    Random r{0x9E3779B97F4A7C15ull ^ std::hash<std::string>{}(kind)};
+    std::string block;
+    for (uint64_t written = 0; written < bytes;) {
+        block.clear();
+        while (block.size() < (size_t(1) << 20)) {
+            if (kind == "log") LogLine(r, block, "\n");
+            else if (kind == "crlf") LogLine(r, block, "\r\n");
+            else if (kind == "short") ShortLine(r, block);
+            else WordLine(r, block, 80000 + r.Below(40000));
+        }
+        const size_t part = size_t(std::min<uint64_t>(block.size(), bytes - written));
+        if (std::fwrite(block.data(), 1, part, file) != part) return std::perror(path), 2;
+        written += part;
+    }
+    return std::fclose(file) == 0 ? 0 : 2;
+}
+
+uint64_t DefaultSize(const std::string& kind) { return kind == "log" ? uint64_t(1) << 30 : uint64_t(256) << 20; }
+
+// ---- loads and searches through the host ----------------------------------
+
+int32_t Number(kvhost::Control& control, const char* name) {
+    kvhost::Value value;
+    return control.Get(name, &value).Ok() ? value.number : -1;
+}
+
+kvhost::Control* ShowFile(const char* path, double* loadSeconds) {
+    kvhost::Host& host = kvhost::Host::Instance();
+    std::string error;
+    if (!host.Start(kvhost::HostConfig{}, &error)) {
+        std::fprintf(stderr, "kvfd_perf: host: %s\n", error.c_str());
+        return nullptr;
+    }
+    kvhost::Control* control = host.CreateForm(640, 480)->CreateControl("Display1", 0, 0, 640, 480);
+    if (!control) return nullptr;
+    const Clock::time_point start = Clock::now();
+    const kvhost::PropError err = control->Set("FileName", kvhost::Value(std::string(path)));
+    *loadSeconds = Since(start);
+    if (!err.Ok()) {
+        std::fprintf(stderr, "kvfd_perf: %s: error %d %s\n", path, err.number, err.text.c_str());
+        return nullptr;
+    }
+    return control;
+}
+
+int Load(const char* path) {
+    double seconds = 0;
+    kvhost::Control* control = ShowFile(path, &seconds);
+    if (!control) return 2;
+    std::printf("%.6f %d %d %ld\n", seconds, Number(*control, "TotalLines"), Number(*control, "TotalBytes"),
+                PeakKilobytes());
+    return 0;
+}
+
+int Search(const char* path, const char* pattern, int findCase) {
+    double seconds = 0;
+    kvhost::Control* control = ShowFile(path, &seconds);
+    if (!control || !control->Set("FindCase", kvhost::Value(findCase)).Ok()) return 2;
+    const Clock::time_point start = Clock::now();
+    const kvhost::PropError err = control->Set("FindString", kvhost::Value(std::string(pattern)));
+    seconds = Since(start);
+    if (!err.Ok()) return 2;
+    std::printf("%.6f %d %d %ld\n", seconds, Number(*control, "SelStart"), Number(*control, "SelLength"),
+                PeakKilobytes());
+    return 0;
+}
+
+// Find Next as the dialog does it: one byte on from the last hit, again.
+int Steps(const char* path, const char* pattern, int count) {
+    double seconds = 0;
+    kvhost::Control* control = ShowFile(path, &seconds);
+    if (!control || !control->Set("FindCase", kvhost::Value(1)).Ok()) return 2;
+    const Clock::time_point start = Clock::now();
+    for (int k = 0; k < count; ++k) {
+        if (k > 0 && !control->Set("SelStart", kvhost::Value(Number(*control, "SelStart") + 1)).Ok()) return 2;
+        if (!control->Set("FindString", kvhost::Value(std::string(pattern))).Ok()) return 2;
+        if (Number(*control, "SelLength") == 0) return std::fprintf(stderr, "kvfd_perf: ran out of hits\n"), 2;
+    }
+    std::printf("%.9f %d %ld\n", Since(start) / count, Number(*control, "SelStart"), PeakKilobytes());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 3 && args[0] == "gen")
+        return Generate(args[1], argv[3], args.size() > 3 ? std::strtoull(argv[4], nullptr, 10) : DefaultSize(args[1]));
+    if (args.size() == 2 && args[0] == "load") return Load(argv[2]);
+    if (args.size() == 4 && args[0] == "search") return Search(argv[2], argv[3], std::atoi(argv[4]));
+    if (args.size() == 4 && args[0] == "steps") return Steps(argv[2], argv[3], std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH [BYTES] | load PATH | search PATH PATTERN FINDCASE | "
+                         "steps PATH PATTERN COUNT\n");
+    return 2;
+}
