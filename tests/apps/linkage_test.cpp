@@ -9,8 +9,11 @@
 
 namespace {
 
-const char* const kKitFunctions[] = {"PaintFrame3D(", "DrawText3D(", "DrawBitmapInRect(", "SetTransparentColor(",
-                                     "SetBitmapTransparency(", "ResolveColor("};
+// Out-of-line functions and the state of the kit. (Inline helpers of its
+// headers, such as the FrameParams overload of PaintFrame3D, may be emitted
+// wherever they are used.)
+const char* const kKitPieces[] = {"DrawText3D(", "DrawBitmapInRect(", "SetTransparentColor(",
+                                  "SetBitmapTransparency(", "ResolveColor(", "(anonymous namespace)::transparentColor"};
 
 struct Binary {
     const char* file;  // in the build's bin folder
@@ -22,16 +25,16 @@ TEST(Linkage, OnlyTheKitsLibraryDefinesTheKit) {
     if (!OnPath("nm")) GTEST_SKIP() << "no nm on PATH";
     const Binary binaries[] = {
         {"libkvfd_drawkit.so", true, nullptr},
-        {"KVFDVW.so", false, "PaintFrame3D("},
-        {"kvfd", false, "PaintFrame3D("},
+        {"KVFDVW.so", false, "DrawText3D("},
+        {"kvfd", false, "DrawText3D("},
     };
     for (const Binary& b : binaries) {
         SCOPED_TRACE(b.file);
         const std::string path = ShellQuote(std::string(KVFD_BIN_DIR) + "/" + b.file);
         const CommandResult defined = RunCommand("nm -C --defined-only " + path);
         ASSERT_EQ(defined.status, 0);
-        for (const char* function : kKitFunctions)
-            EXPECT_EQ(defined.out.find(std::string(" ") + function) != std::string::npos, b.holdsTheKit) << function;
+        for (const char* piece : kKitPieces)
+            EXPECT_EQ(defined.out.find(std::string(" ") + piece) != std::string::npos, b.holdsTheKit) << piece;
         if (!b.usesFromTheKit) continue;
         const CommandResult imported = RunCommand("nm -C -D --undefined-only " + path);
         ASSERT_EQ(imported.status, 0);
