@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gdi_internal.h"
+#include "kv16/testing.h"
 
 namespace kv16::gdi {
 namespace {

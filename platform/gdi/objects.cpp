@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "gdi_internal.h"
+#include "kv16/testing.h"
 
 namespace kv16::gdi {
 namespace {

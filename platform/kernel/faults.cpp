@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 
 namespace kv16::kernel {
 namespace {

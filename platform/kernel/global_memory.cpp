@@ -9,6 +9,7 @@
 #include "global_heap.h"
 #include "native_blocks.h"
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 
 namespace kv16::kernel {
 namespace {

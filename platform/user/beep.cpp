@@ -1,6 +1,7 @@
 // MessageBeep makes no sound here: beeps are counted and reported.
 #include "frontend_state.h"
 #include "user_state.h"
+#include "kv16/testing.h"
 
 namespace kv16::user {
 namespace {

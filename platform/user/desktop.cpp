@@ -1,6 +1,7 @@
 // The desktop: screen size, system metrics and the reset for tests.
 #include "frontend_state.h"
 #include "user_state.h"
+#include "kv16/testing.h"
 
 namespace kv16::user {
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kv16/gdi.h"
+#include "kv16/testing.h"
 #include "user_state.h"
 
 namespace kv16::user {

@@ -4,6 +4,7 @@
 
 #include "input_session.h"
 #include "kvhost/testing.h"
+#include "kv16/testing.h"
 
 namespace {
 

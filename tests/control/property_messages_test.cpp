@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fake_vb_host.h"
+#include "kv16/testing.h"
 
 using namespace fakehost;
 

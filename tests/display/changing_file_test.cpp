@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "input_session.h"
+#include "kv16/testing.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "display_fixture.h"
 
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 
 namespace displaytest {
 namespace {

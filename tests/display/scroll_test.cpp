@@ -1,6 +1,7 @@
 // Scrolling: pixels moved and strips filled, the scroll-bar mapping, the
 // scroll-bar tables with their beeps, TopIndexChange and the reveal step.
 #include "display_fixture.h"
+#include "kv16/testing.h"
 
 namespace displaytest {
 namespace {

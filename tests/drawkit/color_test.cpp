@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drawkit/color.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 
 namespace {

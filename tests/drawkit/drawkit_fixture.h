@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kv16/gdi.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 
 // A colour memory DC of w x h pixels, cleared to `canvas`.

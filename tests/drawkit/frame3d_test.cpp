@@ -5,6 +5,7 @@
 #include "drawkit/frame3d.h"
 #include "drawkit_fixture.h"
 #include "frame_windows.h"
+#include "kv16/testing.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "fake_host.h"
 #include "frame_windows.h"
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 
 namespace {
 

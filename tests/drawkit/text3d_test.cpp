@@ -5,6 +5,7 @@
 
 #include "drawkit/text3d.h"
 #include "drawkit_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "loaded_control.h"
+#include "kv16/testing.h"
 
 using namespace filestoretest;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "loaded_control.h"
+#include "kv16/testing.h"
 
 using namespace filestoretest;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_vb_host.h"
+#include "kv16/testing.h"
 
 namespace filestoretest {
 

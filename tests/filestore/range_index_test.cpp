@@ -12,6 +12,7 @@
 #include "filestore/range_index.h"
 #include "filestore/scan_testing.h"
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 #include "loaded_control.h"
 #include "simd_levels.h"
 

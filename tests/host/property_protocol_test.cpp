@@ -9,6 +9,7 @@
 #include "host_fixture.h"
 #include "test_temp_path.h"
 #include "kv16/gdi.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 #include "kvhost/testing.h"
 

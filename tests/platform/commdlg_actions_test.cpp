@@ -1,6 +1,7 @@
 // Pending user actions on the Find dialog: queued before it opens, played
 // in order from the idle hook by the dialog's own loop.
 #include "commdlg_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

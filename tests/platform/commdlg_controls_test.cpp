@@ -1,6 +1,7 @@
 // The dialog's controls under real input: editing keys in the edit box,
 // the check box's click and Space, and how the controls look.
 #include "commdlg_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The Find dialog as its owner sees it: which records it accepts, what it
 // builds, and what it tells the owner for each user action.
 #include "commdlg_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

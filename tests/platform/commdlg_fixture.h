@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kv16/commdlg.h"
+#include "kv16/testing.h"
 #include "user_fixture.h"
 
 struct FindNotice {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kv16/frontend.h"
+#include "kv16/testing.h"
 #include "user_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "gdi_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
+#include "kv16/testing.h"
 #include "window_dc.h"
 
 // A memory DC holding a bitmap of w x h pixels (colour or monochrome).

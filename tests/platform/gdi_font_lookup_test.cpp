@@ -1,5 +1,6 @@
 // Face names looked up among the installed fonts (the DejaVu fonts are).
 #include "gdi_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

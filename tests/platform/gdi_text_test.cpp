@@ -2,6 +2,7 @@
 #include <set>
 
 #include "gdi_fixture.h"
+#include "kv16/testing.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "test_temp_path.h"
 #include "gdi_fixture.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 
 namespace {

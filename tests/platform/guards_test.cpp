@@ -1,4 +1,5 @@
 #include "kv16/guards.h"
+#include "kv16/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 
 namespace {
 

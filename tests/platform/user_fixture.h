@@ -9,6 +9,7 @@
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 #include "window_dc.h"
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "kv16/frontend.h"
+#include "kv16/testing.h"
 #include "user_fixture.h"
 
 using Services = UserTest;

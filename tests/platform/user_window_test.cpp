@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "user_fixture.h"
+#include "kv16/testing.h"
 
 using Window = UserTest;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 #include "kvhost/testing.h"
 #include "search_session.h"
 

@@ -75,9 +75,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);  // regions: like SelectClipRgn, ret
 HGDIOBJ GetStockObject(int index);
 BOOL DeleteObject(HGDIOBJ obj);  // stock objects are ignored; selected objects are refused
 int16_t GetObject(HGDIOBJ obj, int16_t size, void* buffer);
-// Test aid: pens, brushes, fonts, bitmaps, regions, palettes, metafiles and
-// icons created and not yet deleted; stock objects and DCs are not counted.
-size_t GdiLiveObjects();
 
 int SetROP2(HDC hdc, int mode);
 int GetROP2(HDC hdc);
@@ -180,6 +177,3 @@ int16_t GetTextFace(HDC hdc, int16_t size, char* face);
 // where "monospace", "sans-serif" and "serif" name the system's choice.
 // A face that is not installed is drawn with a stand-in.
 BOOL IsFontInstalled(const char* face);
-// Test aid: where the font files are looked for (null: the installed ones).
-// A folder without them makes every font the built-in bitmap font.
-void SetFontDirectoryForTests(const char* directory);

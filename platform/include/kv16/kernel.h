@@ -1,6 +1,6 @@
 // KERNEL subset: global memory with 16-bit handles and far pointers,
 // read-only files, module instances, the task's stack segment and far
-// procedure addresses, plus fault injection for tests.
+// procedure addresses (fault injection and counters for tests: kv16/testing.h).
 #pragma once
 #include "kv16/types.h"
 
@@ -20,7 +20,6 @@ FARPTR GlobalLock(HGLOBAL h);     // 0 on a bad handle; counts the lock
 BOOL GlobalUnlock(HGLOBAL h);     // non-zero while still locked
 HGLOBAL GlobalFree(HGLOBAL h);    // 0 on success, h on failure; frees even a locked block
 DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
-UINT GlobalLockCount(HGLOBAL h);  // test aid: current lock count
 
 // Resolves a far pointer to native memory; nullptr when the selector is
 // unknown or the offset lies outside its block. Huge pointers work across
@@ -28,8 +27,6 @@ UINT GlobalLockCount(HGLOBAL h);  // test aid: current lock count
 void* FarToNative(FARPTR p);
 // Huge-pointer arithmetic: `bytes` on from p, stepping selectors by AHINCR.
 FARPTR FarAdd(FARPTR p, DWORD bytes);
-// Number of live global blocks (test aid for leak checks).
-size_t GlobalLiveBlocks();
 
 // ---- Files (read-only) ---------------------------------------------------
 constexpr int OF_READ = 0x0000;
@@ -58,7 +55,6 @@ const char* LastOpenError();
 // largest offset (a device or pipe that keeps giving data) is refused by
 // its reader, which leaves the same reason as an oversized file at open.
 void NoteFileTooLarge();
-size_t OpenFileCount();  // test aid
 
 // ---- Modules, stack segment, far procedures -------------------------------
 // A module announces itself at load; it gets its instance handle here.
@@ -71,20 +67,3 @@ WORD TaskStackSelector();
 using FARPROC = void (*)();
 FARPTR RegisterFarProc(FARPROC fn, WORD wantedOffset = 0);
 FARPROC ResolveFarProc(FARPTR p);
-
-// ---- Fault injection (tests) --------------------------------------------
-// Allocation number `nth` (1-based, counted from now) fails; every=true makes
-// it and all later ones fail. nth 0 turns allocation faults off.
-void FaultFailAllocation(unsigned nth, bool every = false);
-// Read call number `nth` (1-based, counted from now; _lread, _hread and
-// ReadFileAt alike)
-// fails (returns the error value) or, with shortBy > 0, returns that many
-// bytes fewer than it otherwise would. nth 0 turns read faults off.
-void FaultFailRead(unsigned nth);
-void FaultShortRead(unsigned nth, UINT shortBy);
-void FaultReset();
-// Called at the start of every read (_lread, _hread, ReadFileAt) with its number,
-// counted from SetReadHook: lets a test change the file between two reads
-// (e.g. grow it between the passes of a load).
-using ReadHook = void (*)(HFILE f, unsigned readNumber, void* user);
-void SetReadHook(ReadHook hook, void* user);

@@ -216,13 +216,9 @@ HWND GetCapture();
 int16_t GetKeyState(int virtualKey);  // negative while down (follows delivered key messages)
 void MessageBeep(UINT type);
 
-// Beeps are counted (and reported to the front end's beep hook).
-unsigned BeepCount();
-
 // ---- System colours ------------------------------------------------------
 COLORREF GetSysColor(int index);
 void SetSysColors(int count, const int* indices, const COLORREF* values);
-void ResetSysColors();  // back to the classic default scheme (tests)
 // Default WM_CTLCOLOR handling: the window-colour brush (a stock object).
 HBRUSH GetDefaultCtlColorBrush(HDC hdc);
 
@@ -245,6 +241,3 @@ DWORD GetTickCount();  // milliseconds of the platform clock
 // The platform's screen: size set once by the front end (default 1024 x 768).
 void InitDesktop(int16_t width, int16_t height);
 HWND GetDesktopWindow();
-// Drops every window, class, queue entry, timer, clipboard content and the
-// front end's hooks (tests start from a clean desktop).
-void ResetUser();
