@@ -46,13 +46,21 @@ void ReplaceSelection(HWND hwnd, const std::string& insert) {
     NotifyParent(hwnd, EN_CHANGE);
 }
 
+// Offsets of the characters next to `at`, in the active code page.
+size_t NextCharacter(const std::string& text, size_t at) {
+    return at >= text.size() ? text.size() : size_t(AnsiNext(text.c_str() + at) - text.c_str());
+}
+size_t PreviousCharacter(const std::string& text, size_t at) {
+    return at == 0 ? 0 : size_t(AnsiPrev(text.c_str(), text.c_str() + std::min(at, text.size())) - text.c_str());
+}
+
 // Backspace or Delete: the selection, else one character before or after.
 void Erase(HWND hwnd, bool forward) {
     Selection s = SelectionOf(hwnd);
     if (s.start == s.end) {
-        const size_t length = size_t(GetWindowTextLength(hwnd));
-        if (forward ? s.end >= length : s.start == 0) return;
-        forward ? ++s.end : --s.start;
+        const std::string text = ReadWindowText(hwnd);
+        if (forward ? s.end >= text.size() : s.start == 0) return;
+        forward ? s.end = NextCharacter(text, s.end) : s.start = PreviousCharacter(text, s.start);
         Select(hwnd, s.start, s.end);
     }
     ReplaceSelection(hwnd, "");
@@ -70,11 +78,12 @@ void OnChar(HWND hwnd, WPARAM ch) {
 void MoveCaret(HWND hwnd, size_t to) { Select(hwnd, to, to); }
 
 bool OnKeyDown(HWND hwnd, WPARAM vk) {
-    const size_t length = size_t(GetWindowTextLength(hwnd));
+    const std::string text = ReadWindowText(hwnd);
+    const size_t length = text.size();
     const Selection s = SelectionOf(hwnd);
     switch (vk) {
-    case VK_LEFT: MoveCaret(hwnd, s.start == s.end && s.start > 0 ? s.start - 1 : s.start); return true;
-    case VK_RIGHT: MoveCaret(hwnd, s.start == s.end && s.end < length ? s.end + 1 : s.end); return true;
+    case VK_LEFT: MoveCaret(hwnd, s.start == s.end ? PreviousCharacter(text, s.start) : s.start); return true;
+    case VK_RIGHT: MoveCaret(hwnd, s.start == s.end ? NextCharacter(text, s.end) : s.end); return true;
     case VK_HOME: MoveCaret(hwnd, 0); return true;
     case VK_END: MoveCaret(hwnd, length); return true;
     case VK_DELETE: Erase(hwnd, true); return true;
@@ -91,7 +100,7 @@ int16_t Width(HDC hdc, const std::string& text, size_t from, size_t to) {
 size_t ScrollForCaret(HWND hwnd, HDC hdc, const std::string& text, int16_t available) {
     const size_t caret = std::min<size_t>(Word(hwnd, kCaret), text.size());
     size_t first = std::min<size_t>(Word(hwnd, kScroll), caret);
-    while (first < caret && Width(hdc, text, first, caret) > available) ++first;
+    while (first < caret && Width(hdc, text, first, caret) > available) first = NextCharacter(text, first);
     SetWord(hwnd, kScroll, UINT(first));
     return first;
 }

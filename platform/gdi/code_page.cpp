@@ -1,6 +1,7 @@
 // The process's code page and the decoding of text bytes into the
 // characters that are drawn.
 #include <algorithm>
+#include <cstring>
 
 #include "gdi_internal.h"
 
@@ -79,6 +80,25 @@ TextUnit NextTextUnit(const char* text, int length, int at) {
 }  // namespace kv16::gdi
 
 UINT GetACP() { return kv16::gdi::activeCodePage; }
+
+const char* AnsiNext(const char* current) {
+    if (!current || !*current) return current;
+    if (kv16::gdi::activeCodePage != CP_UTF8) return current + 1;
+    const int available = int(strnlen(current, 4));
+    return current + kv16::gdi::DecodeAt(reinterpret_cast<const BYTE*>(current), available, 0).bytes;
+}
+
+// The character before is the sequence of at most four bytes that ends at
+// current, else the byte before it.
+const char* AnsiPrev(const char* start, const char* current) {
+    if (!start || !current || current <= start) return start;
+    if (kv16::gdi::activeCodePage == CP_UTF8)
+        for (const char* lead = current - 1; lead >= start && current - lead <= 4; --lead) {
+            if (AnsiNext(lead) == current && current - lead > 1) return lead;
+            if (!kv16::gdi::IsContinuation(BYTE(*lead))) break;
+        }
+    return current - 1;
+}
 
 int32_t Utf8ValidLength(const char* text, int32_t length, BOOL textGoesOn) {
     using kv16::gdi::Sequence;

@@ -44,6 +44,28 @@ TEST_F(FindDialogTest, EditBoxEditingKeys) {
     EXPECT_EQ(BeepCount(), 0u);
 }
 
+// In UTF-8 the caret and the erasing keys step over whole characters.
+TEST_F(FindDialogTest, EditBoxStepsByCharacterInUtf8) {
+    ASSERT_TRUE(SetActiveCodePage(CP_UTF8));
+    const EditCase cases[] = {
+        {"backspace", "a\xC3\xA9", {}, "\b", "a"},
+        {"left then backspace", "\xE2\x82\xAC\xC3\xA9", {VK_LEFT}, "\b", "\xC3\xA9"},
+        {"delete after home", "\xF0\x9F\x98\x80z", {VK_HOME, VK_DELETE}, "", "z"},
+        {"right then type", "\xD0\x96\xD0\x96", {VK_HOME, VK_RIGHT}, "x", "\xD0\x96x\xD0\x96"},
+        {"a bad byte is a character", "a\xFF\xA9", {}, "\b\b", "a"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Open(kControlFlags, "old text"), 0);
+        Type(c.typed);
+        for (UINT vk : c.keys) Key(vk);
+        ScriptText(c.after);
+        RunLoop();
+        EXPECT_EQ(EditText(Item(IDC_FIND_WHAT)), c.expected);
+        DestroyWindow(dialog);
+    }
+}
+
 TEST_F(FindDialogTest, EditSelectsAllWhenItGetsTheFocus) {
     ASSERT_NE(Open(kControlFlags, "hello"), 0);
     const HWND edit = Item(IDC_FIND_WHAT);

@@ -2,6 +2,7 @@
 // pieces measured one after another.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gdi_fixture.h"
 
@@ -90,6 +91,21 @@ TEST_F(Utf8Text, ValidLengthStopsAtTheFirstBadSequence) {
         EXPECT_EQ(Utf8ValidLength(c.bytes.data(), size, FALSE16), c.valid) << c.bytes;
         EXPECT_EQ(Utf8ValidLength(c.bytes.data(), size, TRUE16), c.validWhenTheTextGoesOn) << c.bytes;
     }
+}
+
+TEST_F(Utf8Text, NextAndPreviousCharacters) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xA9z";
+    const std::vector<size_t> starts = {0, 1, 3, 6, 10, 11, 12, 13};  // the last one is the end
+    const char* s = text.c_str();
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        EXPECT_EQ(AnsiNext(s + starts[k]) - s, ptrdiff_t(starts[k + 1])) << starts[k];
+        EXPECT_EQ(AnsiPrev(s, s + starts[k + 1]) - s, ptrdiff_t(starts[k])) << starts[k + 1];
+    }
+    EXPECT_EQ(AnsiNext(s + text.size()), s + text.size());
+    EXPECT_EQ(AnsiPrev(s, s), s);
+    ASSERT_TRUE(SetActiveCodePage(kCodePageAnsi));
+    EXPECT_EQ(AnsiNext(s + 1), s + 2);
+    EXPECT_EQ(AnsiPrev(s, s + 3), s + 2);
 }
 
 TEST_F(Utf8Text, LatinCodePageCountsBytes) {

@@ -149,6 +149,12 @@ constexpr UINT kCodePageAnsi = 1252, CP_UTF8 = 65001;
 UINT GetACP();
 // False (the code page unchanged) for a code page other than these two.
 BOOL SetActiveCodePage(UINT codePage);
+// Characters of a NUL-terminated text in the active code page: where the one
+// after `current` starts (current itself at the end), and where the one
+// before it starts (start itself at the start). A byte that starts no valid
+// sequence is a character of its own.
+const char* AnsiNext(const char* current);
+const char* AnsiPrev(const char* start, const char* current);
 // How many bytes from the start of text are valid UTF-8 sequences; with
 // textGoesOn a sequence cut off by the end of text counts as valid.
 int32_t Utf8ValidLength(const char* text, int32_t length, BOOL textGoesOn);
