@@ -2,6 +2,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 
@@ -10,8 +11,19 @@
 namespace kv16::gdi {
 namespace {
 
+FcConfig* config = nullptr;
+
+// fontconfig keeps caches for the whole process; they go at its end.
 FcConfig* Config() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
+    static const bool loaded = [] {
+        config = FcInitLoadConfigAndFonts();
+        std::atexit([] {
+            if (config) FcConfigDestroy(config);
+            FcFini();
+        });
+        return true;
+    }();
+    (void)loaded;
     return config;
 }
 
