@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <memory>
+#include <set>
 
 #include "child_process.h"
 #include "kv16/user.h"
@@ -22,18 +25,58 @@ const std::string kKvfd = std::string(KVFD_BIN_DIR) + "/kvfd";
 constexpr int kLines = 500, kNeedleLine = 321;
 constexpr int kWidth = 640, kHeight = 400;
 
-std::string LineText(int n) {
+std::string LineText(int n, bool needle) {
     char line[64];
-    std::snprintf(line, sizeof line, "line %03d %s text\n", n, n == kNeedleLine ? "holds the needle" : "is plain filler ");
+    std::snprintf(line, sizeof line, "line %03d %s text\n", n, needle ? "holds the needle" : "is plain filler ");
     return line;
 }
+std::string LineText(int n) { return LineText(n, n == kNeedleLine); }
 const int kLineBytes = int(LineText(1).size());
 
-std::filesystem::path WriteLines(const std::filesystem::path& folder) {
+std::filesystem::path WriteLines(const std::filesystem::path& folder, const std::set<int>& needles = {kNeedleLine}) {
     const std::filesystem::path file = folder / "viewer.txt";
     std::ofstream out(file, std::ios::binary);
-    for (int n = 1; n <= kLines; ++n) out << LineText(n);
+    for (int n = 1; n <= kLines; ++n) out << LineText(n, needles.count(n) != 0);
     return file;
+}
+
+// The status bar's texts in the order the viewer showed them.
+std::vector<std::string> StatusTexts(const std::string& transcript) {
+    std::vector<std::string> texts;
+    std::istringstream in(transcript);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 10, "status = \"") != 0 || line.size() < 11) continue;
+        std::string text;  // the quoting undone for the two characters a status holds
+        for (size_t i = 10; i + 1 < line.size(); ++i) text += line[i] == '\\' ? line[++i] : line[i];
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The index of the first text from `from` on that holds `part`; texts.size() when none does.
+size_t NextWith(const std::vector<std::string>& texts, size_t from, const std::string& part) {
+    while (from < texts.size() && texts[from].find(part) == std::string::npos) ++from;
+    return from;
+}
+
+// "Lines FIRST-LAST of ...": the lines in view; {0, 0} for another text.
+std::pair<long, long> LinesShown(const std::string& status) {
+    long first = 0, last = 0;
+    if (std::sscanf(status.c_str(), "Lines %ld-%ld", &first, &last) != 2) return {0, 0};
+    return {first, last};
+}
+
+// The lines named by "Selection: line N" in the order they were shown.
+std::vector<long> SelectedLines(const std::vector<std::string>& texts) {
+    std::vector<long> lines;
+    for (const std::string& t : texts) {
+        const size_t at = t.find("Selection: line ");
+        if (at == std::string::npos) continue;
+        const long line = std::strtol(t.c_str() + at + 16, nullptr, 10);
+        if (lines.empty() || lines.back() != line) lines.push_back(line);  // one hit may show in several texts
+    }
+    return lines;
 }
 
 // "NAME = VALUE" lines of a transcript, the last of each name.
@@ -276,19 +319,232 @@ TEST_F(ViewerUnderXvfb, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFound
     EXPECT_NE(lines.find("| Selection: line " + std::to_string(kNeedleLine) + ", 6 bytes"), std::string::npos);
 }
 
-TEST_F(ViewerUnderXvfb, MissingFileIsReportedAndTheViewerStaysOpen) {
+// A file that cannot be shown: the reason in full (the status bar takes
+// more rows rather than cutting it off) and a title that names no file.
+TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
+    struct Case {
+        std::string name, reason;
+        long long size;  // -1: the file does not exist
+    } cases[] = {
+        {"absent.txt", "No such file or directory", -1},
+        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30},  // sparse: no disk space taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = folder_ / c.name;
+        if (c.size >= 0) {
+            std::ofstream(file).close();
+            std::filesystem::resize_file(file, std::uintmax_t(c.size));
+        }
+        const std::string transcript = (folder_ / "transcript.txt").string();
+        const std::string snapshot = (folder_ / "snapshot.png").string();
+        auto viewer = StartViewer({file.string(), "--size", "320x200", "--transcript", transcript, "--snapshot", snapshot});
+        const std::string window = WindowOf("kvfd - no file");
+        ASSERT_FALSE(window.empty()) << Log();
+        int status = -1;
+        EXPECT_FALSE(viewer->Wait(300ms, &status)) << "the viewer ended after the failed open\n" << Log();
+        ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 100 100 sleep 0.2 key Escape")
+                      .status,
+                  0);
+        ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+        const std::string lines = ReadFile(transcript);
+        SCOPED_TRACE(lines);
+        EXPECT_NE(lines.find("error 380: "), std::string::npos);
+        EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
+        const std::vector<std::string> texts = StatusTexts(lines);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.back().find("cannot open '" + file.string() + "' (" + c.reason + ")"), std::string::npos);
+        if (c.size >= 0) std::filesystem::remove(file);
+
+        // The message is far wider than 320 pixels: the bar grew to rows of it.
+        Picture picture;
+        ASSERT_TRUE(ReadPng(snapshot, &picture)) << Log();
+        int barTop = picture.height - 1;
+        while (barTop > 0 && picture.At(1, barTop) != GetSysColor(COLOR_BTNSHADOW)) --barTop;
+        EXPECT_GT(picture.height - barTop, 40) << "status bar " << picture.height - barTop << " pixels high";
+    }
+}
+
+// Go to line: 0 is line 1, past the end is the last page (never an error),
+// and a search starts from the line gone to, in the dialog and with n and N.
+TEST_F(ViewerUnderXvfb, GoToLineBoundsAndSearchFromTheLineGoneTo) {
+    const std::filesystem::path file = WriteLines(folder_, {30, 321, 450});
     const std::string transcript = (folder_ / "transcript.txt").string();
-    auto viewer = StartViewer({(folder_ / "absent.txt").string(), "--transcript", transcript});
-    const std::string window = WindowOf("kvfd - absent.txt");
+    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                               "--transcript", transcript});
+    const std::string window = WindowOf("kvfd - viewer.txt");
     ASSERT_FALSE(window.empty()) << Log();
-    int status = -1;
-    EXPECT_FALSE(viewer->Wait(500ms, &status)) << "the viewer ended after the failed open\n" << Log();
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 100 100 sleep 0.2 key Escape")
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3"
+                " key ctrl+g type 0").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.2 key ctrl+g type 99999").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.2 key ctrl+g type 100").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.2 key ctrl+f sleep 0.8 type needle").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.4 key Escape sleep 0.4 type n").status, 0);
+    ASSERT_EQ(X("sleep 0.3 type NNN").status, 0);
+    ASSERT_EQ(X("sleep 0.4 key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    EXPECT_EQ(lines.find("error "), std::string::npos);
+    const std::vector<std::string> texts = StatusTexts(lines);
+    const size_t first = NextWith(texts, 0, "Lines 1-");
+    ASSERT_LT(first, texts.size());
+    const size_t end = NextWith(texts, first, "of 500 (100%)");
+    ASSERT_LT(end, texts.size());
+    const auto [top, bottom] = LinesShown(texts[end]);
+    EXPECT_EQ(bottom, 500);
+    EXPECT_GT(top, 400) << "the last page, not the last line alone";
+    EXPECT_LT(NextWith(texts, end, "Lines 100-"), texts.size());
+    // From line 100 the dialog finds line 321, not 30; n goes on, N goes back past the start.
+    EXPECT_EQ(SelectedLines(texts), (std::vector<long>{321, 450, 321, 30}));
+    const size_t notFound = NextWith(texts, end, "\"needle\" not found");
+    ASSERT_LT(notFound, texts.size());
+    EXPECT_NE(lines.find("beep\nstatus = " + kvhost::QuoteText(texts[notFound])), std::string::npos);
+}
+
+// Find Next in the dialog with a text that is nowhere: the same message as
+// F3 gives, and a beep.
+TEST_F(ViewerUnderXvfb, FindNextInTheDialogSaysNotFound) {
+    const std::filesystem::path file = WriteLines(folder_);
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    auto viewer = StartViewer({file.string(), "--transcript", transcript});
+    const std::string window = WindowOf("kvfd - viewer.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3"
+                " key ctrl+f sleep 0.8").status, 0);
+    ASSERT_EQ(X("type absent").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.4 key Escape sleep 0.3 key F3 sleep 0.3 key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    const size_t complete = lines.find("event SearchComplete");
+    ASSERT_NE(complete, std::string::npos);
+    const size_t beep = lines.find("beep\n", complete);
+    ASSERT_NE(beep, std::string::npos);
+    const size_t message = lines.find("| \\\"absent\\\" not found", complete);
+    EXPECT_NE(message, std::string::npos);
+    EXPECT_LT(message, lines.find("event SearchComplete", complete + 1)) << "shown before F3 searched again";
+    EXPECT_NE(lines.find("beep\n", lines.find("event SearchComplete", complete + 1)), std::string::npos)
+        << "F3 beeps too";
+}
+
+// The keys of pagers: G and g, b and space, / with Escape and with Enter, q.
+TEST_F(ViewerUnderXvfb, PagerKeys) {
+    const std::filesystem::path file = WriteLines(folder_);
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                               "--transcript", transcript});
+    const std::string window = WindowOf("kvfd - viewer.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3 type G").status,
+              0);
+    ASSERT_EQ(X("sleep 0.2 type b").status, 0);
+    ASSERT_EQ(X("sleep 0.2 key space sleep 0.2 type g").status, 0);
+    ASSERT_EQ(X("sleep 0.2 type /ab").status, 0);
+    ASSERT_EQ(X("sleep 0.2 key Escape sleep 0.2 type /needle").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.3 type q").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    const std::vector<std::string> texts = StatusTexts(lines);
+    const size_t end = NextWith(texts, 0, "of 500 (100%)");
+    ASSERT_LT(end, texts.size());
+    const auto [lastTop, lastBottom] = LinesShown(texts[end]);
+    const long rows = lastBottom - lastTop + 1;
+    ASSERT_GT(rows, 5);
+    const size_t up = NextWith(texts, end, "Lines " + std::to_string(lastTop - rows) + "-");
+    ASSERT_LT(up, texts.size()) << "b goes a page up";
+    const size_t down = NextWith(texts, up, "Lines " + std::to_string(lastTop) + "-");
+    ASSERT_LT(down, texts.size()) << "space goes a page down";
+    const size_t home = NextWith(texts, down, "Lines 1-");
+    ASSERT_LT(home, texts.size());
+    const size_t asked = NextWith(texts, home, "Search for: ab_");
+    ASSERT_LT(asked, texts.size());
+    EXPECT_EQ(texts[asked + 1], texts[home]) << "Escape closed the prompt without searching";
+    EXPECT_LT(NextWith(texts, asked, "Search for: needle_"), texts.size());
+    EXPECT_EQ(SelectedLines(texts), (std::vector<long>{kNeedleLine}));
+    EXPECT_EQ(FinalValues(lines)["SelStart"], long(kNeedleLine - 1) * kLineBytes + 19);
+}
+
+// N against a byte-by-byte scan backwards over a file of many chunks, with
+// the text in mixed case.
+TEST_F(ViewerUnderXvfb, SearchBackwardsFindsWhatAByteByByteScanFinds) {
+    const std::filesystem::path file = folder_ / "mixed.log";
+    std::string bytes;
+    std::mt19937 random(7);
+    const char* spellings[] = {"needle", "NEEDLE", "nEeDlE", "needles"};
+    for (int n = 1; n <= 6000; ++n) {
+        bytes += "entry " + std::to_string(n) + std::string(size_t(random() % 40), '.');
+        if (random() % 500 == 0) bytes += std::string(" ") + spellings[random() % 4];
+        bytes += " needl nee dle\n";
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    // Byte by byte from the end: the starts of the text, each folded to upper case.
+    std::vector<long> expected;
+    for (long p = long(bytes.size()) - 6; p >= 0 && expected.size() < 5; --p) {
+        bool all = true;
+        for (int j = 0; all && j < 6; ++j) all = std::toupper(static_cast<unsigned char>(bytes[size_t(p + j)])) == "NEEDLE"[j];
+        if (all) expected.push_back(p);
+    }
+    ASSERT_EQ(expected.size(), 5u) << "the generated file holds too few hits";
+    std::vector<long> expectedLines;
+    for (long p : expected) expectedLines.push_back(1 + std::count(bytes.begin(), bytes.begin() + p, '\n'));
+
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    auto viewer = StartViewer({file.string(), "--transcript", transcript});
+    const std::string window = WindowOf("kvfd - mixed.log");
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3 type /needle")
+                  .status,
+              0);
+    ASSERT_EQ(X("key Return sleep 0.3 type G").status, 0);
+    ASSERT_EQ(X("sleep 0.3 key shift+F3 sleep 0.3 type NNNN").status, 0);
+    ASSERT_EQ(X("sleep 0.5 key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    std::vector<long> found = SelectedLines(StatusTexts(lines));
+    ASSERT_FALSE(found.empty());
+    found.erase(found.begin());  // the first hit forward, before G
+    EXPECT_EQ(found, expectedLines);
+    EXPECT_EQ(FinalValues(lines)["SelStart"], expected.back());
+    EXPECT_EQ(FinalValues(lines)["SelLength"], 6);
+}
+
+// A drag held a few pixels below the control scrolls a few lines, not the
+// whole file: the viewer paces the control's auto-scroll.
+TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
+    const std::filesystem::path file = WriteLines(folder_);
+    const std::string transcript = (folder_ / "transcript.txt").string();
+    const std::string snapshot = (folder_ / "shot.png").string();
+    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                               "--transcript", transcript, "--snapshot", snapshot});
+    const std::string window = WindowOf("kvfd - viewer.txt");
+    ASSERT_FALSE(window.empty()) << Log();
+    const std::string w = " --window " + window + " ";
+    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w + "320 200 sleep 0.3 key F12 sleep 0.5").status, 0);
+    // The control ends where the status bar's shadow line is; its client area
+    // ends a horizontal scroll bar above that.
+    Picture before;
+    ASSERT_TRUE(ReadPng((folder_ / "shot-1.png").string(), &before)) << Log();
+    int barTop = before.height - 1;
+    while (barTop > 0 && before.At(1, barTop) != GetSysColor(COLOR_BTNSHADOW)) --barTop;
+    const int below = barTop - GetSystemMetrics(SM_CYHSCROLL) + 3;
+    ASSERT_EQ(X("mousemove" + w + "100 200 sleep 0.1 mousedown 1 sleep 0.1 mousemove" + w + "100 " +
+                std::to_string(below) + " sleep 1 mouseup 1 sleep 0.3 key Escape")
                   .status,
               0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
-    EXPECT_NE(ReadFile(transcript).find("error 380: "), std::string::npos) << ReadFile(transcript);
-    EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
+
+    const std::string lines = ReadFile(transcript);
+    SCOPED_TRACE(lines);
+    const long top = FinalValues(lines)["TopLineNumber"];
+    EXPECT_GT(top, 1) << "the drag scrolled";
+    EXPECT_LE(top, 40) << "a second's drag 3 pixels out went " << top - 1 << " lines";
 }
 
 // Pictures of the viewer: bands of text rows and runs of one colour.

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint32_t kWaitMs = 10;          // short, so platform timers (scroll-bar repeat) keep running
-constexpr uint32_t kPresentEveryMs = 16;  // while the queue stays busy (drag auto-scroll)
+constexpr uint32_t kPresentEveryMs = SdlFrontend::kFrameMs;  // while the queue stays busy
 constexpr int kMaxScreenSide = 4096;
 
 struct KeyMapping {
@@ -137,6 +137,11 @@ bool SdlFrontend::WaitForInput() {
     if (dirty_) Present();
     SDL_WaitEventTimeout(nullptr, int(kWaitMs));
     return true;
+}
+
+void SdlFrontend::WaitFor(uint32_t ms) {
+    if (dirty_) Present();
+    SDL_WaitEventTimeout(nullptr, int(ms));
 }
 
 void SdlFrontend::Translate(const SDL_Event& event) {

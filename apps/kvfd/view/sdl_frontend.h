@@ -32,6 +32,10 @@ public:
     void Attach(FrontendEvents events);
     void Detach();
     void SetTitle(const std::string& title);
+    // Shows the screen if it changed, then waits up to `ms` for input.
+    void WaitFor(uint32_t ms);
+    // The shortest time between two shown frames.
+    static constexpr uint32_t kFrameMs = 16;
 
 private:
     // The desktop's clipboard, in UTF-8.

@@ -1,16 +1,19 @@
 #include "status_bar.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
 #include "kv16/gdi.h"
 #include "kv16/user.h"
+#include "text_wrap.h"
 
 namespace {
 
 constexpr const char* kClassName = "KvFdStatusBar";
 constexpr UINT kCommandMessage = WM_USER + 1;
 constexpr int16_t kMargin = 3, kTextIndent = 4;
+constexpr size_t kMaxRows = 6;
 
 std::map<HWND, StatusBar*>& Bars() {
     static std::map<HWND, StatusBar*> bars;
@@ -45,12 +48,13 @@ StatusBar::~StatusBar() {
 bool StatusBar::Create(HWND parent, CommandHandler handler) {
     RegisterStatusClass(&StatusBar::Procedure);
     handler_ = std::move(handler);
-    height_ = int16_t(SystemFontHeight() + 2 * kMargin);
+    rowHeight_ = SystemFontHeight();
     RECT client;
     GetClientRect(parent, &client);
+    const int16_t height = HeightFor(client.right);
     creating = this;
-    window_ = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, 0, int16_t(client.bottom - height_), client.right,
-                           height_, parent, 0, 0, nullptr);
+    window_ = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, 0, int16_t(client.bottom - height), client.right,
+                           height, parent, 0, 0, nullptr);
     creating = nullptr;
     if (window_) Bars()[window_] = this;
     return window_ != 0;
@@ -60,6 +64,20 @@ void StatusBar::SetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
     if (window_) InvalidateRect(window_, nullptr, TRUE16);
+}
+
+std::vector<std::string> StatusBar::Rows(int16_t width) const {
+    const HDC dc = GetDC(0);
+    const MeasureText measure = [dc](std::string_view piece) {
+        return int(LOWORD(GetTextExtent(dc, piece.data(), int16_t(std::min<size_t>(piece.size(), 0x7FFF)))));
+    };
+    std::vector<std::string> rows = WrapText(text_, width - 2 * kTextIndent, kMaxRows, measure);
+    ReleaseDC(0, dc);
+    return rows;
+}
+
+int16_t StatusBar::HeightFor(int16_t width) const {
+    return int16_t(int(Rows(width).size()) * rowHeight_ + 2 * kMargin);
 }
 
 bool StatusBar::Post(UINT command) const { return window_ && PostMessage(window_, kCommandMessage, command, 0); }
@@ -76,8 +94,12 @@ void StatusBar::Paint() {
     DeleteObject(shadow);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    RECT text{kTextIndent, 1, int16_t(client.right - kTextIndent), client.bottom};
-    DrawText(dc, text_.c_str(), int16_t(text_.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    int16_t top = kMargin;
+    for (const std::string& row : Rows(client.right)) {
+        RECT text{kTextIndent, top, int16_t(client.right - kTextIndent), int16_t(top + rowHeight_)};
+        DrawText(dc, row.c_str(), int16_t(row.size()), &text, DT_SINGLELINE | DT_NOPREFIX);
+        top = int16_t(top + rowHeight_);
+    }
     EndPaint(window_, &ps);
 }
 

@@ -1,10 +1,11 @@
-// The viewer's status line: a child window of the program's own class that
-// shows one line of text. It is also where the program posts its commands to
+// The viewer's status bar: a child window of the program's own class that
+// shows a text, wrapped onto as many rows as it needs. It is also where the program posts its commands to
 // itself, so that they run from the message loop and not from inside input
 // translation.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kv16/types.h"
 
@@ -20,8 +21,9 @@ public:
     // A child of `parent` along its bottom edge; false when the window cannot be made.
     bool Create(HWND parent, CommandHandler handler);
     HWND Window() const { return window_; }
-    // One line of the system font with a margin above and below.
-    int16_t Height() const { return height_; }
+    // The rows of the text at that width, in the system font, with a margin
+    // above and below.
+    int16_t HeightFor(int16_t width) const;
     // Repaints only when the text changed.
     void SetText(const std::string& text);
     const std::string& Text() const { return text_; }
@@ -31,9 +33,10 @@ public:
 private:
     static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void Paint();
+    std::vector<std::string> Rows(int16_t width) const;
 
     HWND window_ = 0;
-    int16_t height_ = 0;
+    int16_t rowHeight_ = 0;
     std::string text_;
     CommandHandler handler_;
 };

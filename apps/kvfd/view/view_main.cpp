@@ -78,6 +78,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     std::string error;
     if (!program.Start(o.width, o.height, &error)) return Fail("cannot start the host: " + error);
     program.OnTitle([&frontend](const std::string& title) { frontend.SetTitle(title); });
+    program.OnDragWait([&frontend](uint32_t ms) { frontend.WaitFor(ms); }, SdlFrontend::kFrameMs);
     FrontendEvents events = program.Events();
     if (lines) {
         events.copied = [lines](const std::string& ansi) { lines->Line(ClipboardLine(ansi)); };
@@ -111,9 +112,9 @@ int RunView(const CommandLine& line) {
     std::string why;
     if (!SdlFrontend::DisplayAvailable(&why)) return WriteFallbackPng(options, why);
     SdlFrontend frontend;
-    const std::string name =
-        options.file.empty() ? "no file" : std::filesystem::path(options.file).filename().string();
-    if (!frontend.Open("kvfd - " + name, options.width, options.height, options.scale, &why))
+    // The title names the file once it is open.
+    const std::string title = options.file.empty() ? "kvfd - no file" : "kvfd";
+    if (!frontend.Open(title, options.width, options.height, options.scale, &why))
         return WriteFallbackPng(options, why);
     return RunWindow(options, frontend);
 }

@@ -1,5 +1,8 @@
 #include "view_program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +12,11 @@
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
-#include "line_of_offset.h"
+#include "backward_search.h"
+#include "drag_pacing.h"
+#include "pager_keys.h"
+#include "cp1252_utf8.h"
+#include "view_rows.h"
 
 namespace {
 
@@ -19,10 +26,36 @@ using kvhost::Value;
 constexpr int kWheelLines = 3;
 constexpr size_t kMaxDialogText = 80;  // longer texts are refused by SearchDialog
 constexpr UINT VK_BACKSPACE = VK_BACK;
-constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G';
+constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
 constexpr UINT kKeyF12 = VK_F1 + 11;
+constexpr UINT kRelayout = 0x100;  // the status bar needs another height
+constexpr int32_t kRedrawOff = 0, kRedrawOn = -1;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The viewer's own reads of the shown file, for the search backwards.
+class FileReader {
+public:
+    explicit FileReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    bool Ok() const { return fd_ >= 0; }
+    size_t Read(int64_t offset, char* into, size_t size) const {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::pread(fd_, into + got, size - got, off_t(offset) + off_t(got));
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        return got;
+    }
+
+private:
+    int fd_;
+};
 
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
@@ -59,7 +92,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!control_ || !control_->Window()) return *error = "cannot create the control: " + err.text, false;
     if (!err.Ok()) Report(err, "the control's look");
     control_->OnEvent([this](kvhost::Control&, const std::string& event) {
-        if (event == "SearchComplete") RememberFoundLine();
+        if (event == "SearchComplete") OnSearchComplete();
         if (ChangesStatus(event)) UpdateStatus();
     });
     if (!status_.Create(form_->Window(), [this](UINT command) { OnCommand(command); }))
@@ -91,24 +124,41 @@ void ViewerProgram::Open(const std::string& path) {
     UseEncoding(options_.encoding, path);
     file_ = path;
     foundStart_ = -1;
-    const std::string title = "kvfd - " + BaseName(path);
-    SetWindowText(form_->Window(), BaseName(path).c_str());
-    if (onTitle_) onTitle_(title);
     message_.clear();
     const PropError err = control_->Set("FileName", Value(path));
-    if (!err.Ok()) {
+    loaded_ = err.Ok();
+    if (!loaded_) {
         const std::string reason = LastOpenError();
         Report(err, "cannot open '" + path + "'" + (reason.empty() ? "" : " (" + reason + ")"));
     }
+    const std::string name = loaded_ ? BaseName(path) : "no file";
+    SetWindowText(form_->Window(), name.c_str());
+    if (onTitle_) onTitle_("kvfd - " + name);
     UpdateStatus();
 }
 
 void ViewerProgram::Run() {
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
+        if (const int distance = DragDistanceBeyondEdge(msg)) PaceDragStep(distance);
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+// A mouse move beyond the edge of the captured control scrolls it a line:
+// such moves are let through no faster than the pace for that distance.
+// The release of the button ends the wait (the control then stops).
+void ViewerProgram::PaceDragStep(int distance) {
+    if (!dragWait_) return;
+    const DWORD due = lastDragStep_ + DragStepInterval(distance, frameMs_);
+    for (;;) {
+        const int32_t left = int32_t(due - GetTickCount());
+        MSG up;
+        if (left <= 0 || PeekMessage(&up, 0, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) break;
+        dragWait_(uint32_t(left));
+    }
+    lastDragStep_ = GetTickCount();
 }
 
 FrontendEvents ViewerProgram::Events() {
@@ -138,14 +188,15 @@ UINT ViewerProgram::FilterKey(const KeyPress& key) {
         return 0;
     }
     if (findOpen_) return key.virtualKey;  // the dialog has the keyboard
-    if (prompting_) return PromptKey(key);
+    if (prompt_.Active()) return PromptKey(key);
     const UINT vk = key.virtualKey;
     const bool plain = !key.ctrl && !key.alt;
-    Command command{};
+    ViewerCommand command{};
     if (key.ctrl && vk == kKeyC) return VK_INSERT;  // Ctrl+Insert copies the selection
     if (key.ctrl && vk == kKeyF) command = kFind;
-    else if (plain && vk == VK_F3) command = kFindNext;
-    else if (key.ctrl && vk == kKeyG) command = kGoToLine;
+    else if (plain && vk == VK_F3) command = key.shift ? kFindPrevious : kFindNext;
+    else if (key.ctrl && vk == kKeyG) command = kGoToLinePrompt;
+    else if (key.ctrl && vk == kKeyO) command = kOpenPrompt;
     else if (plain && vk == VK_F5) command = kReload;
     else if (plain && vk == VK_ESCAPE) command = kQuit;
     else return vk;
@@ -153,27 +204,32 @@ UINT ViewerProgram::FilterKey(const KeyPress& key) {
     return 0;
 }
 
-// While the status bar asks for a line number every key belongs to it.
+// While the status bar asks a question every key belongs to it.
 UINT ViewerProgram::PromptKey(const KeyPress& key) {
     if (!key.down) return 0;
     if (key.virtualKey == VK_RETURN) {
-        prompting_ = false;
-        GoToLine();
+        AnswerPrompt();
     } else if (key.virtualKey == VK_ESCAPE) {
-        prompting_ = false;
+        prompt_.Close();
         UpdateStatus();
-    } else if (key.virtualKey == VK_BACKSPACE && !promptDigits_.empty()) {
-        promptDigits_.pop_back();
+    } else if (key.virtualKey == VK_BACKSPACE) {
+        prompt_.Backspace();
         UpdateStatus();
     }
     return 0;
 }
 
+// Typed text goes to an open prompt; a pager key is taken by its character.
 bool ViewerProgram::FilterText(const std::string& ansi) {
-    if (findOpen_ || !prompting_) return false;
-    for (char c : ansi)
-        if (c >= '0' && c <= '9' && promptDigits_.size() < 10) promptDigits_.push_back(c);
-    UpdateStatus();
+    if (findOpen_) return false;
+    if (prompt_.Active()) {
+        prompt_.Type(ansi);
+        UpdateStatus();
+        return true;
+    }
+    const ViewerCommand command = ansi.size() == 1 ? PagerCommand(ansi[0]) : kCommandNone;
+    if (command == kCommandNone) return false;
+    status_.Post(command);
     return true;
 }
 
@@ -199,22 +255,46 @@ void ViewerProgram::RequestQuit() {
 void ViewerProgram::OnCommand(UINT command) {
     switch (command) {
     case kFind: ShowFindDialog(); break;
-    case kFindNext: FindNext(); break;
+    case kFindNext: FindNext(Text("FindString")); break;
+    case kFindPrevious: FindPrevious(); break;
+    case kSearchPrompt: OpenPrompt(PromptKind::Search); break;
+    case kGoToLinePrompt: OpenPrompt(PromptKind::GoToLine); break;
+    case kOpenPrompt: OpenPrompt(PromptKind::Open); break;
+    case kFirstLine: ShowLine(1); break;
+    case kLastLine: ShowLine(int64_t(Number("TotalLines")) + 1); break;
+    case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); break;
+    case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); break;
     case kReload:
         if (!file_.empty()) Open(file_);
         break;
     case kOpenDropped: Open(dropped_); break;
     case kResize: Layout(pendingWidth_, pendingHeight_); break;
-    case kGoToLine:
-        prompting_ = true;
-        promptDigits_.clear();
-        UpdateStatus();
-        break;
+    case kRelayout: PlaceWindows(); break;
     case kSnapshot: WriteNumberedSnapshot(); break;
     case kPlaceFind: PlaceFindDialog(); break;
     case kQuit: PostQuitMessage(0); break;
     default: break;
     }
+}
+
+void ViewerProgram::OpenPrompt(PromptKind kind) {
+    prompt_.Open(kind);
+    UpdateStatus();
+}
+
+void ViewerProgram::AnswerPrompt() {
+    const PromptKind kind = prompt_.Kind();
+    const std::string answer = prompt_.Answer();
+    prompt_.Close();
+    message_.clear();
+    if (answer.empty()) return UpdateStatus();
+    switch (kind) {
+    case PromptKind::GoToLine: ShowLine(std::stoll(answer)); break;
+    case PromptKind::Search: FindNext(answer); break;
+    case PromptKind::Open: Open(AnsiToUtf8(answer)); break;
+    case PromptKind::None: break;
+    }
+    UpdateStatus();
 }
 
 void ViewerProgram::ShowFindDialog() {
@@ -251,20 +331,68 @@ void ViewerProgram::PlaceFindDialog() {
     SetWindowPos(dialog, 0, x, int16_t(view.top + kMargin), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ViewerProgram::FindNext() {
-    const std::string text = Text("FindString");
+// Forward from the selection: past the start of a hit, so that the next one is found.
+void ViewerProgram::FindNext(const std::string& text) {
     if (text.empty()) return ShowFindDialog();
-    if (Number("SelLength") != 0) Report(control_->Set("SelStart", Value(Number("SelStart") + 1)), "F3");
-    if (!Report(control_->Set("FindString", Value(text)), "F3")) return;
-    message_ = Number("SelLength") == 0 ? "\"" + text + "\" not found" : "";
+    if (!loaded_) return;
+    if (Number("SelLength") != 0 && !Set("SelStart", Number("SelStart") + 1, "Find next")) return;
+    Set("FindString", text, "Find next");
     UpdateStatus();
 }
 
-void ViewerProgram::GoToLine() {
-    if (promptDigits_.empty()) return UpdateStatus();
-    const int32_t line = int32_t(std::min(std::stoll(promptDigits_), 0x7FFFFFFFLL));
+// The control searches only forward: the viewer finds the hit before the
+// selection itself, then has the control search from exactly there, which
+// shows the hit as every forward search does.
+void ViewerProgram::FindPrevious() {
+    const std::string text = Text("FindString");
+    if (text.empty()) return ShowFindDialog();
+    if (!loaded_) return;
+    const FileReader file(file_);
+    const ReadAt read = [&file](int64_t offset, char* into, size_t size) { return file.Read(offset, into, size); };
+    const BackwardMatch match = file.Ok() ? FindLastBefore(read, Number("TotalBytes"), text, Number("FindCase") != 0,
+                                                           Number("SelStart"))
+                                          : BackwardMatch{false, 0, true};
+    if (match.readFailed) {
+        message_ = "cannot read '" + file_ + "' to search backwards";
+        std::fprintf(stderr, "kvfd: %s\n", message_.c_str());
+        return UpdateStatus();
+    }
+    if (!match.found) return ShowNotFound(text);
+    if (Set("TopByteOffset", int32_t(match.offset), "Find previous")) Set("FindString", text, "Find previous");
+    UpdateStatus();
+}
+
+// The outcome of every search, whoever started it (F3, the prompt, the dialog).
+void ViewerProgram::OnSearchComplete() {
+    foundStart_ = -1;
+    foundLine_ = 0;
+    if (Number("SelLength") == 0) return ShowNotFound(Text("FindString"));
     message_.clear();
-    Report(control_->Set("TopLineNumber", Value(line)), "line " + promptDigits_);
+    foundStart_ = Number("SelStart");
+    foundLine_ = LineHolding(foundStart_);
+}
+
+void ViewerProgram::ShowNotFound(const std::string& text) {
+    message_ = "\"" + text + "\" not found";
+    MessageBeep(UINT(-1));
+    UpdateStatus();
+}
+
+// Lines from 1; past the end is the last page, as in pagers. A search then
+// starts there (TopByteOffset moves the selection to the line's start), and
+// after the end of the file it starts at the end.
+void ViewerProgram::ShowLine(int64_t line) {
+    const int32_t total = Number("TotalLines");
+    if (!loaded_ || total <= 0) return;
+    message_.clear();
+    if (line > total) {
+        const int32_t lastPage = std::max<int32_t>(1, total - std::max<int32_t>(VisibleRows(), 1) + 1);
+        if (Set("TopByteOffset", Number("TotalBytes"), "Go to the end")) Set("TopLineNumber", lastPage, "Go to the end");
+    } else {
+        const int32_t first = int32_t(std::max<int64_t>(line, 1));
+        if (Set("TopLineNumber", first, "Go to line " + std::to_string(first)))
+            Set("TopByteOffset", Number("TopByteOffset"), "Go to line " + std::to_string(first));
+    }
     UpdateStatus();
 }
 
@@ -289,32 +417,59 @@ void ViewerProgram::WriteNumberedSnapshot() {
 // The form covers the screen; the control fills it above the status bar.
 void ViewerProgram::Layout(int screenWidth, int screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return;
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
     InitDesktop(int16_t(screenWidth), int16_t(screenHeight));
     MoveWindow(form_->Window(), 0, 0, int16_t(screenWidth), int16_t(screenHeight), TRUE16);
+    PlaceWindows();
+}
+
+// The status bar takes the rows its text needs; the control the rest.
+void ViewerProgram::PlaceWindows() {
     RECT client;
     GetClientRect(form_->Window(), &client);
-    const int16_t barHeight = std::min(status_.Height(), client.bottom);
-    MoveWindow(control_->Window(), 0, 0, client.right, int16_t(client.bottom - barHeight), TRUE16);
-    MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight), client.right, barHeight, TRUE16);
-    UpdateStatus();
+    ShowStatus();
+    barHeight_ = std::min(status_.HeightFor(client.right), client.bottom);
+    MoveWindow(control_->Window(), 0, 0, client.right, int16_t(client.bottom - barHeight_), TRUE16);
+    MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
+    ShowStatus();  // the control's new height shows other lines
 }
 
 // ---- The status bar ------------------------------------------------------------
 
 void ViewerProgram::UpdateStatus() {
-    std::string text;
-    if (prompting_) {
-        text = "Go to line: " + promptDigits_ + "_   (Enter: go, Escape: cancel)";
-    } else if (file_.empty()) {
-        text = "No file: drop one on the window";
-    } else if (Number("TotalBytes") == 0 && Text("FileName").empty()) {
-        text = "No file";
-    } else {
-        text = "Top line " + std::to_string(Number("TopLineNumber")) + " of " + std::to_string(Number("TotalLines")) +
-               " | " + std::to_string(Number("TotalBytes")) + " bytes" + SelectionStatus();
-    }
-    if (!message_.empty() && !prompting_) text += " | " + message_;
+    if (!ShowStatus()) return;
+    RECT client;
+    GetClientRect(form_->Window(), &client);
+    // Windows move from the loop, not from inside the event that changed the text.
+    if (status_.HeightFor(client.right) != barHeight_) status_.Post(kRelayout);
+}
+
+bool ViewerProgram::ShowStatus() {
+    const std::string text = StatusLine();
+    if (text == status_.Text()) return false;
     status_.SetText(text);
+    if (transcript_) transcript_->Line("status = " + kvhost::QuoteText(text));
+    return true;
+}
+
+std::string ViewerProgram::StatusLine() {
+    if (prompt_.Active()) return prompt_.Line();
+    std::string text = loaded_ ? ViewStatus() : file_.empty() ? "No file: drop one on the window or press Ctrl+O" : "No file";
+    if (!message_.empty()) text += " | " + message_;
+    return text;
+}
+
+// The lines in view, how far through the file they reach, the size and the selection.
+std::string ViewerProgram::ViewStatus() {
+    const int32_t total = Number("TotalLines");
+    const int32_t bytes = Number("TotalBytes");
+    if (total <= 0) return "Empty file";
+    const int32_t top = std::max<int32_t>(Number("TopLineNumber"), 1);
+    const int32_t last = int32_t(std::clamp<int64_t>(int64_t(top) + VisibleRows() - 1, top, total));
+    const int64_t percent = int64_t(last) * 100 / total;
+    return "Lines " + std::to_string(top) + "-" + std::to_string(last) + " of " + std::to_string(total) + " (" +
+           std::to_string(percent) + "%) | " + std::to_string(bytes) + " bytes" + SelectionStatus();
 }
 
 std::string ViewerProgram::SelectionStatus() {
@@ -326,12 +481,25 @@ std::string ViewerProgram::SelectionStatus() {
     return " | Selection: line " + std::to_string(line) + ", " + std::to_string(length) + " bytes";
 }
 
-void ViewerProgram::RememberFoundLine() {
-    foundStart_ = -1;
-    foundLine_ = 0;
-    if (Number("SelLength") == 0) return;
-    foundStart_ = Number("SelStart");
-    foundLine_ = LineOfOffset(file_, foundStart_);
+// The control names the line of an offset as the top line that TopByteOffset
+// puts there. It is asked with drawing held off, and the view and the
+// selection are put back; the pending paint (a search's) is asked for again.
+int32_t ViewerProgram::LineHolding(int32_t offset) {
+    const int32_t top = Number("TopLineNumber"), start = Number("SelStart"), length = Number("SelLength");
+    const int32_t redraw = Number("SetRedraw");
+    Set("SetRedraw", kRedrawOff, "SetRedraw");
+    int32_t line = 0;
+    if (Set("TopByteOffset", offset, "TopByteOffset")) line = Number("TopLineNumber");
+    Set("TopLineNumber", top, "TopLineNumber");
+    Set("SelStart", start, "SelStart");
+    Set("SelLength", length, "SelLength");
+    Set("SetRedraw", redraw != 0 ? kRedrawOn : kRedrawOff, "SetRedraw");
+    InvalidateRect(control_->Window(), nullptr, FALSE16);
+    return line;
+}
+
+int32_t ViewerProgram::VisibleRows() {
+    return ::VisibleRows(control_->Window(), ControlFrame{Number("BevelSize"), Number("BorderStyle")});
 }
 
 int32_t ViewerProgram::Number(const char* property) {
@@ -342,6 +510,10 @@ int32_t ViewerProgram::Number(const char* property) {
 std::string ViewerProgram::Text(const char* property) {
     Value v;
     return control_ && control_->Get(property, &v).Ok() ? v.text : std::string();
+}
+
+bool ViewerProgram::Set(const char* property, const Value& value, const std::string& what) {
+    return Report(control_->Set(property, value), what);
 }
 
 // False after an error, which goes to the status bar, stderr and the transcript.

@@ -10,6 +10,8 @@
 #include "common/transcript.h"
 #include "view_input.h"
 #include "view_options.h"
+#include "view_prompt.h"
+#include "viewer_command.h"
 
 class ViewerProgram {
 public:
@@ -30,31 +32,48 @@ public:
     FrontendEvents Events();
     // Called with the window title whenever the file changes.
     void OnTitle(std::function<void(const std::string&)> handler) { onTitle_ = std::move(handler); }
+    // How the loop waits between the steps of a drag past the edge: shows
+    // the screen and waits up to `ms` for input. `frameMs` is the shortest
+    // time between two shown frames.
+    void OnDragWait(std::function<void(uint32_t ms)> wait, uint32_t frameMs) {
+        dragWait_ = std::move(wait);
+        frameMs_ = frameMs;
+    }
 
     kvhost::Control* Display() const { return control_; }
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
-    enum Command : UINT { kFind = 1, kFindNext, kReload, kOpenDropped, kResize, kGoToLine, kSnapshot, kQuit, kPlaceFind };
-
     UINT FilterKey(const KeyPress& key);
     UINT PromptKey(const KeyPress& key);
     bool FilterText(const std::string& ansi);
     void Wheel(int clicks);
     void RequestQuit();
     void OnCommand(UINT command);
+    void OpenPrompt(PromptKind kind);
+    void AnswerPrompt();
+    void PaceDragStep(int distance);
 
     void ShowFindDialog();
     void PlaceFindDialog();
-    void FindNext();
-    void GoToLine();
+    void FindNext(const std::string& text);
+    void FindPrevious();
+    void OnSearchComplete();
+    void ShowNotFound(const std::string& text);
+    void ShowLine(int64_t line);
     void WriteNumberedSnapshot();
     void Layout(int screenWidth, int screenHeight);
+    void PlaceWindows();
     void UpdateStatus();
+    bool ShowStatus();  // true when the text changed
+    std::string StatusLine();
+    std::string ViewStatus();
     std::string SelectionStatus();
-    void RememberFoundLine();
+    int32_t LineHolding(int32_t offset);
+    int32_t VisibleRows();
     int32_t Number(const char* property);
     std::string Text(const char* property);
+    bool Set(const char* property, const kvhost::Value& value, const std::string& what);
     bool Report(const kvhost::PropError& error, const std::string& what);
 
     ViewOptions options_;
@@ -63,15 +82,20 @@ private:
     kvhost::Control* control_ = nullptr;
     StatusBar status_;
     std::function<void(const std::string&)> onTitle_;
+    std::function<void(uint32_t)> dragWait_;
+    uint32_t frameMs_ = 16;
+    DWORD lastDragStep_ = 0;
     std::string file_;
+    bool loaded_ = false;        // file_ is open in the control
     std::string message_;        // the last action's outcome, shown after the numbers
     bool findOpen_ = false, quitAfterFind_ = false;
-    bool prompting_ = false;     // Ctrl+G: the status bar asks for a line number
-    std::string promptDigits_;
+    ViewPrompt prompt_;
     std::string dropped_;
     // The line of the last search hit, which LineNumber (the search's start) is not.
     int32_t foundStart_ = -1, foundLine_ = 0;
     int pendingWidth_ = 0, pendingHeight_ = 0;
+    int screenWidth_ = 0, screenHeight_ = 0;
+    int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;     // F12 presses so far
     int placeTries_ = 0;         // kPlaceFind posts before the dialog was there
     bool started_ = false;

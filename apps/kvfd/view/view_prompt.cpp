@@ -1,0 +1,43 @@
+#include "view_prompt.h"
+
+namespace {
+
+constexpr size_t kMaxDigits = 10;
+constexpr size_t kMaxText = 80;   // the control's Find dialog takes no more
+constexpr size_t kMaxPath = 1024;
+
+}  // namespace
+
+void ViewPrompt::Open(PromptKind kind) {
+    kind_ = kind;
+    answer_.clear();
+}
+
+void ViewPrompt::Type(const std::string& ansi) {
+    for (char c : ansi) {
+        const bool control = static_cast<unsigned char>(c) < 0x20;
+        switch (kind_) {
+        case PromptKind::GoToLine:
+            if (c >= '0' && c <= '9' && answer_.size() < kMaxDigits) answer_.push_back(c);
+            break;
+        case PromptKind::Search:
+            if (!control && answer_.size() < kMaxText) answer_.push_back(c);
+            break;
+        case PromptKind::Open:
+            if (!control && answer_.size() < kMaxPath) answer_.push_back(c);
+            break;
+        case PromptKind::None: break;
+        }
+    }
+}
+
+void ViewPrompt::Backspace() {
+    if (!answer_.empty()) answer_.pop_back();
+}
+
+std::string ViewPrompt::Line() const {
+    const char* question = kind_ == PromptKind::GoToLine ? "Go to line: "
+                           : kind_ == PromptKind::Search ? "Search for: "
+                                                         : "Open file: ";
+    return question + answer_ + "_   (Enter: go, Escape: cancel)";
+}

@@ -1,0 +1,25 @@
+// A question in the status bar (a line number, a text to search for, a file
+// to open): while one is open every key belongs to it.
+#pragma once
+#include <string>
+
+enum class PromptKind { None, GoToLine, Search, Open };
+
+class ViewPrompt {
+public:
+    void Open(PromptKind kind);
+    void Close() { kind_ = PromptKind::None; }
+    bool Active() const { return kind_ != PromptKind::None; }
+    PromptKind Kind() const { return kind_; }
+    const std::string& Answer() const { return answer_; }
+
+    // Typed text (Windows ANSI); what the prompt does not accept is left out.
+    void Type(const std::string& ansi);
+    void Backspace();
+    // What the status bar shows while the prompt is open.
+    std::string Line() const;
+
+private:
+    PromptKind kind_ = PromptKind::None;
+    std::string answer_;
+};
