@@ -12,37 +12,13 @@
 #include "control/library_state.h"
 #include "filestore/filestore.h"
 #include "filestore/line_table.h"
+#include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "search/casefold.h"
 #include "search/scan.h"
 
 namespace {
-
-// The search's own buffer: one moveable, zero-filled block for one call.
-class SearchBuffer {
-public:
-    SearchBuffer() : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kSearchChunkSize)) {
-        if (handle_) bytes_ = static_cast<BYTE*>(FarToNative(GlobalLock(handle_)));
-        if (handle_ && !bytes_) Release();
-    }
-    ~SearchBuffer() { Release(); }
-    SearchBuffer(const SearchBuffer&) = delete;
-    SearchBuffer& operator=(const SearchBuffer&) = delete;
-
-    BYTE* Bytes() const { return bytes_; }
-    void Release() {
-        if (!handle_) return;
-        GlobalUnlock(handle_);
-        GlobalFree(handle_);
-        handle_ = 0;
-        bytes_ = nullptr;
-    }
-
-private:
-    HGLOBAL handle_;
-    BYTE* bytes_ = nullptr;
-};
 
 // The control's open file as the scan reads it: positional reads, so no
 // seek precedes a chunk and no other reader's position matters. The record
@@ -132,8 +108,9 @@ bool CharMatches(HCTL control, BYTE fileByte, BYTE patternByte) {
 LONG RunSearch(HCTL control) {
     const ControlRecord* record = Locate(control);
     if (!record || record->FileHandle == HFILE_ERROR) return 0;
-    SearchBuffer buffer;
-    if (!buffer.Bytes()) return ERR_OUT_OF_MEMORY;
+    // The search's own buffer: one moveable, zero-filled block for one call.
+    kv16::LockedBlock buffer(GMEM_MOVEABLE | GMEM_ZEROINIT, kSearchChunkSize);
+    if (!buffer) return ERR_OUT_OF_MEMORY;
 
     RaiseEvent(control, EVENT_SearchRequest);
     const HSZ findString = Locate(control)->FindString;
@@ -156,7 +133,7 @@ LONG RunSearch(HCTL control) {
         current->FindLimit = ApplyRange(*current);
         // A pattern beyond the 16-bit count cannot be compared whole.
         if (length <= 0xFFFF)
-            result = Scan(control, reinterpret_cast<const BYTE*>(pattern), WORD(length), buffer.Bytes());
+            result = Scan(control, reinterpret_cast<const BYTE*>(pattern), WORD(length), buffer.As<BYTE>());
     }
     // A failed read decides nothing: no hit is shown, the search completes
     // as a miss would, and the change reports the error.
@@ -166,6 +143,6 @@ LONG RunSearch(HCTL control) {
     RaiseEvent(control, EVENT_SearchComplete);
     UnlockHostString(findString);
     Locate(control);
-    buffer.Release();
+    buffer.Free();
     return result.readFailed ? ERR_DEVICE_IO : 0;
 }

@@ -121,4 +121,20 @@ TEST_F(DcStateSaverTest, ChangesMadeBesideTheSaverStay) {
     EXPECT_EQ(GetBkColor(dc), RGB(9, 9, 9));
 }
 
+// Colours that the drawing changes by itself come back when kept first.
+TEST_F(DcStateSaverTest, KeptColoursComeBackAfterDrawingChangedThem) {
+    Canvas canvas(4, 4);
+    const HDC dc = canvas.dc();
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(4, 5, 6));
+    {
+        DcStateSaver saver(dc);
+        saver.KeepColors();
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, RGB(255, 255, 255));
+    }
+    EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(dc), RGB(4, 5, 6));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "drawkit/picture.h"
 #include "drawkit/text3d.h"
 #include "kv16/gdi.h"
+#include "kv16/guards.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 
@@ -77,14 +78,17 @@ void DrawTextStyles(HWND owner, HDC dc, int x, int y) {
     RECT panel = MakeRect(x, y + 20, x + 470, y + 240);
     PaintFrame3D(owner, dc, kPanel, &panel);
     HFONT big = CreateFont(-26, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ old = SelectObject(dc, big);
-    const char* const names[5] = {"0 None", "1 Raised", "2 Raised, shaded", "3 Lowered", "4 Lowered, shaded"};
-    for (int style = 0; style < 5; ++style) {
-        RECT line = MakeRect(panel.left + 12, panel.top + 6 + style * 42, panel.right - 8, panel.top + 46 + style * 42);
-        DrawText3D(dc, names[style], -1, &line, DT_SINGLELINE | DT_NOPREFIX, int16_t(style), RGB(90, 90, 90),
-                   LIGHT, RGB(40, 40, 40));
+    {
+        kv16::DcStateSaver saver(dc);
+        saver.Select(big);
+        const char* const names[5] = {"0 None", "1 Raised", "2 Raised, shaded", "3 Lowered", "4 Lowered, shaded"};
+        for (int style = 0; style < 5; ++style) {
+            RECT line =
+                MakeRect(panel.left + 12, panel.top + 6 + style * 42, panel.right - 8, panel.top + 46 + style * 42);
+            DrawText3D(dc, names[style], -1, &line, DT_SINGLELINE | DT_NOPREFIX, int16_t(style), RGB(90, 90, 90),
+                       LIGHT, RGB(40, 40, 40));
+        }
     }
-    SelectObject(dc, old);
     DeleteObject(big);
 }
 
@@ -94,16 +98,18 @@ constexpr COLORREF KEY_COLOR = RGB(255, 0, 255);
 HBITMAP MakeSampleBitmap() {
     HBITMAP bitmap = CreateBitmap(24, 16, 1, 32, nullptr);
     HDC mem = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 24; ++x) {
-            COLORREF c = x < 8 ? RGB(200, 40, 40) : x < 16 ? RGB(40, 160, 40) : RGB(40, 60, 200);
-            if (x == y || x == y + 8) c = RGB(250, 220, 0);
-            if (x < 6 && y < 6) c = KEY_COLOR;
-            SetPixel(mem, int16_t(x), int16_t(y), c);
+    {
+        kv16::DcStateSaver saver(mem);
+        saver.Select(bitmap);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                COLORREF c = x < 8 ? RGB(200, 40, 40) : x < 16 ? RGB(40, 160, 40) : RGB(40, 60, 200);
+                if (x == y || x == y + 8) c = RGB(250, 220, 0);
+                if (x < 6 && y < 6) c = KEY_COLOR;
+                SetPixel(mem, int16_t(x), int16_t(y), c);
+            }
         }
     }
-    SelectObject(mem, old);
     DeleteDC(mem);
     return bitmap;
 }
@@ -128,10 +134,9 @@ void DrawPictureModes(HWND owner, HDC dc, int x, int y) {
         SetBitmapTransparency(shown[i].transparent);
         // The picture rectangle's right and bottom are inclusive for the painter.
         const RECT inside = MakeRect(frame.left, frame.top, frame.right - 1, frame.bottom - 1);
-        const COLORREF text = GetTextColor(dc), bk = GetBkColor(dc);
+        kv16::DcStateSaver saver(dc);
+        saver.KeepColors();
         DrawBitmapInRect(0, dc, bitmap, 0, 0, shown[i].mode, fill, inside);
-        SetTextColor(dc, text);
-        SetBkColor(dc, bk);
     }
     SetBitmapTransparency(0);
     SetTransparentColor(0);
@@ -145,13 +150,15 @@ void DrawSheet(HWND owner, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, INK);
     HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    DrawFrameBlock(owner, dc, 10, 10, 0);
-    DrawFrameBlock(owner, dc, 510, 10, 1);
-    DrawFrameBlock(owner, dc, 10, 270, 2);
-    DrawTextStyles(owner, dc, 510, 270);
-    DrawPictureModes(owner, dc, 10, 540);
-    SelectObject(dc, oldFont);
+    {
+        kv16::DcStateSaver saver(dc);
+        saver.Select(font);
+        DrawFrameBlock(owner, dc, 10, 10, 0);
+        DrawFrameBlock(owner, dc, 510, 10, 1);
+        DrawFrameBlock(owner, dc, 10, 270, 2);
+        DrawTextStyles(owner, dc, 510, 270);
+        DrawPictureModes(owner, dc, 10, 540);
+    }
     DeleteObject(font);
 }
 
@@ -174,12 +181,12 @@ int RunGallery(const CommandLine& line) {
     HDC screen = GetDC(0);
     HDC sheet = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, SHEET_W, SHEET_H);
-    HGDIOBJ oldBitmap = SelectObject(sheet, bitmap);
-
-    DrawSheet(owner, sheet);
-    BitBlt(screen, 0, 0, SHEET_W, SHEET_H, sheet, 0, 0, SRCCOPY);
-
-    SelectObject(sheet, oldBitmap);
+    {
+        kv16::DcStateSaver saver(sheet);
+        saver.Select(bitmap);
+        DrawSheet(owner, sheet);
+        BitBlt(screen, 0, 0, SHEET_W, SHEET_H, sheet, 0, 0, SRCCOPY);
+    }
     DeleteObject(bitmap);
     DeleteDC(sheet);
     ReleaseDC(0, screen);

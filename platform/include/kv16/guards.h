@@ -96,6 +96,12 @@ public:
     int SetStretchMode(int mode) { return Keep(Piece::StretchMode, ::SetStretchBltMode(dc_, mode)); }
     COLORREF SetBkColor(COLORREF c) { return Keep(Piece::BkColor, ::SetBkColor(dc_, c)); }
     COLORREF SetTextColor(COLORREF c) { return Keep(Piece::TextColor, ::SetTextColor(dc_, c)); }
+    // For drawing that changes the colours itself (a transparent picture
+    // leaves its mask colours): the present ones come back at scope end.
+    void KeepColors() {
+        Keep(Piece::TextColor, ::GetTextColor(dc_));
+        Keep(Piece::BkColor, ::GetBkColor(dc_));
+    }
 
 private:
     enum class Piece : uint8_t { Object, Rop2, BkMode, StretchMode, BkColor, TextColor };
