@@ -69,7 +69,7 @@ TEST(KvfdUsage, SubcommandHelpShowsItsUsageAndOptionsAndRunsNothing) {
         {"run - -h", "usage: kvfd run [--host-version V] [--design] [--relocate] SCRIPT|-", {}},
         {"render --help", "usage: kvfd render FILE ...", {"--out", "--size", "--font", "--set", "--design"}},
         {"render /dev/null --out " + ShellQuote(sheet.string()) + " --help", "usage: kvfd render FILE ...", {}},
-        {"view --help", "usage: kvfd view [FILE] ...", {"--font", "--scale", "--size", "--transcript", "--snapshot"}},
+        {"view --help", "usage: kvfd view [FILE] ...", {"--font", "--tabs", "--encoding", "--scale", "--size", "--transcript", "--snapshot"}},
         {"view /dev/null --help", "usage: kvfd view [FILE] ...", {}},
         {"gallery --help", "usage: kvfd gallery --out FILE.png", {"--out"}},
         {"gallery --out " + ShellQuote(sheet.string()) + " --help", "usage: kvfd gallery --out FILE.png", {}},

@@ -157,10 +157,7 @@ int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std
                      const std::filesystem::path& outputDir) {
     kvhost::Host& host = kvhost::Host::Instance();
     std::string error;
-    if (!host.Start(config, &error)) {
-        std::fprintf(stderr, "kvfd: %s\n", error.c_str());
-        return 1;
-    }
+    if (!host.Start(config, &error)) return Fail(error, 1);
     Transcript transcript(out);
     int status;
     {
@@ -197,15 +194,10 @@ int RunScriptCommand(const CommandLine& line) {
     if (script != "-") {
         // A folder opens as a stream that reads nothing, which would run as an empty script.
         std::error_code folderCheck;
-        if (std::filesystem::is_directory(script, folderCheck)) {
-            std::fprintf(stderr, "kvfd: cannot open script %s: Is a directory\n", script.c_str());
-            return 2;
-        }
+        if (std::filesystem::is_directory(script, folderCheck))
+            return Fail("cannot open script " + script + ": Is a directory");
         file.open(script);
-        if (!file) {
-            std::fprintf(stderr, "kvfd: cannot open script %s\n", script.c_str());
-            return 2;
-        }
+        if (!file) return Fail("cannot open script " + script);
         // Input files named in the script are relative to the script's own folder.
         const std::filesystem::path folder = std::filesystem::absolute(script).parent_path();
         std::error_code ec;
