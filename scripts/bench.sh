@@ -40,11 +40,13 @@ log="$files/log.txt"
 head -c 8388608 "$log" >"$files/log8m.txt"
 
 declare -A times peak
-# Runs the command once, adds its wall time in seconds to times[key].
+# Runs the command once, adds its wall time in seconds to times[key]. The
+# output goes to a file: grep stops at the first match when it writes to /dev/null.
+sink="$files/tool.out"
 tool() {
   local key=$1; shift
   local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 || true
+  "$@" >"$sink" 2>&1 || true
   times[$key]+="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN{printf "%.6f", b - a}') "
 }
 # Runs the driver once; its first field is the time, its last the peak KB.
@@ -85,23 +87,23 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 mb() { awk -v k="$1" 'BEGIN{printf "%.0f", k / 1024}'; }
 echo
 echo "page-cached files, medians of $rounds rounds; ratio = control / tool"
-printf '%-34s %9s %9s %9s %9s %9s %9s %8s\n' "work" "control" "wc -l" "ratio" "grep -c" "ratio" "rg -c" "ratio" "peak MB"
+printf '%-36s %8s %8s %6s %8s %6s %8s %6s %8s\n' "work" "control" "wc -l" "ratio" "grep -c" "ratio" "rg -c" "ratio" "peak MB"
 for kind in log short long crlf; do
   c=$(m "load.$kind"); w=$(m "wc.$kind"); g=$(m "grep.$kind"); rr=$(m "rg.$kind")
-  printf '%-34s %9.3f %9.3f %9s %9.3f %9s %9.3f %8s %8s\n' "load $kind" "$c" "$w" "$(ratio "$c" "$w")" \
+  printf '%-36s %8.3f %8.3f %6s %8.3f %6s %8.3f %6s %8s\n' "load $kind" "$c" "$w" "$(ratio "$c" "$w")" \
     "$g" "$(ratio "$c" "$g")" "$rr" "$(ratio "$c" "$rr")" "$(mb "${peak[load.$kind]}")"
 done
 echo
-printf '%-34s %9s %9s %9s %9s %9s %9s %8s\n' "search miss, 1 GiB log" "control" "rg -F" "ratio" "grep -F" "ratio" "rg -iF" "" "peak MB"
+printf '%-36s %8s %8s %6s %8s %6s %8s %6s %8s\n' "search miss, 1 GiB log" "control" "rg -F" "ratio" "grep" "ratio" "rg -iF" "ratio" "peak MB"
 for p in 0 1 2; do
   pat=${patterns[$p]}
   c1=$(m "find1.$p"); c0=$(m "find0.$p"); f=$(m "rgF.$p"); i=$(m "rgiF.$p"); g=$(m "grepF.$p"); gi=$(m "grepiF.$p")
-  printf '%-34s %9.3f %9.3f %9s %9.3f %9s %9s %8s %8s\n' "FindCase 1 \"$pat\"" "$c1" "$f" "$(ratio "$c1" "$f")" \
-    "$g" "$(ratio "$c1" "$g")" "" "" "$(mb "${peak[find1.$p]}")"
-  printf '%-34s %9.3f %9.3f %9s %9.3f %9s %9.3f %8s %8s\n' "FindCase 0 \"$pat\" (vs -F, -iF)" "$c0" "$f" \
+  printf '%-36s %8.3f %8.3f %6s %8.3f %6s %8s %6s %8s\n' "FindCase 1 \"$pat\"" "$c1" "$f" "$(ratio "$c1" "$f")" \
+    "$g" "$(ratio "$c1" "$g")" "-" "-" "$(mb "${peak[find1.$p]}")"
+  printf '%-36s %8.3f %8.3f %6s %8.3f %6s %8.3f %6s %8s\n' "FindCase 0 \"$pat\"" "$c0" "$f" \
     "$(ratio "$c0" "$f")" "$gi" "$(ratio "$c0" "$gi")" "$i" "$(ratio "$c0" "$i")" "$(mb "${peak[find0.$p]}")"
 done
-echo "  (FindCase 0 rows: ratio 1 is against the case-sensitive rg -F, ratio 2 against grep -iF, ratio 3 against rg -iF)"
+echo "  (grep is grep -F for FindCase 1 and grep -iF for FindCase 0; FindCase 0 is set against the case-sensitive rg -F too)"
 echo
 s=$(m steps.small); l=$(m steps.large)
 printf 'Find Next through a hit on every line: %.1f us a step on 8 MB, %.1f us on 1 GiB (ratio %s)\n' \
