@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "search/casefold.h"
@@ -137,6 +138,13 @@ CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseS
         filter.byteClass[k] = ClassOf(pattern[best], caseSensitive);
     }
     return filter;
+}
+
+bool PatternMatches(const BYTE* fileBytes, const BYTE* pattern, LONG count, bool caseSensitive) {
+    if (caseSensitive) return std::memcmp(fileBytes, pattern, size_t(count)) == 0;
+    for (LONG k = 0; k < count; ++k)
+        if (kUpperFold[fileBytes[k]] != kUpperFold[pattern[k]]) return false;
+    return true;
 }
 
 LONG NextCandidate(SimdLevel level, const CandidateFilter& filter, const BYTE* chunk, LONG from, LONG stop) {

@@ -25,6 +25,10 @@ ByteClass ClassOf(BYTE patternByte, bool caseSensitive);
 // Probes at the pattern's rarest bytes in ordinary text.
 CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseSensitive);
 
+// Whether count file bytes equal the pattern's first count bytes, folded
+// to upper case unless case-sensitive.
+bool PatternMatches(const BYTE* fileBytes, const BYTE* pattern, LONG count, bool caseSensitive);
+
 // First position i in [from, stop) whose bytes at i + offset[k] are all in
 // their classes, or stop. Bytes up to stop - 1 + the largest offset must be
 // readable.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "control/class_tables.h"
 #include "control/host_services.h"
@@ -15,6 +16,7 @@
 #include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
+#include "search/block_scan.h"
 #include "search/casefold.h"
 #include "search/scan.h"
 
@@ -65,6 +67,24 @@ LONG ApplyRange(ControlRecord& record) {
     return pastLast ? *pastLast : record.TotalBytes;
 }
 
+// Stretches this long are searched on worker threads, in blocks of this size
+// after a first block that the control's thread searches alone.
+constexpr LONG kLeastParallelStretch = LONG(16) << 20;
+constexpr LONG kFirstBlock = 65536, kBlockBytes = LONG(1) << 20;
+constexpr unsigned kMostSearchThreads = 16;
+
+// Undecided unless the stretch is long and the machine has cores to spare.
+BlockScanResult ScanLargeStretch(const ScanRequest& request, HFILE file) {
+    const int64_t stop = request.findLimit > 0 ? std::min<int64_t>(int64_t(request.findLimit) + 1, request.totalBytes)
+                                               : request.totalBytes;
+    const unsigned threads = std::min(std::thread::hardware_concurrency(), kMostSearchThreads);
+    if (threads < 2 || stop - request.start < kLeastParallelStretch || request.patternLength > kLongestBlockPattern)
+        return {BlockScanOutcome::Undecided, 0};
+    const BlockScanRequest blocks{file,          request.pattern, request.patternLength, request.caseSensitive,
+                                  request.start, LONG(stop),      request.totalBytes};
+    return ScanInBlocks(blocks, threads, kFirstBlock, kBlockBytes);
+}
+
 ScanResult Scan(HCTL control, const BYTE* pattern, WORD length, BYTE* buffer) {
     const ControlRecord& record = *Locate(control);
     // A negative start (the selection is never set so from outside) counts
@@ -75,6 +95,8 @@ ScanResult Scan(HCTL control, const BYTE* pattern, WORD length, BYTE* buffer) {
                         std::max<LONG>(record.SelStart, 0),
                         record.TotalBytes,
                         record.FindLimit};
+    const BlockScanResult inBlocks = ScanLargeStretch(request, record.FileHandle);
+    if (inBlocks.outcome != BlockScanOutcome::Undecided) return {inBlocks.outcome == BlockScanOutcome::Found, inBlocks.offset};
     ControlFileSource source(control);
     return ScanForward(request, source, buffer);
 }

@@ -27,11 +27,7 @@ Pattern MakePattern(const ScanRequest& request) {
 
 // fileBytes[0, count) against the pattern from patternIndex on.
 bool MatchesAt(const Pattern& pattern, const BYTE* fileBytes, LONG patternIndex, LONG count) {
-    const BYTE* expected = pattern.bytes + patternIndex;
-    if (pattern.caseSensitive) return std::memcmp(fileBytes, expected, size_t(count)) == 0;
-    for (LONG k = 0; k < count; ++k)
-        if (kUpperFold[fileBytes[k]] != kUpperFold[expected[k]]) return false;
-    return true;
+    return PatternMatches(fileBytes, pattern.bytes + patternIndex, count, pattern.caseSensitive);
 }
 
 enum class ChunkOutcome { Match, CutByEdge, Exhausted, PastLimit };

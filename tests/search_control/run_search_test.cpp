@@ -2,6 +2,7 @@
 // file, the selection, the view and the events afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ TEST_F(RunSearchTest, MatchesAcrossAndBeyondTheFirstChunk) {
     EXPECT_EQ(Selection(), std::make_pair(int32_t(across), 10));
     ASSERT_TRUE(Find("needle-two").Ok());
     EXPECT_EQ(Selection(), std::make_pair(int32_t(beyond), 10));
+}
+
+// A stretch long enough for the worker threads gives the chunk rule's hits:
+// the first one at or after the start, under either case rule, or none.
+TEST_F(RunSearchTest, LongStretchesGiveTheFirstMatchInRange) {
+    std::string file;
+    while (file.size() < (size_t(20) << 20)) file += std::string(99, '.') + "\n";
+    const size_t first = (size_t(17) << 20) + 3, second = (size_t(19) << 20) + 50;
+    file.replace(first, 6, "NEEDLE");
+    file.replace(second, 6, "needle");
+    Show(file);
+    ASSERT_TRUE(Find("needle").Ok());
+    EXPECT_EQ(Selection(), std::make_pair(int32_t(first), 6));
+    Select(int32_t(first) + 1);
+    ASSERT_TRUE(Find("needle", 1).Ok());
+    EXPECT_EQ(Selection(), std::make_pair(int32_t(second), 6));
+    Select(0);
+    ASSERT_TRUE(Find("absent").Ok());
+    EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
 
 // A line longer than a chunk still gets scanned to its end, once.

@@ -1,0 +1,139 @@
+#include "search/block_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kv16/kernel.h"
+#include "search/candidate_filter.h"
+
+namespace {
+
+constexpr LONG kWorkerBufferBytes = 65536;
+static_assert(kWorkerBufferBytes >= 2 * kLongestBlockPattern);
+
+struct FreeBuffer {
+    void operator()(BYTE* p) const { std::free(p); }
+};
+using WorkerBuffer = std::unique_ptr<BYTE, FreeBuffer>;
+
+enum class BlockEnd { None, Match, Failed };
+struct BlockResult {
+    BlockEnd end = BlockEnd::None;
+    LONG offset = 0;
+};
+
+class BlockSearch {
+public:
+    BlockSearch(const BlockScanRequest& request, LONG firstBlock, LONG blockBytes)
+        : r_(request), filter_(MakeCandidateFilter(request.pattern, request.length, request.caseSensitive)),
+          level_(ActiveSimdLevel()), stop_(std::min<int64_t>(request.stop, int64_t(request.totalBytes) - request.length + 1)),
+          firstBlock_(firstBlock), blockBytes_(blockBytes) {
+        const int64_t candidates = std::max<int64_t>(0, stop_ - r_.start);
+        blocks_ = candidates <= firstBlock_ ? (candidates > 0 ? 1 : 0)
+                                             : 1 + (candidates - firstBlock_ + blockBytes_ - 1) / blockBytes_;
+        results_.resize(size_t(blocks_));
+    }
+
+    LONG Blocks() const { return LONG(blocks_); }
+
+    // Block k's candidates, [Begin(k), Begin(k + 1)) clipped to the stop.
+    LONG Begin(int64_t k) const {
+        const int64_t at = k == 0 ? r_.start : int64_t(r_.start) + firstBlock_ + (k - 1) * blockBytes_;
+        return LONG(std::min<int64_t>(at, stop_));
+    }
+
+    void Search(LONG k, BYTE* buffer) {
+        results_[size_t(k)] = SearchBlock(Begin(k), Begin(k + 1), buffer);
+        if (results_[size_t(k)].end != BlockEnd::None) {
+            LONG seen = decided_.load();
+            while (k < seen && !decided_.compare_exchange_weak(seen, k)) {
+            }
+        }
+    }
+
+    // Claims blocks in order until none is left or one before them decided.
+    void Work(BYTE* buffer) {
+        for (;;) {
+            const LONG k = next_.fetch_add(1);
+            if (k >= blocks_ || k > decided_.load()) return;
+            Search(k, buffer);
+        }
+    }
+
+    bool DecidedAtFirst() const { return blocks_ == 0 || results_[0].end != BlockEnd::None; }
+
+    BlockScanResult Result(BYTE* buffer) const {
+        for (const BlockResult& result : results_) {
+            if (result.end == BlockEnd::Match) return {BlockScanOutcome::Found, result.offset};
+            if (result.end == BlockEnd::Failed) return {BlockScanOutcome::Undecided, 0};
+        }
+        // A miss holds only for a file that ends where it was indexed.
+        return ReadFileAt(r_.file, r_.totalBytes, buffer, 1) == 0 ? BlockScanResult{BlockScanOutcome::NotFound, 0}
+                                                                   : BlockScanResult{BlockScanOutcome::Undecided, 0};
+    }
+
+private:
+    // The first match among candidates [begin, end): each read holds the
+    // candidates it can verify whole, the next read starts after them.
+    BlockResult SearchBlock(LONG begin, LONG end, BYTE* buffer) const {
+        for (LONG at = begin; at < end;) {
+            const LONG wanted = LONG(std::min<int64_t>(kWorkerBufferBytes, int64_t(end) - at + r_.length - 1));
+            if (ReadFileAt(r_.file, at, buffer, wanted) != wanted) return {BlockEnd::Failed, 0};
+            const LONG candidates = wanted - r_.length + 1;
+            for (LONG i = 0;; ++i) {
+                i = NextCandidate(level_, filter_, buffer, i, candidates);
+                if (i >= candidates) break;
+                if (PatternMatches(buffer + i, r_.pattern, r_.length, r_.caseSensitive)) return {BlockEnd::Match, at + i};
+            }
+            at += candidates;
+        }
+        return {};
+    }
+
+    const BlockScanRequest& r_;
+    const CandidateFilter filter_;
+    const SimdLevel level_;
+    const LONG stop_;
+    const int64_t firstBlock_, blockBytes_;
+    int64_t blocks_ = 0;
+    std::vector<BlockResult> results_;
+    std::atomic<LONG> next_{1};
+    std::atomic<LONG> decided_{INT32_MAX};
+};
+
+WorkerBuffer NewWorkerBuffer() {
+    return WorkerBuffer(static_cast<BYTE*>(std::aligned_alloc(64, size_t(kWorkerBufferBytes))));
+}
+
+}  // namespace
+
+BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, LONG firstBlock, LONG blockBytes) {
+    if (request.length < 1 || request.length > kLongestBlockPattern || firstBlock < 1 || blockBytes < 1)
+        return {BlockScanOutcome::Undecided, 0};
+    BlockSearch search(request, firstBlock, blockBytes);
+    WorkerBuffer buffer = NewWorkerBuffer();
+    if (!buffer) return {BlockScanOutcome::Undecided, 0};
+    if (search.Blocks() > 0) search.Search(0, buffer.get());
+    if (!search.DecidedAtFirst()) {
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads && LONG(t) < search.Blocks(); ++t) {
+            try {
+                // A worker without a buffer claims nothing; the others take its blocks.
+                workers.emplace_back([&search] {
+                    if (WorkerBuffer own = NewWorkerBuffer()) search.Work(own.get());
+                });
+            } catch (const std::system_error&) {
+                break;  // fewer threads: the others claim the blocks
+            }
+        }
+        search.Work(buffer.get());
+        for (std::thread& worker : workers) worker.join();
+    }
+    return search.Result(buffer.get());
+}

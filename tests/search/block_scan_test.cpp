@@ -1,0 +1,156 @@
+// The search in blocks on worker threads against the byte-by-byte chunk
+// rule on the same bytes: every vector level, one thread and several, tiny
+// blocks so that matches straddle block and read edges; and what leaves it
+// undecided (a failed or short read, a file that grew before a miss).
+#include "search/block_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "filestore/scan_testing.h"
+#include "kv16/kernel.h"
+#include "memory_scan_source.h"
+#include "search/casefold.h"
+#include "search/scan_reference.h"
+#include "simd_levels.h"
+#include "test_temp_path.h"
+
+namespace {
+
+class FileOnDisk {
+public:
+    FileOnDisk(const std::string& name, const std::string& bytes) : path_(TestTempPath(name)) {
+        std::ofstream(path_, std::ios::binary) << bytes;
+        file_ = _lopen(path_.c_str(), OF_READ | OF_SHARE_DENY_NONE);
+    }
+    ~FileOnDisk() {
+        if (file_ != HFILE_ERROR) _lclose(file_);
+        std::remove(path_.c_str());
+    }
+    HFILE Handle() const { return file_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    HFILE file_ = HFILE_ERROR;
+};
+
+BlockScanRequest RequestFor(const FileOnDisk& file, const std::string& content, const std::string& pattern,
+                            bool caseSensitive, LONG start, LONG findLimit) {
+    const LONG total = LONG(content.size());
+    const LONG stop = findLimit > 0 ? std::min<LONG>(findLimit + 1, total) : total;
+    return {file.Handle(), reinterpret_cast<const BYTE*>(pattern.data()), LONG(pattern.size()), caseSensitive,
+            start, stop, total};
+}
+
+class BlockScan : public ::testing::TestWithParam<std::tuple<SimdLevel, unsigned>> {
+protected:
+    void SetUp() override {
+        FaultReset();
+        SetSimdLevelForTesting(std::get<0>(GetParam()));
+    }
+    void TearDown() override {
+        ResetSimdLevelForTesting();
+        FaultReset();
+    }
+};
+
+TEST_P(BlockScan, FindsWhatTheChunkRuleFinds) {
+    const unsigned threads = std::get<1>(GetParam());
+    std::mt19937 random(threads);
+    const std::string letters = "aA\xE4\xC4 b\n";
+    std::vector<BYTE> buffer = std::vector<BYTE>(size_t(kSearchChunkSize));
+    int found = 0, runs = 0;
+    for (size_t size : {size_t(5), size_t(3000), size_t(70000)}) {
+        std::string content(size, ' ');
+        for (char& c : content) c = letters[random() % letters.size()];
+        FileOnDisk file("blocks", content);
+        ASSERT_NE(file.Handle(), HFILE_ERROR);
+        for (int run = 0; run < 60; ++run, ++runs) {
+            std::string pattern;
+            for (size_t k = 1 + random() % 6; k > 0; --k) pattern += letters[random() % letters.size()];
+            const bool caseSensitive = random() % 2;
+            const LONG start = LONG(random() % size);
+            const LONG limit = random() % 3 == 0 ? LONG(random() % size) : 0;
+            const LONG firstBlock = LONG(1 + random() % 50), blockBytes = LONG(1 + random() % 700);
+            const BlockScanResult got =
+                ScanInBlocks(RequestFor(file, content, pattern, caseSensitive, start, limit), threads, firstBlock,
+                             blockBytes);
+            MemoryScanSource source(content);
+            const ScanRequest request{reinterpret_cast<const BYTE*>(pattern.data()), WORD(pattern.size()),
+                                      caseSensitive, start, LONG(size), limit};
+            const ScanResult want = ScanForwardReference(request, source, buffer.data());
+            SCOPED_TRACE(testing::Message() << "size " << size << " run " << run << " pattern length "
+                                            << pattern.size() << " start " << start << " limit " << limit);
+            ASSERT_NE(got.outcome, BlockScanOutcome::Undecided) << "a file that reads alike is decided";
+            ASSERT_EQ(got.outcome == BlockScanOutcome::Found, want.found);
+            if (want.found) {
+                EXPECT_EQ(got.offset, want.offset);
+                ++found;
+            }
+        }
+    }
+    EXPECT_GT(found, runs / 4);
+    EXPECT_LT(found, runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndThreads, BlockScan,
+                         ::testing::Combine(::testing::ValuesIn(LevelsOfThisCpu()), ::testing::Values(1u, 2u, 5u)),
+                         [](const auto& info) {
+                             return LevelName({std::get<0>(info.param), info.index}) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// Each case disturbs a search that would miss (or hit late) and expects the
+// blocks to leave the decision to the chunk rule.
+struct Disturbance {
+    const char* name;
+    void (*apply)(const std::string& path);
+};
+
+void FailARead(const std::string&) { FaultFailRead(3); }
+void ShortenARead(const std::string&) { FaultShortRead(2, 1); }
+void Grow(const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "needle"; }
+void Shrink(const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 5000), 0); }
+
+class BlockScanDisturbed : public ::testing::TestWithParam<Disturbance> {
+protected:
+    void TearDown() override { FaultReset(); }
+};
+
+TEST_P(BlockScanDisturbed, LeavesTheSearchUndecided) {
+    const std::string content(20000, 'x');
+    FileOnDisk file(std::string("disturbed_") + GetParam().name, content);
+    GetParam().apply(file.Path());
+    const BlockScanResult got = ScanInBlocks(RequestFor(file, content, "needle", true, 0, 0), 3, 100, 1000);
+    EXPECT_EQ(got.outcome, BlockScanOutcome::Undecided);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, BlockScanDisturbed,
+                         ::testing::Values(Disturbance{"failedRead", FailARead}, Disturbance{"shortRead", ShortenARead},
+                                           Disturbance{"grown", Grow}, Disturbance{"shrunk", Shrink}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A match in the first block is found without another read: no thread
+// works for a near hit.
+TEST(BlockScanNearHit, TakesOneRead) {
+    std::string content(100000, 'x');
+    content.replace(50, 6, "needle");
+    FileOnDisk file("near", content);
+    struct Counter {
+        static void Hook(HFILE, unsigned, void* user) { ++*static_cast<unsigned*>(user); }
+    };
+    unsigned reads = 0;
+    SetReadHook(&Counter::Hook, &reads);
+    const BlockScanResult got = ScanInBlocks(RequestFor(file, content, "needle", true, 0, 0), 4, 1000, 1000);
+    SetReadHook(nullptr, nullptr);
+    EXPECT_EQ(got.outcome, BlockScanOutcome::Found);
+    EXPECT_EQ(got.offset, 50);
+    EXPECT_EQ(reads, 1u);
+}
+
+}  // namespace
