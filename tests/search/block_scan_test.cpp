@@ -13,6 +13,7 @@
 
 #include "filestore/scan_testing.h"
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 #include "memory_scan_source.h"
 #include "search/casefold.h"
 #include "search/scan_reference.h"
