@@ -24,9 +24,10 @@ POINT OnScreen(POINT pt) {
 
 }  // namespace
 
+// A maximised window keeps its place.
 void BeginCaptionDrag(HWND hwnd, POINT pt) {
     Window* w = Find(hwnd);
-    if (!w) return;
+    if (!w || (w->style & WS_MAXIMIZE)) return;
     drag = CaptionDrag{hwnd, OnScreen(pt), w->rect};
 }
 

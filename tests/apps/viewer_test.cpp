@@ -665,10 +665,13 @@ TEST_F(ViewerPictures, FindDialogOpensClearOfTheHitAndMovesByItsCaption) {
     ASSERT_GE(hit.right - hit.left, 6 * 5) << "the selected word is not to be seen";
     EXPECT_GT(hit.y, bottom + 80) << "the hit is in the middle rows, below the dialog";
 
-    // Now drag the caption 150 px left and 100 px down, then take another picture.
+    // Now drag the form's caption (the form fills the screen and stays), then
+    // the dialog's caption 150 px left and 100 px down, and take another picture.
     const int grabX = caption.left + 60, grabY = top + 8;
     const std::string lines = ReadFile(Transcript());
-    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {"key ctrl+f sleep 0.8", "sleep 0.2 mousemove" + At(grabX, grabY) +
+    const std::string dragForm = "mousemove" + At(300, 10) + " mousedown 1 sleep 0.1 mousemove" + At(200, 120) +
+                                 " sleep 0.1 mouseup 1 sleep 0.3";
+    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {dragForm, "key ctrl+f sleep 0.8", "sleep 0.2 mousemove" + At(grabX, grabY) +
                                            " sleep 0.2 mousedown 1 sleep 0.1 mousemove" + At(grabX - 70, grabY + 50) +
                                            " sleep 0.1 mousemove" + At(grabX - 150, grabY + 100) +
                                            " sleep 0.2 mouseup 1 sleep 0.3 key F12 sleep 0.4 key Escape sleep 0.3"},

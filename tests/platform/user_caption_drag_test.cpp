@@ -47,13 +47,22 @@ TEST_F(CaptionDrag, WindowFollowsThePointerAndHearsWhereItWent) {
     EXPECT_EQ(Rect().left, r.left);
 }
 
-TEST_F(CaptionDrag, PressAndReleaseInPlaceDoesNotMove) {
-    Script(window, InputKind::MouseDown, 40, kCaptionY);
-    Script(window, InputKind::MouseUp, 40, kCaptionY);
-    PumpMessages();
-    EXPECT_EQ(Rect().left, 100);
-    EXPECT_EQ(Rect().top, 80);
-    EXPECT_TRUE(Got(window, WM_MOVE).empty());
+TEST_F(CaptionDrag, InPlaceOrMaximisedTheWindowStays) {
+    struct Case {
+        const char* what;
+        bool maximised;
+        int16_t dx, dy;
+    } cases[] = {{"pressed and released in place", false, 0, 0}, {"maximised", true, 60, 40}};
+    for (const Case& c : cases) {
+        if (c.maximised) SetWindowLong(window, GWL_STYLE, LONG(DWORD(GetWindowLong(window, GWL_STYLE)) | WS_MAXIMIZE));
+        Script(window, InputKind::MouseDown, 40, kCaptionY);
+        Script(window, InputKind::MouseMove, int16_t(40 + c.dx), int16_t(kCaptionY + c.dy));
+        Script(window, InputKind::MouseUp, int16_t(40 + c.dx), int16_t(kCaptionY + c.dy));
+        PumpMessages();
+        EXPECT_EQ(Rect().left, 100) << c.what;
+        EXPECT_EQ(Rect().top, 80) << c.what;
+        EXPECT_TRUE(Got(window, WM_MOVE).empty()) << c.what;
+    }
 }
 
 // The pointer counts only on the screen (640 x 480), so the pressed point of

@@ -84,6 +84,9 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
 
     form_ = host.CreateForm(screenWidth, screenHeight, "kvfd");
     if (!form_) return *error = "cannot create the form", false;
+    // The form fills the screen: maximised, its caption does not move it.
+    const HWND formWindow = form_->Window();
+    SetWindowLong(formWindow, GWL_STYLE, LONG(DWORD(GetWindowLong(formWindow, GWL_STYLE)) | WS_MAXIMIZE));
     std::vector<std::pair<std::string, Value>> saved = {{"FontName", Value(options_.fontFace)},
                                                         {"FontSize", Value(int32_t(options_.fontPoints))}};
     for (const auto& [name, value] : ViewerControlLook(options_)) saved.emplace_back(name, Value(int32_t(value)));
