@@ -170,6 +170,23 @@ protected:
     }
 
     std::string Log() { return ReadFile(folder_ / "viewer.log"); }
+
+    // The viewer on `file` with a transcript, its window found by the title
+    // and given the keyboard, the pointer over the text.
+    struct Session {
+        std::unique_ptr<Background> viewer;
+        std::string window, transcript;
+    };
+    void Launch(const std::filesystem::path& file, std::vector<std::string> args, Session* s) {
+        s->transcript = (folder_ / "transcript.txt").string();
+        args.insert(args.begin(), {file.string(), "--transcript", s->transcript});
+        s->viewer = StartViewer(args);
+        s->window = WindowOf("kvfd - " + file.filename().string());
+        ASSERT_FALSE(s->window.empty()) << Log();
+        ASSERT_EQ(X("windowfocus --sync " + s->window + " mousemove --window " + s->window + " 320 200 sleep 0.3").status,
+                  0);
+    }
+    const std::vector<std::string> kFullSize = {"--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
     // The viewer ends by itself (Escape was its last key) and exits 0.
     void ExpectQuit(Background& viewer) {
         int status = -1;
@@ -368,23 +385,18 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
 // Go to line: 0 is line 1, past the end is the last page (never an error),
 // and a search starts from the line gone to, in the dialog and with n and N.
 TEST_F(ViewerUnderXvfb, GoToLineBoundsAndSearchFromTheLineGoneTo) {
-    const std::filesystem::path file = WriteLines(folder_, {30, 321, 450});
-    const std::string transcript = (folder_ / "transcript.txt").string();
-    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                               "--transcript", transcript});
-    const std::string window = WindowOf("kvfd - viewer.txt");
-    ASSERT_FALSE(window.empty()) << Log();
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3"
-                " key ctrl+g type 0").status, 0);
+    Session run;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_, {30, 321, 450}), kFullSize, &run));
+    ASSERT_EQ(X("key ctrl+g type 0").status, 0);
     ASSERT_EQ(X("key Return sleep 0.2 key ctrl+g type 99999").status, 0);
     ASSERT_EQ(X("key Return sleep 0.2 key ctrl+g type 100").status, 0);
     ASSERT_EQ(X("key Return sleep 0.2 key ctrl+f sleep 0.8 type needle").status, 0);
     ASSERT_EQ(X("key Return sleep 0.4 key Escape sleep 0.4 type n").status, 0);
     ASSERT_EQ(X("sleep 0.3 type NNN").status, 0);
     ASSERT_EQ(X("sleep 0.4 key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
 
-    const std::string lines = ReadFile(transcript);
+    const std::string lines = ReadFile(run.transcript);
     SCOPED_TRACE(lines);
     EXPECT_EQ(lines.find("error "), std::string::npos);
     const std::vector<std::string> texts = StatusTexts(lines);
@@ -406,18 +418,14 @@ TEST_F(ViewerUnderXvfb, GoToLineBoundsAndSearchFromTheLineGoneTo) {
 // Find Next in the dialog with a text that is nowhere: the same message as
 // F3 gives, and a beep.
 TEST_F(ViewerUnderXvfb, FindNextInTheDialogSaysNotFound) {
-    const std::filesystem::path file = WriteLines(folder_);
-    const std::string transcript = (folder_ / "transcript.txt").string();
-    auto viewer = StartViewer({file.string(), "--transcript", transcript});
-    const std::string window = WindowOf("kvfd - viewer.txt");
-    ASSERT_FALSE(window.empty()) << Log();
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3"
-                " key ctrl+f sleep 0.8").status, 0);
+    Session run;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), {}, &run));
+    ASSERT_EQ(X("key ctrl+f sleep 0.8").status, 0);
     ASSERT_EQ(X("type absent").status, 0);
     ASSERT_EQ(X("key Return sleep 0.4 key Escape sleep 0.3 key F3 sleep 0.3 key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
 
-    const std::string lines = ReadFile(transcript);
+    const std::string lines = ReadFile(run.transcript);
     SCOPED_TRACE(lines);
     const size_t complete = lines.find("event SearchComplete");
     ASSERT_NE(complete, std::string::npos);
@@ -432,22 +440,17 @@ TEST_F(ViewerUnderXvfb, FindNextInTheDialogSaysNotFound) {
 
 // The keys of pagers: G and g, b and space, / with Escape and with Enter, q.
 TEST_F(ViewerUnderXvfb, PagerKeys) {
-    const std::filesystem::path file = WriteLines(folder_);
-    const std::string transcript = (folder_ / "transcript.txt").string();
-    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                               "--transcript", transcript});
-    const std::string window = WindowOf("kvfd - viewer.txt");
-    ASSERT_FALSE(window.empty()) << Log();
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3 type G").status,
-              0);
+    Session run;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), kFullSize, &run));
+    ASSERT_EQ(X("type G").status, 0);
     ASSERT_EQ(X("sleep 0.2 type b").status, 0);
     ASSERT_EQ(X("sleep 0.2 key space sleep 0.2 type g").status, 0);
     ASSERT_EQ(X("sleep 0.2 type /ab").status, 0);
     ASSERT_EQ(X("sleep 0.2 key Escape sleep 0.2 type /needle").status, 0);
     ASSERT_EQ(X("key Return sleep 0.3 type q").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
 
-    const std::string lines = ReadFile(transcript);
+    const std::string lines = ReadFile(run.transcript);
     SCOPED_TRACE(lines);
     const std::vector<std::string> texts = StatusTexts(lines);
     const size_t end = NextWith(texts, 0, "of 500 (100%)");
@@ -493,19 +496,15 @@ TEST_F(ViewerUnderXvfb, SearchBackwardsFindsWhatAByteByByteScanFinds) {
     std::vector<long> expectedLines;
     for (long p : expected) expectedLines.push_back(1 + std::count(bytes.begin(), bytes.begin() + p, '\n'));
 
-    const std::string transcript = (folder_ / "transcript.txt").string();
-    auto viewer = StartViewer({file.string(), "--transcript", transcript});
-    const std::string window = WindowOf("kvfd - mixed.log");
-    ASSERT_FALSE(window.empty()) << Log();
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3 type /needle")
-                  .status,
-              0);
+    Session run;
+    ASSERT_NO_FATAL_FAILURE(Launch(file, {}, &run));
+    ASSERT_EQ(X("type /needle").status, 0);
     ASSERT_EQ(X("key Return sleep 0.3 type G").status, 0);
     ASSERT_EQ(X("sleep 0.3 key shift+F3 sleep 0.3 type NNNN").status, 0);
     ASSERT_EQ(X("sleep 0.5 key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
 
-    const std::string lines = ReadFile(transcript);
+    const std::string lines = ReadFile(run.transcript);
     SCOPED_TRACE(lines);
     std::vector<long> found = SelectedLines(StatusTexts(lines));
     ASSERT_FALSE(found.empty());
@@ -518,15 +517,12 @@ TEST_F(ViewerUnderXvfb, SearchBackwardsFindsWhatAByteByByteScanFinds) {
 // A drag held a few pixels below the control scrolls a few lines, not the
 // whole file: the viewer paces the control's auto-scroll.
 TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
-    const std::filesystem::path file = WriteLines(folder_);
-    const std::string transcript = (folder_ / "transcript.txt").string();
-    const std::string snapshot = (folder_ / "shot.png").string();
-    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                               "--transcript", transcript, "--snapshot", snapshot});
-    const std::string window = WindowOf("kvfd - viewer.txt");
-    ASSERT_FALSE(window.empty()) << Log();
-    const std::string w = " --window " + window + " ";
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w + "320 200 sleep 0.3 key F12 sleep 0.5").status, 0);
+    Session run;
+    std::vector<std::string> args = kFullSize;
+    args.insert(args.end(), {"--snapshot", (folder_ / "shot.png").string()});
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), args, &run));
+    const std::string w = " --window " + run.window + " ";
+    ASSERT_EQ(X("key F12 sleep 0.5").status, 0);
     // The control ends where the status bar's shadow line is; its client area
     // ends a horizontal scroll bar above that.
     Picture before;
@@ -538,9 +534,9 @@ TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
                 std::to_string(below) + " sleep 1 mouseup 1 sleep 0.3 key Escape")
                   .status,
               0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
 
-    const std::string lines = ReadFile(transcript);
+    const std::string lines = ReadFile(run.transcript);
     SCOPED_TRACE(lines);
     const long top = FinalValues(lines)["TopLineNumber"];
     EXPECT_GT(top, 1) << "the drag scrolled";
