@@ -1,6 +1,6 @@
 // The fallback font when no font file can be opened: 5x7 glyphs in columns
 // (bit 0 = top row) drawn into 8x16 cells, rows doubled.
-#include "gdi_internal.h"
+#include "gdi_text.h"
 
 namespace kv16::gdi {
 namespace {

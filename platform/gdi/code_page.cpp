@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gdi_internal.h"
+#include "gdi_text.h"
 
 namespace kv16::gdi {
 namespace {

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_metafile.h"
 
 namespace kv16::gdi {
 

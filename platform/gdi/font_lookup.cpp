@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "gdi_internal.h"
+#include "gdi_text.h"
 
 namespace kv16::gdi {
 namespace {

@@ -6,7 +6,9 @@
 #include <map>
 #include <optional>
 
-#include "gdi_internal.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_text.h"
 #include "kv16/testing.h"
 
 namespace kv16::gdi {

@@ -1,7 +1,10 @@
 // Icons: 32x32 ARGB images drawn with their fully transparent pixels left out.
 #include <algorithm>
 
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_painting.h"
 
 using namespace kv16::gdi;
 

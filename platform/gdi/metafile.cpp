@@ -2,7 +2,9 @@
 // replays them through the target DC's own mapping.
 #include <vector>
 
-#include "gdi_internal.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_metafile.h"
 
 using namespace kv16;
 using namespace kv16::gdi;

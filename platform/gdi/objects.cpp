@@ -4,7 +4,11 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_metafile.h"
+#include "gdi_text.h"
 #include "kv16/testing.h"
 
 namespace kv16::gdi {

@@ -1,5 +1,6 @@
 // Minimal palettes: selection is tracked, colours are never mapped.
-#include "gdi_internal.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
 
 using namespace kv16::gdi;
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "window_dc.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 

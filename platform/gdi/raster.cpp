@@ -1,5 +1,9 @@
 // Rectangles, frames, lines and single pixels.
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_painting.h"
+#include "gdi_metafile.h"
 
 using namespace kv16;
 using namespace kv16::gdi;

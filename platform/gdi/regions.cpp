@@ -1,7 +1,8 @@
 // Region objects and the clip region of a DC.
 #include <algorithm>
 
-#include "gdi_internal.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
 
 using namespace kv16;
 using namespace kv16::gdi;

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "frontend_state.h"
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "window_dc.h"
 #include "kv16/screen.h"
 
 namespace kv16::gdi {

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "gdi_objects.h"
+#include "gdi_dc.h"
+#include "gdi_painting.h"
 
 namespace kv16::gdi {
 

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "gdi_surface.h"
+#include "gdi_dc.h"
+#include "gdi_painting.h"
+#include "gdi_metafile.h"
+#include "gdi_text.h"
 
 using namespace kv16;
 using namespace kv16::gdi;
