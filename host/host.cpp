@@ -96,6 +96,10 @@ bool Host::Start(const HostConfig& config, std::string* error) {
     std::vector<FARPTR> classes;
     if (!ReadModelInfo(s.module.getModelInfo(config.hostVersion), &s.classInfo.infoVersion, &classes, error))
         return false;
+    // A program may end without Stop; the forms, the module's session and
+    // the strings then go at exit, before the platform's heap is checked.
+    static const bool stopAtExit = std::atexit([] { Host::Instance().Stop(); }) == 0;
+    (void)stopAtExit;
     s.running = true;  // registration calls back into the host
     if (!s.module.initCC(config.hostVersion, config.designMode ? FALSE16 : TRUE16) || !s.classRegistered) {
         s.running = false;

@@ -14,6 +14,12 @@ echo "== relocation stress =="
 (cd build && KVFD_HOST_RELOCATE=1 ctest --output-on-failure -j"$jobs" -L relocate)
 echo "== sanitizers =="
 scripts/build.sh build-asan -DKVFD_SANITIZE=ON -DKVFD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs")
+# Leak checking on: the host and the platform give everything back at exit
+# and forget what nobody freed, so a block, string or object that leaks is
+# reported with the stack that made it. The suppressions name only system
+# libraries.
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+(cd build-asan && ctest --output-on-failure -j"$jobs")
 echo "== sanitizers with relocation stress =="
-(cd build-asan && KVFD_HOST_RELOCATE=1 ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L relocate)
+(cd build-asan && KVFD_HOST_RELOCATE=1 ctest --output-on-failure -j"$jobs" -L relocate)

@@ -28,9 +28,26 @@ struct Heap {
     size_t liveUserBlocks = 0;
 };
 
-// Never destroyed: other objects may still free their blocks during exit.
+Heap* heap = nullptr;
+bool heapForgotten = false;
+
+// At exit the kernel frees its own blocks and forgets the rest: a block that
+// its owner never freed is then unreachable native memory, which the leak
+// checker reports with the stack of its GlobalAlloc. Frees that still come
+// during exit find an empty heap.
+void ForgetHeapAtExit() {
+    for (auto& [handle, block] : heap->blocks)
+        if (block.system) std::free(block.data);
+    delete heap;
+    heap = new Heap;
+    heapForgotten = true;
+}
+
 Heap& TheHeap() {
-    static Heap* heap = new Heap;
+    if (!heap) {
+        heap = new Heap;
+        if (!heapForgotten) std::atexit(&ForgetHeapAtExit);
+    }
     return *heap;
 }
 

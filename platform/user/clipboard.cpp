@@ -10,7 +10,12 @@
 
 namespace kv16::user {
 namespace {
+void FreeAll(struct Clipboard& c);
+
+// Gives its blocks back at exit, before the heap forgets what is left.
 struct Clipboard {
+    Clipboard() { GlobalSize(0); }  // makes the heap first, so that it goes last
+    ~Clipboard() { FreeAll(*this); }
     bool open = false;
     HWND openedBy = 0;
     HWND owner = 0;

@@ -1,5 +1,6 @@
 #include "control/data_segment.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "kv16/kernel.h"
@@ -9,10 +10,24 @@ HGLOBAL segmentHandle = 0;
 FARPTR segmentBase = 0;
 }  // namespace
 
+namespace {
+// The segment lives as long as the module: released when the module is
+// unloaded or the program exits, so that a leak checker sees only blocks
+// that nobody frees.
+void ReleaseDataSegment() {
+    if (!segmentHandle) return;
+    GlobalUnlock(segmentHandle);
+    GlobalFree(segmentHandle);
+    segmentHandle = 0;
+    segmentBase = 0;
+}
+}  // namespace
+
 bool CreateDataSegment() {
     if (segmentHandle) return true;
     segmentHandle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, kDataSegmentBytes);
     if (!segmentHandle) return false;
+    std::atexit(&ReleaseDataSegment);
     segmentBase = GlobalLock(segmentHandle);
     return segmentBase != 0;
 }

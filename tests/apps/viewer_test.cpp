@@ -155,7 +155,12 @@ protected:
     std::unique_ptr<Background> StartViewer(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {kKvfd, "view"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Background>(argv, std::vector<std::string>{"DISPLAY=" + display_, "WAYLAND_DISPLAY="},
+        // The desktop layer's X libraries are unloaded before the leak check,
+        // which then cannot name or suppress what they keep; the viewer's
+        // own code is the control's and the host's, checked in every other test.
+        return std::make_unique<Background>(argv,
+                                            std::vector<std::string>{"DISPLAY=" + display_, "WAYLAND_DISPLAY=",
+                                                                     "ASAN_OPTIONS=detect_leaks=0"},
                                             (folder_ / "viewer.log").string());
     }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "kv16/kernel.h"
@@ -17,20 +18,21 @@ protected:
     void SetUp() override { StartHost(); }
     // A text in a block of the caller's, as the module passes it.
     FARPTR CallerText(const std::string& text) {
-        block_ = GlobalAlloc(GHND, DWORD(text.size() + 1));
-        const FARPTR far = GlobalLock(block_);
+        const HGLOBAL block = GlobalAlloc(GHND, DWORD(text.size() + 1));
+        blocks_.push_back(block);
+        const FARPTR far = GlobalLock(block);
         std::memcpy(FarToNative(far), text.c_str(), text.size() + 1);
         return far;
     }
     void TearDown() override {
-        if (block_) GlobalFree(block_);
+        for (HGLOBAL block : blocks_) GlobalFree(block);
         HostTest::TearDown();
     }
     static std::string TextOf(FARPTR far) {
         const char* p = static_cast<const char*>(FarToNative(far));
         return p ? p : "<null>";
     }
-    HGLOBAL block_ = 0;
+    std::vector<HGLOBAL> blocks_;
 };
 
 TEST_F(HostStrings, NewStringIsACopyOfTheCallersText) {
@@ -62,8 +64,6 @@ TEST_F(HostStrings, EmptyAndHighBytesSurviveTheCopy) {
         const HSZ hsz = CallService(HS_NewHostString, {1, CallerText(text)});
         EXPECT_EQ(TextOf(CallService(HS_HostStringText, {hsz})), text);
         CallService(HS_FreeHostString, {hsz});
-        GlobalFree(block_);
-        block_ = 0;
     }
 }
 
