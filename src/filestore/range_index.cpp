@@ -1,27 +1,15 @@
 #include "filestore/range_index.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
 
 #include "filestore/line_feed_scan.h"
+#include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
 
 namespace {
-
-// Each worker's read buffer: 64 KB, 64-byte aligned (the kernel's copy is
-// several times slower into a misaligned one), freed when the worker ends.
-constexpr LONG kWorkerBufferBytes = 65536;
-struct FreeBuffer {
-    void operator()(BYTE* p) const { std::free(p); }
-};
-using WorkerBuffer = std::unique_ptr<BYTE, FreeBuffer>;
-
-WorkerBuffer NewWorkerBuffer() {
-    return WorkerBuffer(static_cast<BYTE*>(std::aligned_alloc(64, size_t(kWorkerBufferBytes))));
-}
 
 // Reads the range piece by piece; `scan` sees each piece with its offset and
 // returns false to stop. False when a read failed or came short.

@@ -3,24 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
 #include "search/candidate_filter.h"
 
 namespace {
 
-constexpr LONG kWorkerBufferBytes = 65536;
 static_assert(kWorkerBufferBytes >= 2 * kLongestBlockPattern);
-
-struct FreeBuffer {
-    void operator()(BYTE* p) const { std::free(p); }
-};
-using WorkerBuffer = std::unique_ptr<BYTE, FreeBuffer>;
 
 enum class BlockEnd { None, Match, Failed };
 struct BlockResult {
@@ -106,10 +100,6 @@ private:
     std::atomic<LONG> next_{1};
     std::atomic<LONG> decided_{INT32_MAX};
 };
-
-WorkerBuffer NewWorkerBuffer() {
-    return WorkerBuffer(static_cast<BYTE*>(std::aligned_alloc(64, size_t(kWorkerBufferBytes))));
-}
 
 }  // namespace
 

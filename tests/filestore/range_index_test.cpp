@@ -14,11 +14,11 @@
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "loaded_control.h"
+#include "opened_temp_file.h"
 #include "simd_levels.h"
 
 namespace {
 
-using filestoretest::TempPath;
 
 // Entries 2 .. N + 1 of the line table (the starts after each line feed)
 // and the longest line that ends with one.
@@ -37,24 +37,6 @@ PlainIndex IndexOf(const std::string& bytes) {
         }
     return index;
 }
-
-class OpenFile {
-public:
-    OpenFile(const std::string& name, const std::string& bytes) : path_(TempPath(name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-        file_ = _lopen(path_.c_str(), OF_READ | OF_SHARE_DENY_NONE);
-    }
-    ~OpenFile() {
-        if (file_ != HFILE_ERROR) _lclose(file_);
-        std::remove(path_.c_str());
-    }
-    HFILE Handle() const { return file_; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-    HFILE file_ = HFILE_ERROR;
-};
 
 // Line feeds every `spacing` bytes on average (1: all line feeds), plus one
 // on each side of every range edge for `parts` ranges.
@@ -89,7 +71,7 @@ TEST_P(RangeIndex, GivesThePlainIndex) {
             SCOPED_TRACE(testing::Message() << "size " << size << " spacing " << spacing);
             const std::string bytes = RandomFile(random, size, spacing, parts);
             const PlainIndex want = IndexOf(bytes);
-            OpenFile file("ranges", bytes);
+            OpenedTempFile file("ranges", bytes);
             ASSERT_NE(file.Handle(), HFILE_ERROR);
             std::vector<FileRange> ranges = SplitFile(LONG(size), parts);
             ASSERT_EQ(ranges.size(), std::min<size_t>(parts, size));
@@ -142,7 +124,7 @@ TEST_P(RangeDisturbance, MakesTheRangesGiveWay) {
     const Disturbance& d = GetParam();
     std::string bytes(300000, 'y');
     for (size_t i = 50; i < bytes.size(); i += 1000) bytes[i] = '\n';
-    OpenFile file(std::string("disturbed_") + d.name, bytes);
+    OpenedTempFile file(std::string("disturbed_") + d.name, bytes);
     std::vector<FileRange> ranges = SplitFile(LONG(bytes.size()), 4);
     LONG lineFeeds = 0;
     if (d.duringCount) {

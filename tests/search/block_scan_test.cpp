@@ -17,30 +17,13 @@
 #include "memory_scan_source.h"
 #include "search/casefold.h"
 #include "search/scan_reference.h"
+#include "opened_temp_file.h"
 #include "simd_levels.h"
 #include "test_temp_path.h"
 
 namespace {
 
-class FileOnDisk {
-public:
-    FileOnDisk(const std::string& name, const std::string& bytes) : path_(TestTempPath(name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-        file_ = _lopen(path_.c_str(), OF_READ | OF_SHARE_DENY_NONE);
-    }
-    ~FileOnDisk() {
-        if (file_ != HFILE_ERROR) _lclose(file_);
-        std::remove(path_.c_str());
-    }
-    HFILE Handle() const { return file_; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-    HFILE file_ = HFILE_ERROR;
-};
-
-BlockScanRequest RequestFor(const FileOnDisk& file, const std::string& content, const std::string& pattern,
+BlockScanRequest RequestFor(const OpenedTempFile& file, const std::string& content, const std::string& pattern,
                             bool caseSensitive, LONG start, LONG findLimit) {
     const LONG total = LONG(content.size());
     const LONG stop = findLimit > 0 ? std::min<LONG>(findLimit + 1, total) : total;
@@ -69,7 +52,7 @@ TEST_P(BlockScan, FindsWhatTheChunkRuleFinds) {
     for (size_t size : {size_t(5), size_t(3000), size_t(70000)}) {
         std::string content(size, ' ');
         for (char& c : content) c = letters[random() % letters.size()];
-        FileOnDisk file("blocks", content);
+        OpenedTempFile file("blocks", content);
         ASSERT_NE(file.Handle(), HFILE_ERROR);
         for (int run = 0; run < 60; ++run, ++runs) {
             std::string pattern;
@@ -125,7 +108,7 @@ protected:
 
 TEST_P(BlockScanDisturbed, LeavesTheSearchUndecided) {
     const std::string content(20000, 'x');
-    FileOnDisk file(std::string("disturbed_") + GetParam().name, content);
+    OpenedTempFile file(std::string("disturbed_") + GetParam().name, content);
     GetParam().apply(file.Path());
     const BlockScanResult got = ScanInBlocks(RequestFor(file, content, "needle", true, 0, 0), 3, 100, 1000);
     EXPECT_EQ(got.outcome, BlockScanOutcome::Undecided);
@@ -141,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, BlockScanDisturbed,
 TEST(BlockScanNearHit, TakesOneRead) {
     std::string content(100000, 'x');
     content.replace(50, 6, "needle");
-    FileOnDisk file("near", content);
+    OpenedTempFile file("near", content);
     struct Counter {
         static void Hook(HFILE, unsigned, void* user) { ++*static_cast<unsigned*>(user); }
     };

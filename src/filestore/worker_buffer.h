@@ -1,0 +1,20 @@
+// The read buffer of one worker thread of a load or a search: 64 KB,
+// 64-byte aligned (the kernel's copy is several times slower into a
+// misaligned one), freed when the worker is done with it.
+#pragma once
+#include <cstdlib>
+#include <memory>
+
+#include "kv16/types.h"
+
+constexpr LONG kWorkerBufferBytes = 65536;
+
+struct FreeWorkerBuffer {
+    void operator()(BYTE* p) const { std::free(p); }
+};
+using WorkerBuffer = std::unique_ptr<BYTE, FreeWorkerBuffer>;
+
+// Empty when the memory cannot be had.
+inline WorkerBuffer NewWorkerBuffer() {
+    return WorkerBuffer(static_cast<BYTE*>(std::aligned_alloc(64, size_t(kWorkerBufferBytes))));
+}
