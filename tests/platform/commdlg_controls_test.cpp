@@ -17,6 +17,7 @@ struct EditCase {
     std::vector<UINT> keys;
     const char* after;  // typed text
     const char* expected;
+    UINT codePage = kCodePageAnsi;  // in UTF-8 the keys step over whole characters
 };
 
 TEST_F(FindDialogTest, EditBoxEditingKeys) {
@@ -30,9 +31,16 @@ TEST_F(FindDialogTest, EditBoxEditingKeys) {
         {"end after home", "abc", {VK_HOME, VK_END}, "d", "abcd"},
         {"delete at the end", "abc", {VK_DELETE}, "", "abc"},
         {"right at the end", "ab", {VK_RIGHT}, "c", "abc"},
+        {"UTF-8 backspace", "a\xC3\xA9", {}, "\b", "a", CP_UTF8},
+        {"UTF-8 left then backspace", "\xE2\x82\xAC\xC3\xA9", {VK_LEFT}, "\b", "\xC3\xA9", CP_UTF8},
+        {"UTF-8 delete after home", "\xF0\x9F\x98\x80z", {VK_HOME, VK_DELETE}, "", "z", CP_UTF8},
+        {"UTF-8 right then type", "\xD0\x96\xD0\x96", {VK_HOME, VK_RIGHT}, "x", "\xD0\x96x\xD0\x96", CP_UTF8},
+        {"UTF-8: a bad byte is a character", "a\xFF\xA9", {}, "\b\b", "a", CP_UTF8},
+        {"Windows ANSI backspace takes one byte", "a\xC3\xA9", {}, "\b", "a\xC3"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetActiveCodePage(c.codePage));
         ASSERT_NE(Open(kControlFlags, "old text"), 0);
         Type(c.typed);
         for (UINT vk : c.keys) Key(vk);
@@ -42,28 +50,6 @@ TEST_F(FindDialogTest, EditBoxEditingKeys) {
         DestroyWindow(dialog);
     }
     EXPECT_EQ(BeepCount(), 0u);
-}
-
-// In UTF-8 the caret and the erasing keys step over whole characters.
-TEST_F(FindDialogTest, EditBoxStepsByCharacterInUtf8) {
-    ASSERT_TRUE(SetActiveCodePage(CP_UTF8));
-    const EditCase cases[] = {
-        {"backspace", "a\xC3\xA9", {}, "\b", "a"},
-        {"left then backspace", "\xE2\x82\xAC\xC3\xA9", {VK_LEFT}, "\b", "\xC3\xA9"},
-        {"delete after home", "\xF0\x9F\x98\x80z", {VK_HOME, VK_DELETE}, "", "z"},
-        {"right then type", "\xD0\x96\xD0\x96", {VK_HOME, VK_RIGHT}, "x", "\xD0\x96x\xD0\x96"},
-        {"a bad byte is a character", "a\xFF\xA9", {}, "\b\b", "a"},
-    };
-    for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_NE(Open(kControlFlags, "old text"), 0);
-        Type(c.typed);
-        for (UINT vk : c.keys) Key(vk);
-        ScriptText(c.after);
-        RunLoop();
-        EXPECT_EQ(EditText(Item(IDC_FIND_WHAT)), c.expected);
-        DestroyWindow(dialog);
-    }
 }
 
 TEST_F(FindDialogTest, EditSelectsAllWhenItGetsTheFocus) {
