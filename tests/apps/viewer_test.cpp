@@ -191,6 +191,13 @@ protected:
         ASSERT_EQ(X("windowfocus --sync " + s->window + " mousemove --window " + s->window + " 320 200 sleep 0.3").status,
                   0);
     }
+    // xdotool commands in turn (`type` takes every word after it, so it ends
+    // a step); the last one quits the viewer. Gives the transcript.
+    void Play(Session& run, const std::vector<std::string>& steps, std::string* transcript) {
+        for (const std::string& step : steps) ASSERT_EQ(X(step).status, 0) << step;
+        ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
+        *transcript = ReadFile(run.transcript);
+    }
     const std::vector<std::string> kFullSize = {"--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
     // The viewer ends by itself (Escape was its last key) and exits 0.
     void ExpectQuit(Background& viewer) {
@@ -392,16 +399,15 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
 TEST_F(ViewerUnderXvfb, GoToLineBoundsAndSearchFromTheLineGoneTo) {
     Session run;
     ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_, {30, 321, 450}), kFullSize, &run));
-    ASSERT_EQ(X("key ctrl+g type 0").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.2 key ctrl+g type 99999").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.2 key ctrl+g type 100").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.2 key ctrl+f sleep 0.8 type needle").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.4 key Escape sleep 0.4 type n").status, 0);
-    ASSERT_EQ(X("sleep 0.3 type NNN").status, 0);
-    ASSERT_EQ(X("sleep 0.4 key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
-
-    const std::string lines = ReadFile(run.transcript);
+    std::string lines;
+    ASSERT_NO_FATAL_FAILURE(Play(run, {"key ctrl+g type 0",
+                                        "key Return sleep 0.2 key ctrl+g type 99999",
+                                        "key Return sleep 0.2 key ctrl+g type 100",
+                                        "key Return sleep 0.2 key ctrl+f sleep 0.8 type needle",
+                                        "key Return sleep 0.4 key Escape sleep 0.4 type n",
+                                        "sleep 0.3 type NNN",
+                                        "sleep 0.4 key Escape"},
+                             &lines));
     SCOPED_TRACE(lines);
     EXPECT_EQ(lines.find("error "), std::string::npos);
     const std::vector<std::string> texts = StatusTexts(lines);
@@ -425,12 +431,11 @@ TEST_F(ViewerUnderXvfb, GoToLineBoundsAndSearchFromTheLineGoneTo) {
 TEST_F(ViewerUnderXvfb, FindNextInTheDialogSaysNotFound) {
     Session run;
     ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), {}, &run));
-    ASSERT_EQ(X("key ctrl+f sleep 0.8").status, 0);
-    ASSERT_EQ(X("type absent").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.4 key Escape sleep 0.3 key F3 sleep 0.3 key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
-
-    const std::string lines = ReadFile(run.transcript);
+    std::string lines;
+    ASSERT_NO_FATAL_FAILURE(Play(run, {"key ctrl+f sleep 0.8",
+                                        "type absent",
+                                        "key Return sleep 0.4 key Escape sleep 0.3 key F3 sleep 0.3 key Escape"},
+                             &lines));
     SCOPED_TRACE(lines);
     const size_t complete = lines.find("event SearchComplete");
     ASSERT_NE(complete, std::string::npos);
@@ -447,15 +452,14 @@ TEST_F(ViewerUnderXvfb, FindNextInTheDialogSaysNotFound) {
 TEST_F(ViewerUnderXvfb, PagerKeys) {
     Session run;
     ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), kFullSize, &run));
-    ASSERT_EQ(X("type G").status, 0);
-    ASSERT_EQ(X("sleep 0.2 type b").status, 0);
-    ASSERT_EQ(X("sleep 0.2 key space sleep 0.2 type g").status, 0);
-    ASSERT_EQ(X("sleep 0.2 type /ab").status, 0);
-    ASSERT_EQ(X("sleep 0.2 key Escape sleep 0.2 type /needle").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.3 type q").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
-
-    const std::string lines = ReadFile(run.transcript);
+    std::string lines;
+    ASSERT_NO_FATAL_FAILURE(Play(run, {"type G",
+                                        "sleep 0.2 type b",
+                                        "sleep 0.2 key space sleep 0.2 type g",
+                                        "sleep 0.2 type /ab",
+                                        "sleep 0.2 key Escape sleep 0.2 type /needle",
+                                        "key Return sleep 0.3 type q"},
+                             &lines));
     SCOPED_TRACE(lines);
     const std::vector<std::string> texts = StatusTexts(lines);
     const size_t end = NextWith(texts, 0, "of 500 (100%)");
@@ -503,13 +507,12 @@ TEST_F(ViewerUnderXvfb, SearchBackwardsFindsWhatAByteByByteScanFinds) {
 
     Session run;
     ASSERT_NO_FATAL_FAILURE(Launch(file, {}, &run));
-    ASSERT_EQ(X("type /needle").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.3 type G").status, 0);
-    ASSERT_EQ(X("sleep 0.3 key shift+F3 sleep 0.3 type NNNN").status, 0);
-    ASSERT_EQ(X("sleep 0.5 key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
-
-    const std::string lines = ReadFile(run.transcript);
+    std::string lines;
+    ASSERT_NO_FATAL_FAILURE(Play(run, {"type /needle",
+                                        "key Return sleep 0.3 type G",
+                                        "sleep 0.3 key shift+F3 sleep 0.3 type NNNN",
+                                        "sleep 0.5 key Escape"},
+                             &lines));
     SCOPED_TRACE(lines);
     std::vector<long> found = SelectedLines(StatusTexts(lines));
     ASSERT_FALSE(found.empty());

@@ -18,6 +18,7 @@ enum ViewerCommand : UINT {
     kReload,
     kOpenDropped,
     kResize,
+    kRelayout,  // the status bar needs another height
     kSnapshot,
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
     kQuit,
