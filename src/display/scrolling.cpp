@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "control/class_tables.h"
+#include "control/class_indices.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "display/line_format.h"

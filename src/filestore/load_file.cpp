@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/class_tables.h"
+#include "control/class_indices.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "filestore/filestore.h"

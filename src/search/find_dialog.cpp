@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "control/class_tables.h"
+#include "control/class_indices.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "kv16/commdlg.h"

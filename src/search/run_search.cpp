@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "control/class_tables.h"
+#include "control/class_indices.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "filestore/filestore.h"
