@@ -31,10 +31,18 @@ constexpr std::array<COLORREF, SYSCOLOR_COUNT> kDefaultScheme = {
 };
 std::array<COLORREF, SYSCOLOR_COUNT> colors = kDefaultScheme;
 HBRUSH ctlColorBrush = 0;
+COLORREF ctlColorBrushColor = 0;
 
 bool BrushHasColor(HBRUSH brush, COLORREF color) {
     LOGBRUSH lb{};
     return brush && GetObject(brush, int16_t(sizeof lb), &lb) == int16_t(sizeof lb) && lb.lbColor == color;
+}
+
+// The kept brush goes when its colour does. A handle that no longer shows
+// the colour it was made with belongs to someone else after a GDI reset.
+void ReleaseCtlColorBrush() {
+    if (BrushHasColor(ctlColorBrush, ctlColorBrushColor)) DeleteObject(ctlColorBrush);
+    ctlColorBrush = 0;
 }
 }  // namespace
 
@@ -63,6 +71,7 @@ void SetSysColors(int count, const int* indices, const COLORREF* values) {
 
 void ResetSysColors() {
     ResetColors();
+    ReleaseCtlColorBrush();
     InvalidateRect(0, nullptr, TRUE16);
 }
 
@@ -72,6 +81,10 @@ void ResetSysColors() {
 HBRUSH GetDefaultCtlColorBrush(HDC) {
     const COLORREF window = colors[COLOR_WINDOW];
     if (window == RGB(255, 255, 255)) return HBRUSH(GetStockObject(WHITE_BRUSH));
-    if (!BrushHasColor(ctlColorBrush, window)) ctlColorBrush = CreateSolidBrush(window);
+    if (!BrushHasColor(ctlColorBrush, window)) {
+        ReleaseCtlColorBrush();
+        ctlColorBrush = CreateSolidBrush(window);
+        ctlColorBrushColor = window;
+    }
     return ctlColorBrush;
 }

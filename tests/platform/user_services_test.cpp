@@ -108,3 +108,18 @@ TEST_F(Services, DefaultCtlColorSetsTheDcAndLendsAWindowBrush) {
         EXPECT_LE(GdiLiveObjects(), before + 1);
     }
 }
+
+TEST_F(Services, TheLentWindowBrushIsReplacedNotPiledUpWhenTheColourChanges) {
+    HWND top = TopLevel();
+    const size_t base = GdiLiveObjects();
+    HDC dc = GetDC(top);
+    for (COLORREF window : {RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)}) {
+        const int index = COLOR_WINDOW;
+        SetSysColors(1, &index, &window);
+        DefWindowProc(top, WM_CTLCOLOR, dc, 0);
+        EXPECT_EQ(GdiLiveObjects(), base + 1) << "one kept brush";
+    }
+    ReleaseDC(top, dc);
+    ResetSysColors();
+    EXPECT_EQ(GdiLiveObjects(), base) << "the default scheme needs no brush of its own";
+}

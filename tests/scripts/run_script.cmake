@@ -1,15 +1,21 @@
 # Runs one session script through `kvfd run` and compares the transcript
-# with SCRIPT.expected beside it (and the exit status with the first line
-# "# exit N" of the script, 0 by default).
+# with SCRIPT.expected beside it (and the exit status with a first line
+# "# exit N" of the script, 0 by default). A line "# kvfd run OPTIONS"
+# among the first two gives the options (--host-version, --design, ...).
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 get_filename_component(name ${SCRIPT} NAME_WE)
 file(MAKE_DIRECTORY ${WORKDIR})
 set(expected_status 0)
-file(STRINGS ${SCRIPT} first LIMIT_COUNT 1)
-if(first MATCHES "^# exit ([0-9]+)")
-  set(expected_status ${CMAKE_MATCH_1})
-endif()
-execute_process(COMMAND ${KVFD} run ${SCRIPT}
+set(options "")
+file(STRINGS ${SCRIPT} head LIMIT_COUNT 2)
+foreach(line IN LISTS head)
+  if(line MATCHES "^# exit ([0-9]+)")
+    set(expected_status ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^# kvfd run (.*)$")
+    separate_arguments(options UNIX_COMMAND "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+execute_process(COMMAND ${KVFD} run ${options} ${SCRIPT}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(WRITE ${WORKDIR}/${name}.out "${out}")

@@ -17,8 +17,8 @@ constexpr int kDefaultFormWidth = 640, kDefaultFormHeight = 480;
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(Transcript& transcript, std::filesystem::path outputDir)
-    : transcript_(transcript), outputDir_(std::move(outputDir)) {
+ScriptRunner::ScriptRunner(Transcript& transcript, std::filesystem::path outputDir, std::FILE* errors)
+    : transcript_(transcript), outputDir_(std::move(outputDir)), errors_(errors) {
     SetFrontendHooks({.idle = InstallDialogAndHelpHooks(transcript_),
                       .beep = [this](UINT) { transcript_.Line(BeepLine()); }});
     kvhost::Host::Instance().SetEventObserver(
@@ -66,7 +66,7 @@ void ScriptRunner::ScriptError(const ScriptLine& line, const std::string& messag
 
 void ScriptRunner::Note(const ScriptLine& line, const std::string& message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "kvfd: line %d: %s\n", line.number, message.c_str());
+    std::fprintf(errors_, "kvfd: line %d: %s\n", line.number, message.c_str());
 }
 
 kvhost::Form* ScriptRunner::EnsureForm() {
@@ -154,14 +154,17 @@ void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
 }
 
 int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
-                     const std::filesystem::path& outputDir) {
+                     const std::filesystem::path& outputDir, std::FILE* errors) {
     kvhost::Host& host = kvhost::Host::Instance();
     std::string error;
-    if (!host.Start(config, &error)) return Fail(error, 1);
+    if (!host.Start(config, &error)) {
+        std::fprintf(errors, "kvfd: %s\n", error.c_str());
+        return 1;
+    }
     Transcript transcript(out);
     int status;
     {
-        ScriptRunner runner(transcript, outputDir);
+        ScriptRunner runner(transcript, outputDir, errors);
         status = runner.Run(script);
     }
     host.Stop();

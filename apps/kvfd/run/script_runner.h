@@ -24,8 +24,9 @@ struct ScriptLine {
 
 class ScriptRunner {
 public:
-    // Relative output paths (snapshots) are taken from `outputDir`.
-    ScriptRunner(Transcript& transcript, std::filesystem::path outputDir);
+    // Relative output paths (snapshots) are taken from `outputDir`; script
+    // errors are written to `errors`.
+    ScriptRunner(Transcript& transcript, std::filesystem::path outputDir, std::FILE* errors = stderr);
     ~ScriptRunner();
     // Runs every line; returns the exit status (0, 1 after a FAIL, 2 after a script error).
     int Run(std::istream& script);
@@ -69,6 +70,7 @@ private:
 
     Transcript& transcript_;
     std::filesystem::path outputDir_;
+    std::FILE* errors_;
     kvhost::Form* form_ = nullptr;
     kvhost::Control* current_ = nullptr;
     // By control object, so that a new control of a destroyed one's name starts without handlers.
@@ -82,10 +84,10 @@ private:
 
 // Starts the host with `config`, runs `script` with its transcript on `out`
 // and stops the host: what `kvfd run` does after reading its options, for
-// callers in the same process (tests, fuzz drivers). Returns the exit status
-// (1 when the host does not start).
+// callers in the same process (tests, fuzz drivers). Script errors go to
+// `errors`. Returns the exit status (1 when the host does not start).
 int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
-                     const std::filesystem::path& outputDir);
+                     const std::filesystem::path& outputDir, std::FILE* errors = stderr);
 
 // `kvfd run [--host-version V] [--design] [--relocate] SCRIPT|-`.
 extern const Subcommand kRunCommand;

@@ -1,0 +1,50 @@
+// libFuzzer target: the fuzzer's bytes choose the script through the same
+// grammar as the seeded generator, so every input is a valid script; a
+// failed session check aborts, as a crash would.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "script_session.h"
+#include "seeded_scripts.h"
+
+namespace {
+
+class ProvidedChoices : public kvfuzz::ChoiceSource {
+public:
+    explicit ProvidedChoices(FuzzedDataProvider& data) : data_(data) {}
+    uint32_t Below(uint32_t n) override { return data_.ConsumeIntegralInRange<uint32_t>(0, n - 1); }
+    bool Exhausted() const override { return data_.remaining_bytes() == 0; }
+
+private:
+    FuzzedDataProvider& data_;
+};
+
+std::filesystem::path outputDir;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    outputDir = std::filesystem::temp_directory_path() / ("kvfd_libfuzzer_" + std::to_string(getpid()));
+    std::filesystem::create_directories(outputDir);
+    std::filesystem::current_path(kvfuzz::ScriptFolder());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    FuzzedDataProvider data(bytes, size);
+    ProvidedChoices choices(data);
+    const kvhost::HostConfig config = kvfuzz::ChooseConfig(choices);
+    const std::string script =
+        kvfuzz::GenerateScript(kvfuzz::VocabularyFor(config), choices, kvfuzz::kCommandsPerScript);
+    const kvfuzz::SessionResult r = kvfuzz::RunSession(script, config, outputDir);
+    if (!r.fault.empty() || kvfuzz::IsSyntaxError(r.errors)) {
+        std::fprintf(stderr, "kvfd fuzz: %s%s\n%s", r.fault.c_str(), r.errors.c_str(),
+                     kvfuzz::ReproductionText(script, config).c_str());
+        std::abort();
+    }
+    return 0;
+}
