@@ -145,7 +145,7 @@ void DestroyControl(Control& control) {
     if (ControlState* c = FindControl(handle)) {
         DestroyControlWindow(*c);
         FreeStoredStrings(handle);
-        if (c->font) DeleteObject(c->font);
+        DeleteFonts(*c);
     }
     FreeRecord(handle);
     s.controls.erase(handle);

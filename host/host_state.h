@@ -19,6 +19,9 @@ struct ControlState {
     HWND window = 0;
     std::map<int, Value> standard;
     HFONT font = 0;
+    // Fonts replaced while a DC still had them selected (a handler that sets
+    // a font property inside the control's paint); deleted once free.
+    std::vector<HFONT> retiredFonts;
     int eventDepth = 0;  // handlers of this control's events now running
 };
 

@@ -34,6 +34,8 @@ PropError SetStandard(ControlState& c, const PropertyInfo& p, const Value& value
 PropError GetStandard(ControlState& c, const PropertyInfo& p, Value* out);
 // Makes the font of the Font* values and gives it to the window.
 void ApplyFont(ControlState& c);
+// Deletes the control's font and the replaced ones, as its window goes.
+void DeleteFonts(ControlState& c);
 int StandardInt(const ControlState& c, int code);
 std::string StandardText(const ControlState& c, int code);
 

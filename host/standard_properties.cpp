@@ -123,9 +123,18 @@ void ApplyFont(ControlState& c) {
                                   BYTE(StandardInt(c, SP_FontStrikethru) != 0), 0, 0, 0, 0, 0,
                                   StandardText(c, SP_FontName).c_str());
     SendMessage(c.window, WM_SETFONT, font, TRUE16);
-    // The old font goes only once the control holds the new one.
-    if (c.font) DeleteObject(c.font);
+    // The old font goes only once the control holds the new one, and only
+    // once no DC has it selected.
+    if (c.font) c.retiredFonts.push_back(c.font);
     c.font = font;
+    std::erase_if(c.retiredFonts, [](HFONT f) { return DeleteObject(f) != 0; });
+}
+
+void DeleteFonts(ControlState& c) {
+    for (HFONT f : c.retiredFonts) DeleteObject(f);
+    c.retiredFonts.clear();
+    if (c.font) DeleteObject(c.font);
+    c.font = 0;
 }
 
 }  // namespace kvhost::detail

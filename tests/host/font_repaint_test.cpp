@@ -47,3 +47,31 @@ TEST_F(FontRepaint, FontPropertiesRedrawTheCaption) {
 }
 
 }  // namespace
+
+// A handler of an event raised inside the control's paint (the first
+// TopIndexChange after a load) that changes the font: the paint still has
+// the old font selected, which must go once it is free, not stay for good.
+TEST(FontInsidePaint, TheReplacedFontIsDeletedOnceThePaintLetsGoOfIt) {
+    kvhost::Host& host = kvhost::Host::Instance();
+    std::string error;
+    ASSERT_TRUE(host.Start(kvhost::HostConfig{}, &error)) << error;
+    kvhost::Form* form = host.CreateForm(300, 200);
+    ASSERT_NE(form, nullptr);
+    host.Pump();
+    const size_t before = GdiLiveObjects();
+    kvhost::Control* fd = form->CreateControl("fd", 0, 0, 200, 100);
+    ASSERT_NE(fd, nullptr);
+    int changes = 0;
+    fd->OnEvent([&](kvhost::Control& c, const std::string& event) {
+        if (event == "TopIndexChange") c.Set("FontStrikethru", ++changes % 2 ? -1 : 0);
+    });
+    ASSERT_TRUE(fd->Set("FileName", KVFD_TEST_DATA "/hundred_lines.txt").Ok());
+    host.Pump();
+    ASSERT_TRUE(fd->Set("TopLineNumber", 50).Ok());
+    host.Pump();
+    EXPECT_GE(changes, 2);
+    ASSERT_TRUE(fd->Destroy().Ok());
+    host.Pump();
+    EXPECT_EQ(GdiLiveObjects(), before);
+    host.Stop();
+}
