@@ -89,6 +89,8 @@ bool ExtendSelection(ControlRecord& record, LONG pointerLine) {
 
 void OnLeftButtonDown(HCTL control, HWND hwnd, LONG lParam) {
     SetFocus(hwnd);
+    // The other control's LostFocus handler may have destroyed this one.
+    if (!IsWindow(hwnd)) return;
     if (Locate(control)->SelLength != 0) {
         Locate(control)->SelLength = 0;
         InvalidateRect(hwnd, nullptr, FALSE16);
