@@ -8,6 +8,8 @@
 //   --print SEED       print the script of SEED (with its options line)
 //   --check FILE       run one script file (a `# kvfd run ...` first line
 //                      gives its options); exit 1 when a check fails
+//   --session-seconds S  a session still running after S seconds (default
+//                      60) counts as hanging
 //   --minimise FILE --out PATH
 //                      shrink a failing script file to the lines it needs
 // Generated scripts name their files relative to tests/scripts, where the
@@ -30,7 +32,7 @@ namespace {
 using namespace kvfuzz;
 
 // Longer than any sane session; a script still running then hangs.
-constexpr unsigned kSessionSeconds = 60;
+unsigned sessionSeconds = 60;
 
 struct Options {
     double seconds = 10;
@@ -54,6 +56,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         else if (arg == "--check") o->check = value;
         else if (arg == "--minimise") o->minimise = value;
         else if (arg == "--out") o->out = value;
+        else if (arg == "--session-seconds") sessionSeconds = unsigned(std::atoi(value));
         else return false;
     }
     return true;
@@ -93,11 +96,11 @@ int MinimiseFile(const std::filesystem::path& outputDir, const std::string& path
     const FailureTest fails = [&](const std::string& script) {
         return !Verdict(RunSessionTwice(script, ConfigOfScript(script), outputDir)).empty();
     };
-    if (!FailsInChild(fails, text, kSessionSeconds)) {
+    if (!FailsInChild(fails, text, sessionSeconds)) {
         std::fprintf(stderr, "kvfd_fuzz_scripts: %s does not fail\n", path.c_str());
         return 1;
     }
-    const std::string small = MinimiseScript(text, fails, kSessionSeconds);
+    const std::string small = MinimiseScript(text, fails, sessionSeconds);
     std::ofstream(out, std::ios::binary | std::ios::trunc) << small;
     std::printf("kvfd_fuzz_scripts: %s shrank to %s\n", path.c_str(), out.c_str());
     return 0;
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
         if (o.count >= 0 ? ran >= o.count : elapsed >= o.seconds) break;
         const SeededScript s = ScriptOfSeed(seed);
         Keep(o.keep, ReproductionText(s.text, s.config));
-        ArmWatchdog(kSessionSeconds, "seed " + std::to_string(seed));
+        ArmWatchdog(sessionSeconds, "seed " + std::to_string(seed));
         const SessionResult r = RunSession(s.text, s.config, outputDir);
         DisarmWatchdog();
         if (const std::string verdict = Verdict(r); !verdict.empty()) {

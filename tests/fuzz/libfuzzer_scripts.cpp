@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "script_session.h"
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const kvhost::HostConfig config = kvfuzz::ChooseConfig(choices);
     const std::string script =
         kvfuzz::GenerateScript(kvfuzz::VocabularyFor(config), choices, kvfuzz::kCommandsPerScript);
+    // fuzz.sh turns a crashing input back into its script this way.
+    if (const char* keep = std::getenv("KVFD_FUZZ_SCRIPT_OUT"))
+        std::ofstream(keep, std::ios::binary | std::ios::trunc) << kvfuzz::ReproductionText(script, config);
     const kvfuzz::SessionResult r = kvfuzz::RunSession(script, config, outputDir);
     if (!r.fault.empty() || kvfuzz::IsSyntaxError(r.errors)) {
         std::fprintf(stderr, "kvfd fuzz: %s%s\n%s", r.fault.c_str(), r.errors.c_str(),

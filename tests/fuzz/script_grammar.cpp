@@ -172,7 +172,8 @@ private:
         case 16: return Line("rdblclick " + std::string(Pick(c_, kCoordinates)) + " " + std::string(Pick(c_, kCoordinates)));
         case 17: return Line(Load(""));
         case 18: return OtherControlSet();
-        default: return Line("snapshot fuzz_snapshot.png");
+        // Rare: encoding a large form's picture costs more than the rest of a script.
+        default: return Line(OneIn(c_, 5) ? "snapshot fuzz_snapshot.png" : "pump");
         }
     }
 

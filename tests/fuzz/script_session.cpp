@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "script_grammar.h"
-#include "script_runner.h"
+#include "run/script_runner.h"
 
 namespace kvfuzz {
 namespace {
@@ -86,7 +87,7 @@ SessionResult RunSession(const std::string& script, const kvhost::HostConfig& co
     MemoryFile out, errors;
     std::istringstream in(script);
     SessionResult r;
-    r.status = RunScriptSession(in, config, out.file, outputDir, errors.file);
+    r.status = RunScriptSession(in, config, out.file, outputDir, errors.file, kHandlerInputBudget);
     r.transcript = out.Take();
     r.errors = errors.Take();
     ResetPlatformState();
@@ -95,13 +96,28 @@ SessionResult RunSession(const std::string& script, const kvhost::HostConfig& co
     return r;
 }
 
+// Window handles come from counters that run on across the sessions of one
+// process; their values are not part of what a script must repeat.
+std::string WithoutHandles(const std::string& transcript) {
+    std::istringstream in(transcript);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string_view name : {"hWnd = ", "Parent = ", "DragIcon = "}) {
+            const size_t at = line.find(name);
+            if (at != std::string::npos && (at == 0 || line[at - 1] == '.')) line.resize(at + name.size());
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 SessionResult RunSessionTwice(const std::string& script, const kvhost::HostConfig& config,
                               const std::filesystem::path& outputDir) {
     SessionResult first = RunSession(script, config, outputDir);
     if (!first.fault.empty()) return first;
     const SessionResult second = RunSession(script, config, outputDir);
     first.fault = second.fault;
-    if (second.transcript != first.transcript || second.status != first.status)
+    if (WithoutHandles(second.transcript) != WithoutHandles(first.transcript) || second.status != first.status)
         first.fault += "a second run gave another transcript or status; ";
     return first;
 }

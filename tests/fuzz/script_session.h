@@ -10,6 +10,10 @@
 
 namespace kvfuzz {
 
+// Handlers that bounce input between windows are stopped after this many
+// events from one line (kvfd run allows more).
+constexpr long kHandlerInputBudget = 200;
+
 struct SessionResult {
     int status = 0;
     std::string transcript, errors;

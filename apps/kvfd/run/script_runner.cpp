@@ -42,7 +42,7 @@ int ScriptRunner::Run(std::istream& script) {
         }
         scriptLine_ = number;
         handlerInput_ = 0;
-        inputBudget_ = kHandlerInputBudget;
+        inputBudget_ = handlerInputBudget_;
         if (!line.tokens.empty()) Execute(line);
     }
     return stopped_ ? 2 : failed_ ? 1 : 0;
@@ -154,7 +154,7 @@ void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
 }
 
 int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
-                     const std::filesystem::path& outputDir, std::FILE* errors) {
+                     const std::filesystem::path& outputDir, std::FILE* errors, long handlerInputBudget) {
     kvhost::Host& host = kvhost::Host::Instance();
     std::string error;
     if (!host.Start(config, &error)) {
@@ -165,6 +165,7 @@ int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std
     int status;
     {
         ScriptRunner runner(transcript, outputDir, errors);
+        runner.SetHandlerInputBudget(handlerInputBudget);
         status = runner.Run(script);
     }
     host.Stop();

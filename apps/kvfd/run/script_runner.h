@@ -64,6 +64,9 @@ public:
     // line itself injected. Beyond that the script stops and this is false.
     bool AllowInput(int events);
     static constexpr long kHandlerInputBudget = 10000;
+    // Fuzz sessions take a smaller one: a bouncing script that opens a
+    // dialog per bounce then ends in seconds instead of minutes.
+    void SetHandlerInputBudget(long events) { handlerInputBudget_ = events; }
 
 private:
     void OnEvent(kvhost::Control& control, const std::string& event);
@@ -80,6 +83,7 @@ private:
     int handlerDepth_ = 0;     // handlers running inside that line
     long handlerInput_ = 0;    // events the handlers injected since the line began
     long inputBudget_ = 0;     // how many they may
+    long handlerInputBudget_ = kHandlerInputBudget;
 };
 
 // Starts the host with `config`, runs `script` with its transcript on `out`
@@ -87,7 +91,8 @@ private:
 // callers in the same process (tests, fuzz drivers). Script errors go to
 // `errors`. Returns the exit status (1 when the host does not start).
 int RunScriptSession(std::istream& script, const kvhost::HostConfig& config, std::FILE* out,
-                     const std::filesystem::path& outputDir, std::FILE* errors = stderr);
+                     const std::filesystem::path& outputDir, std::FILE* errors = stderr,
+                     long handlerInputBudget = ScriptRunner::kHandlerInputBudget);
 
 // `kvfd run [--host-version V] [--design] [--relocate] SCRIPT|-`.
 extern const Subcommand kRunCommand;
