@@ -10,6 +10,7 @@
 
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 #include "script_grammar.h"
 #include "run/script_runner.h"

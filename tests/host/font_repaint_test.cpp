@@ -7,6 +7,7 @@
 
 #include "host_fixture.h"
 #include "kv16/gdi.h"
+#include "kv16/testing.h"
 #include "kv16/user.h"
 
 namespace {
