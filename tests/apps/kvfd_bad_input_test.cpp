@@ -50,6 +50,13 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
          2,
          "kvfd: line 5: event handlers keep injecting input (more than 10000 keys, mouse or dialog actions from this "
          "line); stopped"},
+        // A drag held outside scrolls on a timer; each step's MouseMove reloads
+        // the file, so the end where the scrolling would stop never comes.
+        {"handlers that keep undoing a drag's progress",
+         Script("control fd 10 10 300 120\nset FileName \"" KVFD_TEST_DATA "/hundred_lines.txt\"\n"
+                "on MouseMove set FileName \"" KVFD_TEST_DATA "/hundred_lines.txt\"\n"
+                "mouse down 0 0\nmouse move 1000 1000\nkey Ctrl+7\n"),
+         2, "kvfd: line 6: event handlers keep running (more than 100010 times from this line); stopped"},
         {"oversized file", WithSparseFile("3000000000", Script("control fd 0 0 100 100\nset FileName \"FILE\"\n")), 0,
          "kvfd: line 2: cannot open \"FILE\": file is larger than 2147483647 bytes"},
         {"no subcommand", "kvfd", 2, "kvfd: missing subcommand" + kUsage},

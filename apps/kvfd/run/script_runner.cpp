@@ -42,6 +42,7 @@ int ScriptRunner::Run(std::istream& script) {
         }
         scriptLine_ = number;
         handlerInput_ = 0;
+        handlerRuns_ = 0;
         inputBudget_ = handlerInputBudget_;
         if (!line.tokens.empty()) Execute(line);
     }
@@ -145,6 +146,13 @@ void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
     if (handler == byControl->second.end()) return;
     // The handler's commands address the control that raised the event.
     const ScriptLine command = handler->second;
+    // Events that the platform keeps raising by itself (a drag held outside
+    // the window scrolls on a timer) can run a handler that undoes their
+    // progress (reloads the file) for ever, with no input injected.
+    if (++handlerRuns_ > kHandlerRunsPerInput * inputBudget_)
+        return ScriptError(ScriptLine{scriptLine_, {}}, "event handlers keep running (more than " +
+                                                            std::to_string(kHandlerRunsPerInput * inputBudget_) +
+                                                            " times from this line); stopped");
     kvhost::Control* saved = current_;
     current_ = &control;
     ++handlerDepth_;

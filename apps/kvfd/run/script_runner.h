@@ -83,6 +83,8 @@ private:
     int handlerDepth_ = 0;     // handlers running inside that line
     long handlerInput_ = 0;    // events the handlers injected since the line began
     long inputBudget_ = 0;     // how many they may
+    long handlerRuns_ = 0;     // handlers run since the line began
+    static constexpr long kHandlerRunsPerInput = 10;  // handler runs allowed per input event of the budget
     long handlerInputBudget_ = kHandlerInputBudget;
 };
 
