@@ -139,6 +139,7 @@ TEST(TextWrap, BreaksAtBlanksAndMarksWhatIsLeftOut) {
         {"aa bb cc dd ee ff", 5, 2, {"aa bb", "cc..."}},
         {"exactly ten", 11, 1, {"exactly ten"}},
         {"x", 0, 2, {"x"}},  // a row holds at least one character
+        {"\xC3\xA4\xC3\xA4\xC3\xA4", 3, 5, {"\xC3\xA4", "\xC3\xA4", "\xC3\xA4"}},  // whole UTF-8 characters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
@@ -170,10 +171,18 @@ TEST(ViewPrompt, EachQuestionTakesItsOwnKindOfAnswer) {
     ViewPrompt prompt;
     prompt.Open(PromptKind::Search);
     prompt.Type("ab");
-    prompt.Backspace();
-    prompt.Backspace();
-    prompt.Backspace();
+    prompt.Backspace(false);
+    prompt.Backspace(false);
+    prompt.Backspace(false);
     EXPECT_EQ(prompt.Answer(), "");
+    // A UTF-8 character goes whole; in ANSI each byte is a character of its own.
+    for (const bool utf8 : {true, false}) {
+        prompt.Type("a\xC3\xA4");  // a, then a-umlaut in UTF-8
+        prompt.Backspace(utf8);
+        EXPECT_EQ(prompt.Answer(), utf8 ? "a" : "a\xC3") << utf8;
+        prompt.Backspace(false);
+        prompt.Backspace(false);
+    }
     prompt.Type("c");
     prompt.Close();
     EXPECT_FALSE(prompt.Active());

@@ -6,6 +6,8 @@ namespace {
 
 constexpr std::string_view kEllipsis = "...";
 
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The longest start of `rest` that fits; at least one character.
 size_t FittingLength(std::string_view rest, int width, const MeasureText& measure) {
     size_t low = 1, high = rest.size();  // measure is monotone in the length
@@ -24,7 +26,11 @@ size_t BreakAt(std::string_view rest, int width, const MeasureText& measure) {
     const size_t fits = FittingLength(rest, width, measure);
     if (rest[fits] == ' ') return fits;
     const size_t blank = rest.substr(0, fits).rfind(' ');
-    return blank != std::string_view::npos && blank > 0 ? blank : fits;
+    if (blank != std::string_view::npos && blank > 0) return blank;
+    // Inside a word: not inside a UTF-8 character (in ANSI text this only breaks earlier).
+    size_t end = fits;
+    while (end > 1 && IsContinuation(rest[end])) --end;
+    return end;
 }
 
 void MarkCut(std::string* row, int width, const MeasureText& measure) {

@@ -6,6 +6,7 @@
 
 #include "common/encoding.h"
 #include "kv16/commdlg.h"
+#include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
 #include "cp1252_utf8.h"
@@ -186,7 +187,7 @@ UINT ViewerProgram::PromptKey(const KeyPress& key) {
         prompt_.Close();
         UpdateStatus();
     } else if (key.virtualKey == VK_BACKSPACE) {
-        prompt_.Backspace();
+        prompt_.Backspace(GetACP() == CP_UTF8);
         UpdateStatus();
     }
     return 0;
@@ -264,7 +265,7 @@ void ViewerProgram::AnswerPrompt() {
     switch (kind) {
     case PromptKind::GoToLine: ShowLine(std::stoll(answer)); break;
     case PromptKind::Search: FindNext(answer); break;
-    case PromptKind::Open: Open(AnsiToUtf8(answer)); break;
+    case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
     case PromptKind::None: break;
     }
     UpdateStatus();

@@ -31,7 +31,9 @@ void ViewPrompt::Type(const std::string& ansi) {
     }
 }
 
-void ViewPrompt::Backspace() {
+void ViewPrompt::Backspace(bool utf8) {
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (utf8 && !answer_.empty() && continuation(answer_.back())) answer_.pop_back();
     if (!answer_.empty()) answer_.pop_back();
 }
 

@@ -15,7 +15,8 @@ public:
 
     // Typed text (Windows ANSI); what the prompt does not accept is left out.
     void Type(const std::string& ansi);
-    void Backspace();
+    // Takes off the last character: in UTF-8 all of its bytes.
+    void Backspace(bool utf8);
     // What the status bar shows while the prompt is open.
     std::string Line() const;
 
