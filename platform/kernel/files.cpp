@@ -12,6 +12,7 @@
 #include "faults.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
+#include "read_progress.h"
 
 namespace {
 
@@ -82,11 +83,14 @@ long ReadFile(HFILE f, void* buffer, size_t count, off_t at = -1) {
     const kv16::kernel::ReadFault fault = kv16::kernel::NextReadFault(f);
     if (fd < 0 || (count > 0 && !buffer) || fault.fail) return -1;
     long n = ReadFully(fd, static_cast<BYTE*>(buffer), count, at);
-    if (n <= 0 || fault.shortBy == 0) return n;
-    // A short read leaves the position after the bytes it returns.
-    const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);
-    if (at < 0 && ::lseek(fd, -off_t(cut), SEEK_CUR) < 0) return -1;
-    return n - cut;
+    if (n > 0 && fault.shortBy != 0) {
+        // A short read leaves the position after the bytes it returns.
+        const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);
+        if (at < 0 && ::lseek(fd, -off_t(cut), SEEK_CUR) < 0) return -1;
+        n -= cut;
+    }
+    if (n > 0) kv16::kernel::ReportRead(f, LONG(n));
+    return n;
 }
 
 }  // namespace

@@ -56,6 +56,20 @@ const char* LastOpenError();
 // its reader, which leaves the same reason as an oversized file at open.
 void NoteFileTooLarge();
 
+// ---- Read progress (front ends) -------------------------------------------
+// `counted` runs after every read (_lread, _hread, ReadFileAt) that returned bytes, with
+// their number, on whichever thread read: it must be thread-safe. `between`
+// runs after each such read made on the thread that installed the hooks
+// (the window thread), so a front end can repaint while a long load reads;
+// it must not send messages to the window whose code is reading. Either may
+// be null. Install and remove them while no read is running.
+using ReadCountedHook = void (*)(HFILE f, LONG bytes, void* user);
+using ReadBetweenHook = void (*)(void* user);
+void SetReadProgressHooks(ReadCountedHook counted, ReadBetweenHook between, void* user);
+// Runs `between` when called on the installing thread: for code of that
+// thread that waits while other threads read.
+void ReadProgressPause();
+
 // ---- Modules, stack segment, far procedures -------------------------------
 // A module announces itself at load; it gets its instance handle here.
 HINSTANCE RegisterModuleInstance(const char* moduleName);
