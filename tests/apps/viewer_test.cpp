@@ -12,6 +12,7 @@
 #include <random>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "child_process.h"
 #include "kv16/user.h"
@@ -769,6 +770,112 @@ TEST(ViewerWithoutDisplay, SaysSoAndWritesThePng) {
     ASSERT_TRUE(ReadPng((folder / "kvfd.png").string(), &picture)) << r.out;
     EXPECT_EQ(picture.width, 320);
     EXPECT_EQ(picture.height, 200);
+}
+
+// ---- A file that changes while it is shown ------------------------------------
+// Reload keeps the view, a truncation is told, follow mode keeps the end
+// through growth and rotation. The test writes the file as a logger would.
+
+std::string LogLine(int n) {
+    char line[40];
+    std::snprintf(line, sizeof line, "line %03d of the log\n", n);
+    return line;
+}
+const int kLogLineBytes = int(LogLine(1).size());
+
+void Append(const std::filesystem::path& file, int first, int last, std::ios::openmode mode = std::ios::app) {
+    std::ofstream out(file, std::ios::binary | std::ios::out | mode);
+    for (int n = first; n <= last; ++n) out << LogLine(n);
+}
+
+class ViewerAndAChangingFile : public ViewerUnderXvfb {
+protected:
+    void Start(int lines, std::vector<std::string> args = {}) {
+        file_ = folder_ / "app.log";
+        Append(file_, 1, lines, std::ios::trunc);
+        args.insert(args.end(), {"--size", "640x400"});
+        ASSERT_NO_FATAL_FAILURE(Launch(file_, args, &s_));
+    }
+    // Waits for a status text holding `part`, shown after the last one waited
+    // for; returns it.
+    std::string Await(const std::string& part) {
+        for (auto waited = 0ms; waited < 10s; waited += 50ms) {
+            const std::vector<std::string> texts = StatusTexts(ReadFile(s_.transcript));
+            const size_t at = NextWith(texts, seen_, part);
+            if (at < texts.size()) {
+                seen_ = at + 1;
+                return texts[at];
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "no status with '" << part << "' in\n" << ReadFile(s_.transcript);
+        return "";
+    }
+    // The first status that counts `total` lines.
+    std::string ShownWhenTotalIs(long total) { return Await(" of " + std::to_string(total) + " ("); }
+
+    std::filesystem::path file_;
+    Session s_;
+    size_t seen_ = 0;
+};
+
+TEST_F(ViewerAndAChangingFile, ReloadKeepsTheTopLineAndTheSelectionAndATruncationIsTold) {
+    ASSERT_NO_FATAL_FAILURE(Start(500));
+    const std::string w = " --window " + s_.window + " ";
+    ASSERT_EQ(X("key ctrl+g sleep 0.2").status, 0);
+    ASSERT_EQ(X("type 200").status, 0);
+    ASSERT_EQ(X("key Return sleep 0.3 mousemove" + w + "100 100 mousedown 1 sleep 0.1 mousemove" + w +
+                "100 140 sleep 0.2 mouseup 1 sleep 0.2").status,
+              0);
+    Append(file_, 501, 520);
+    const std::string grown = Await("file has grown by " + std::to_string(20 * kLogLineBytes) + " bytes: F5 reloads");
+    const size_t selection = grown.find("| Selection: line ");
+    ASSERT_NE(selection, std::string::npos) << grown;
+    ASSERT_EQ(X("key F5").status, 0);
+    const std::string reloaded = ShownWhenTotalIs(520);
+    EXPECT_EQ(LinesShown(reloaded).first, 200);
+    // The same selection, which a load alone clears.
+    EXPECT_EQ(reloaded.substr(std::min(reloaded.size(), reloaded.find("| Selection: line "))),
+              grown.substr(selection, grown.find(" | file") - selection));
+    std::ofstream(file_, std::ios::binary | std::ios::trunc);
+    Await("file was truncated to 0 bytes: F5 reloads");
+    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
+    std::map<std::string, long> v = FinalValues(ReadFile(s_.transcript));
+    EXPECT_EQ(v["TopLineNumber"], 200);
+    EXPECT_GT(v["SelLength"], 0);
+}
+
+// At the end: the last line on the last row (the rows vary with the status
+// bar's height, which wraps long messages).
+TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilScrolledUp) {
+    ASSERT_NO_FATAL_FAILURE(Start(10, {"--follow"}));
+    Await("| Following");
+    Append(file_, 11, 100);
+    const std::pair<long, long> grown = LinesShown(ShownWhenTotalIs(100));
+    EXPECT_GT(grown.first, 1) << "the view did not move to the end";
+    EXPECT_EQ(grown.second, 100);
+    Append(file_, 101, 200);
+    EXPECT_EQ(LinesShown(ShownWhenTotalIs(200)).second, 200);
+    // Rotation by truncation, as copytruncate does: reloaded from the start.
+    Append(file_, 1, 3, std::ios::trunc);
+    const std::string rotated = Await("app.log was truncated: reloaded from its start");
+    EXPECT_EQ(LinesShown(rotated), std::make_pair(1L, 3L)) << rotated;
+    Append(file_, 4, 103);
+    EXPECT_EQ(LinesShown(ShownWhenTotalIs(103)).second, 103);
+    ASSERT_EQ(X("key Up").status, 0);
+    const std::string off = Await("Follow mode off (scrolled up)");
+    EXPECT_LT(LinesShown(off).second, 103);
+    Append(file_, 104, 113);
+    Await("file has grown by " + std::to_string(10 * kLogLineBytes) + " bytes");
+    // End twice follows again.
+    ASSERT_EQ(X("key End sleep 0.1 key End").status, 0);
+    const std::string again = Await("| Following");
+    EXPECT_NE(again.find(" of 113 ("), std::string::npos) << again;
+    EXPECT_EQ(LinesShown(again).second, 113);
+    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
+    EXPECT_EQ(FinalValues(ReadFile(s_.transcript))["TopLineNumber"], LinesShown(again).first);
 }
 
 }  // namespace

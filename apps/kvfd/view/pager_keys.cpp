@@ -12,7 +12,7 @@ struct PagerKey {
 constexpr std::array kPagerKeys = {
     PagerKey{'/', kSearchPrompt}, PagerKey{'n', kFindNext}, PagerKey{'N', kFindPrevious},
     PagerKey{'g', kFirstLine},    PagerKey{'G', kLastLine}, PagerKey{' ', kPageDown},
-    PagerKey{'b', kPageUp},       PagerKey{'q', kQuit},
+    PagerKey{'b', kPageUp},       PagerKey{'q', kQuit},     PagerKey{'F', kFollow},
 };
 
 }  // namespace

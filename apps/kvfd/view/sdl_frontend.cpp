@@ -144,6 +144,15 @@ void SdlFrontend::WaitFor(uint32_t ms) {
     SDL_WaitEventTimeout(nullptr, int(ms));
 }
 
+void SdlFrontend::KeepPresenting() {
+    SDL_PumpEvents();
+    SDL_Event events[16];
+    int n;
+    while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0)
+        for (int i = 0; i < n; ++i) TranslateWindow(events[i]);
+    Present();
+}
+
 void SdlFrontend::Translate(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:

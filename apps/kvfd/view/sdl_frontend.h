@@ -32,6 +32,9 @@ public:
     void Attach(FrontendEvents events);
     void Detach();
     void SetTitle(const std::string& title);
+    // While the program is busy outside the message loop: takes only SDL's
+    // window events (input stays queued for later) and shows the screen.
+    void KeepPresenting();
     // Shows the screen if it changed, then waits up to `ms` for input.
     void WaitFor(uint32_t ms);
     // The shortest time between two shown frames.

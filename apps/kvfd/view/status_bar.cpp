@@ -82,6 +82,10 @@ int16_t StatusBar::HeightFor(int16_t width) const {
 
 bool StatusBar::Post(UINT command) const { return window_ && PostMessage(window_, kCommandMessage, command, 0); }
 
+bool StatusBar::Repeat(UINT command, UINT everyMs) const {
+    return window_ && SetTimer(window_, command, everyMs, nullptr) != 0;
+}
+
 void StatusBar::Paint() {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(window_, &ps);
@@ -113,6 +117,7 @@ LRESULT StatusBar::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         bar->Paint();
         return 0;
     case kCommandMessage:
+    case WM_TIMER:  // the timer's id is the command
         if (bar->handler_) bar->handler_(wParam);
         return 0;
     case WM_NCDESTROY:

@@ -29,6 +29,8 @@ public:
     const std::string& Text() const { return text_; }
     // The handler receives `command` when the message loop dispatches it.
     bool Post(UINT command) const;
+    // The handler receives `command` every `everyMs` while the queue is idle.
+    bool Repeat(UINT command, UINT everyMs) const;
 
 private:
     static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

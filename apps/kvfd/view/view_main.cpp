@@ -38,6 +38,8 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--size") {
             if (!hasNext || !ParseSize(args[++i], 64, 4096, &o->width, &o->height))
                 return "--size needs WIDTHxHEIGHT (64 to 4096 each)";
+        } else if (word == "--follow") {
+            o->follow = true;
         } else if (word == "--transcript" || word == "--snapshot") {
             if (!hasNext) return word + " needs a path";
             (word == "--transcript" ? o->transcript : o->snapshot) = args[++i];
@@ -78,6 +80,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     std::string error;
     if (!program.Start(o.width, o.height, &error)) return Fail("cannot start the host: " + error);
     program.OnTitle([&frontend](const std::string& title) { frontend.SetTitle(title); });
+    program.OnBusy([&frontend] { frontend.KeepPresenting(); });
     program.OnDragWait([&frontend](uint32_t ms) { frontend.WaitFor(ms); }, SdlFrontend::kFrameMs);
     FrontendEvents events = program.Events();
     if (lines) {
@@ -131,7 +134,8 @@ constexpr std::string_view kHelp =
     "  --scale N              each screen pixel shown as N x N, 1 to 8 (default 1)\n"
     "  --size WxH             the screen in pixels, 64 to 4096 each (default 800x560)\n"
     "  --transcript PATH      a line for each event, copy, beep and status change\n"
-    "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n";
+    "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n"
+    "  --follow               keep the view at the end while the file grows (F, or End twice)\n";
 
 }  // namespace
 

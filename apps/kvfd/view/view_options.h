@@ -16,6 +16,7 @@ struct ViewOptions {
     int width = 800, height = 560;     // the platform's screen, in its pixels
     std::string transcript;            // empty: none
     std::string snapshot;              // PNG of the screen written on exit; empty: none
+    bool follow = false;               // keep the view at the end while the file grows
 };
 
 // The look the viewer gives its control, as saved-property values.

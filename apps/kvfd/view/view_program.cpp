@@ -67,10 +67,13 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!err.Ok()) Report(err, "the control's look");
     control_->OnEvent([this](kvhost::Control&, const std::string& event) {
         if (event == "SearchComplete") OnSearchComplete();
-        if (ChangesStatus(event)) UpdateStatus();
+        if (event == "TopIndexChange") OnTopChanged();
+        if (ChangesStatus(event) && !watch_.repositioning) UpdateStatus();
     });
     if (!status_.Create(form_->Window(), [this](UINT command) { OnCommand(command); }))
         return *error = "cannot create the status bar", false;
+    status_.Repeat(kPollFile, kFilePollMs);
+    if (options_.follow) StartFollowing();
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
     SetFocus(control_->Window());
@@ -95,16 +98,10 @@ void ViewerProgram::Stop() {
 }
 
 void ViewerProgram::Open(const std::string& path) {
-    UseEncoding(options_.encoding, path);
     file_ = path;
     foundStart_ = -1;
     message_.clear();
-    const PropError err = control_->Set("FileName", Value(path));
-    loaded_ = err.Ok();
-    if (!loaded_) {
-        const std::string reason = LastOpenError();
-        Report(err, "cannot open '" + path + "'" + (reason.empty() ? "" : " (" + reason + ")"));
-    }
+    if (LoadFile(path) && watch_.following) PinToEnd();
     const std::string name = loaded_ ? BaseName(path) : "no file";
     SetWindowText(form_->Window(), name.c_str());
     if (onTitle_) onTitle_("kvfd - " + name);
@@ -163,6 +160,7 @@ UINT ViewerProgram::FilterKey(const KeyPress& key) {
     }
     if (findOpen_) return key.virtualKey;  // the dialog has the keyboard
     if (prompt_.Active()) return PromptKey(key);
+    NoteEndKey(key);
     const UINT vk = key.virtualKey;
     const bool plain = !key.ctrl && !key.alt;
     ViewerCommand command{};
@@ -239,13 +237,21 @@ void ViewerProgram::OnCommand(UINT command) {
     case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); break;
     case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); break;
     case kReload:
-        if (!file_.empty()) Open(file_);
+        if (!file_.empty()) Reload(KeepView::Position);
         break;
     case kOpenDropped: Open(dropped_); break;
-    case kResize: Layout(pendingWidth_, pendingHeight_); break;
-    case kRelayout: PlaceWindows(); break;
+    case kResize:
+        Layout(pendingWidth_, pendingHeight_);
+        if (watch_.following) PinToEnd();
+        break;
+    case kRelayout:
+        PlaceWindows();
+        if (watch_.following) PinToEnd();
+        break;
     case kSnapshot: WriteNumberedSnapshot(); break;
     case kPlaceFind: PlaceFindDialog(); break;
+    case kPollFile: PollFile(); break;
+    case kFollow: ToggleFollow(); break;
     case kQuit: PostQuitMessage(0); break;
     default: break;
     }
@@ -313,8 +319,7 @@ void ViewerProgram::ShowLine(int64_t line) {
     if (!loaded_ || total <= 0) return;
     message_.clear();
     if (line > total) {
-        const int32_t lastPage = std::max<int32_t>(1, total - std::max<int32_t>(VisibleRows(), 1) + 1);
-        if (Set("TopByteOffset", Number("TotalBytes"), "Go to the end")) Set("TopLineNumber", lastPage, "Go to the end");
+        if (Set("TopByteOffset", Number("TotalBytes"), "Go to the end")) Set("TopLineNumber", LastPageTop(), "Go to the end");
     } else {
         const int32_t first = int32_t(std::max<int64_t>(line, 1));
         if (Set("TopLineNumber", first, "Go to line " + std::to_string(first)))
@@ -383,6 +388,7 @@ bool ViewerProgram::ShowStatus() {
 std::string ViewerProgram::StatusLine() {
     if (prompt_.Active()) return prompt_.Line();
     std::string text = loaded_ ? ViewStatus() : file_.empty() ? "No file: drop one on the window or press Ctrl+O" : "No file";
+    text += FileStatus();
     if (!message_.empty()) text += " | " + message_;
     return text;
 }
@@ -410,6 +416,11 @@ std::string ViewerProgram::SelectionStatus() {
 
 int32_t ViewerProgram::VisibleRows() {
     return ::VisibleRows(control_->Window(), ControlFrame{Number("BevelSize"), Number("BorderStyle")});
+}
+
+// The top line that shows the last line on the last whole row.
+int32_t ViewerProgram::LastPageTop() {
+    return std::max<int32_t>(1, Number("TotalLines") - std::max<int32_t>(VisibleRows(), 1) + 1);
 }
 
 int32_t ViewerProgram::Number(const char* property) {

@@ -8,6 +8,7 @@
 #include "kvhost/host.h"
 #include "status_bar.h"
 #include "common/transcript.h"
+#include "follow.h"
 #include "view_input.h"
 #include "view_options.h"
 #include "view_prompt.h"
@@ -30,6 +31,9 @@ public:
 
     // The front end's view of the user's actions, wired by the caller.
     FrontendEvents Events();
+    // Called while a long load runs, after the status bar shows its progress:
+    // the front end shows the screen (it must not dispatch platform messages).
+    void OnBusy(std::function<void()> handler) { onBusy_ = std::move(handler); }
     // Called with the window title whenever the file changes.
     void OnTitle(std::function<void(const std::string&)> handler) { onTitle_ = std::move(handler); }
     // How the loop waits between the steps of a drag past the edge: shows
@@ -54,6 +58,22 @@ private:
     void AnswerPrompt();
     void PaceDragStep(int distance);
 
+    // follow.cpp: reloading, the file's changes, follow mode.
+    // Sets FileName with the load's progress shown; false (reported) when it fails.
+    bool LoadFile(const std::string& path);
+    void ShowProgress(const std::string& text);
+    enum class KeepView { Position, End };
+    // `why` becomes the status message.
+    void Reload(KeepView keep, const std::string& why = "");
+    void PollFile();
+    void NoteEndKey(const KeyPress& key);
+    void ToggleFollow();
+    void StartFollowing();
+    void StopFollowing(const std::string& why);
+    void OnTopChanged();
+    void PinToEnd();
+    std::string FileStatus() const;
+
     void ShowFindDialog();
     void PlaceFindDialog();
     void FindNext(const std::string& text);
@@ -71,6 +91,7 @@ private:
     std::string SelectionStatus();
     int32_t LineHolding(int32_t offset);
     int32_t VisibleRows();
+    int32_t LastPageTop();
     int32_t Number(const char* property);
     std::string Text(const char* property);
     bool Set(const char* property, const kvhost::Value& value, const std::string& what);
@@ -83,6 +104,8 @@ private:
     StatusBar status_;
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
+    std::function<void()> onBusy_;
+    FileWatch watch_;
     uint32_t frameMs_ = 16;
     DWORD lastDragStep_ = 0;
     std::string file_;

@@ -21,5 +21,7 @@ enum ViewerCommand : UINT {
     kRelayout,  // the status bar needs another height
     kSnapshot,
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
+    kPollFile,   // a look at the file for changes
+    kFollow,     // follow mode on or off
     kQuit,
 };
