@@ -78,8 +78,8 @@ for ((r = 1; r <= rounds; r++)); do
     tool "grepF.$p" grep -F -c -- "$pat" "$log"
     tool "grepiF.$p" grep -iF -c -- "$pat" "$log"
   done
-  ours "steps.small" steps "$files/log8m.txt" " id=" 20000
-  ours "steps.large" steps "$log" " id=" 20000
+  ours "steps.small" steps "$files/log8m.txt" " id=" 2000
+  ours "steps.large" steps "$log" " id=" 2000
 done
 
 m() { echo "${times[$1]}" | median; }
