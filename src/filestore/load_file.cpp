@@ -15,7 +15,6 @@
 #include "filestore/filestore.h"
 #include "filestore/line_feed_scan.h"
 #include "filestore/range_index.h"
-#include "filestore/scan_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 
@@ -84,13 +83,12 @@ IndexResult IndexLines(HFILE file, BYTE* buffer, LONG* table, LONG lineFeeds) {
 
 // How many threads load a file of `size` bytes: 1 reads it sequentially.
 unsigned LoadThreads(LONG size) {
-    if (const unsigned forced = LoadThreadsForTesting(); forced != 0) return forced;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<unsigned>(unsigned(size / kLeastRangeBytes), 1, std::min(cores, kMostLoadThreads));
 }
 
 // The size of a file that several threads may read, 0 for one that is
-// read sequentially (small, not seekable, or a test pinned it).
+// read sequentially (small or not seekable).
 LONG ParallelLoadSize(HFILE file) {
     const LONG size = _llseek(file, 0, SEEK_FROM_END);
     return size > 0 && LoadThreads(size) > 1 ? size : 0;

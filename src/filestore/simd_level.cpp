@@ -15,7 +15,6 @@ SimdLevel Detect() {
 }
 
 std::atomic<int> chosenLevel{-1};  // -1: the detected one
-std::atomic<unsigned> loadThreads{0};
 
 }  // namespace
 
@@ -33,5 +32,3 @@ void SetSimdLevelForTesting(SimdLevel level) {
     chosenLevel = int(std::min(level, DetectedSimdLevel()));
 }
 void ResetSimdLevelForTesting() { chosenLevel = -1; }
-void SetLoadThreadsForTesting(unsigned threads) { loadThreads = threads; }
-unsigned LoadThreadsForTesting() { return loadThreads; }

@@ -178,15 +178,23 @@ int Steps(const char* path, const char* pattern, int count) {
     return 0;
 }
 
+int Run(const std::vector<std::string>& args, char** argv) {
+    if (args.size() == 2 && args[0] == "load") return Load(argv[2]);
+    if (args.size() == 4 && args[0] == "search") return Search(argv[2], argv[3], std::atoi(argv[4]));
+    if (args.size() == 4 && args[0] == "steps") return Steps(argv[2], argv[3], std::atoi(argv[4]));
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 3 && args[0] == "gen")
         return Generate(args[1], argv[3], args.size() > 3 ? std::strtoull(argv[4], nullptr, 10) : DefaultSize(args[1]));
-    if (args.size() == 2 && args[0] == "load") return Load(argv[2]);
-    if (args.size() == 4 && args[0] == "search") return Search(argv[2], argv[3], std::atoi(argv[4]));
-    if (args.size() == 4 && args[0] == "steps") return Steps(argv[2], argv[3], std::atoi(argv[4]));
+    // The forms go before the program ends, as a program's own exit would have them.
+    const int status = Run(args, argv);
+    if (kvhost::Host::Instance().Running()) kvhost::Host::Instance().Stop();
+    if (status >= 0) return status;
     std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH [BYTES] | load PATH | search PATH PATTERN FINDCASE | "
                          "steps PATH PATTERN COUNT\n");
     return 2;
