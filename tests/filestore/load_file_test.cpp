@@ -176,7 +176,7 @@ TEST_F(LoadedControl, AHandlerOfLoadStartReadingTheFileLeavesTheCountWhole) {
     ASSERT_EQ(Load("one\ntwo\nthree\n", "first"), 0);
     bool read = false;
     host.onEvent = [&](HCTL c, WORD event) {
-        if (event != 9 || read) return;
+        if (event != EVENT_LoadStart || read) return;
         read = true;
         ASSERT_EQ(host.SetProperty(c, PROP_SelLength, 3), 0);
         LONG text = 0;

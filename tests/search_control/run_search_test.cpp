@@ -302,7 +302,7 @@ TEST_F(RunSearchTest, AFailedReadIsADeviceError) {
         FaultFailRead(failing);
         const kvhost::PropError err = Find("needle");
         FaultReset();
-        EXPECT_EQ(err.number, 57);
+        EXPECT_EQ(err.number, ERR_DEVICE_IO);
         EXPECT_EQ(err.text, "Device I/O error");
         EXPECT_EQ(Selection(), std::make_pair(5, 0));
         EXPECT_EQ(events_, (Events{"SearchRequest", "SearchComplete"}));
