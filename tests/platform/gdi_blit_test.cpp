@@ -129,10 +129,13 @@ TEST_F(Blit, StretchBltWithOneNegativeExtentMirrors) {
 
 TEST_F(Blit, ScreenToMemoryAndBack) {
     HDC screen = DisplayDC(100, 50, {100, 50, 110, 60});
+    // Earlier tests in the process may have drawn the desktop here.
+    const RECT visible{0, 0, 10, 10};
+    FillRect(screen, &visible, HBRUSH(GetStockObject(BLACK_BRUSH)));
     Canvas c(3, 3, false, kBlue);
     BitBlt(screen, 2, 2, 3, 3, c.dc(), 0, 0, SRCCOPY);
     EXPECT_EQ(ScreenPixel(102, 52), kBlue);
-    EXPECT_EQ(ScreenPixel(101, 52), kBlack);  // fresh screen
+    EXPECT_EQ(ScreenPixel(101, 52), kBlack);
     Canvas back(3, 3);
     BitBlt(back.dc(), 0, 0, 3, 3, screen, 2, 2, SRCCOPY);
     EXPECT_EQ(back.At(1, 1), kBlue);
