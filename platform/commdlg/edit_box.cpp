@@ -36,7 +36,11 @@ void SetSelectionFromMessage(HWND hwnd, LPARAM lParam) {
 // would pass the limit.
 void ReplaceSelection(HWND hwnd, const std::string& insert) {
     const std::string text = ReadWindowText(hwnd);
-    const Selection s = SelectionOf(hwnd);
+    // A text that could not be read or stored (no memory for its block)
+    // leaves the selection beyond it.
+    Selection s = SelectionOf(hwnd);
+    s.start = std::min(s.start, text.size());
+    s.end = std::min(s.end, text.size());
     if (text.size() - (s.end - s.start) + insert.size() > Word(hwnd, kLimit)) {
         MessageBeep(0);
         return;

@@ -52,6 +52,22 @@ TEST_F(FindDialogTest, EditBoxEditingKeys) {
     EXPECT_EQ(BeepCount(), 0u);
 }
 
+// With no memory for text blocks the edit cannot read or store its text;
+// typing must then leave it as it was instead of cutting it at a selection
+// that lies beyond the text it read.
+TEST_F(FindDialogTest, TypingWithoutMemoryForTheTextLeavesItAsItWas) {
+    ASSERT_NE(Open(kControlFlags, "hello"), 0);
+    const HWND edit = Item(IDC_FIND_WHAT);
+    SendMessage(edit, WM_CHAR, 'x', 1);
+    ASSERT_EQ(EditText(edit), "x");
+    FaultFailAllocation(1, /*every=*/true);
+    SendMessage(edit, WM_CHAR, 'y', 1);
+    FaultReset();
+    EXPECT_EQ(EditText(edit), "x");
+    SendMessage(edit, WM_CHAR, 'z', 1);
+    EXPECT_EQ(EditText(edit), "xz");
+}
+
 TEST_F(FindDialogTest, EditSelectsAllWhenItGetsTheFocus) {
     ASSERT_NE(Open(kControlFlags, "hello"), 0);
     const HWND edit = Item(IDC_FIND_WHAT);
