@@ -18,9 +18,10 @@ constexpr WORD kSelTextTooLongError = 32006;
 LONG GetSelText(HCTL control, HSZ* text) {
     const ControlRecord* record = Locate(control);
     const LONG length = record->SelLength;
+    // The host's string is a block of its own, which can fail like ours.
     if (length < 1) {
         *text = NewHostString(control, DataFar(EmptyText));
-        return 0;
+        return *text ? 0 : ERR_OUT_OF_MEMORY;
     }
     if (length >= kSelTextLimit) return SetErrorText(kSelTextTooLongError, DataFar(SelTextTooLongText));
 
@@ -31,5 +32,6 @@ LONG GetSelText(HCTL control, HSZ* text) {
     if (read) *text = NewHostString(control, far);
     GlobalUnlock(block);
     GlobalFree(block);
-    return read ? 0 : ERR_DEVICE_IO;
+    if (!read) return ERR_DEVICE_IO;
+    return *text ? 0 : ERR_OUT_OF_MEMORY;
 }
