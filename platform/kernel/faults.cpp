@@ -12,6 +12,7 @@ struct AllocationFault {
     unsigned nth = 0;  // 0: off
     bool every = false;
     unsigned seen = 0;
+    bool fired = false;
 } allocationFault;
 
 struct ReadFaultPlan {
@@ -19,6 +20,7 @@ struct ReadFaultPlan {
     bool fail = false;
     UINT shortBy = 0;
     unsigned seen = 0;
+    bool every = false, fired = false;
 } readFault;
 
 struct Hook {
@@ -35,15 +37,19 @@ std::mutex readFaultLock;
 bool AllocationMustFail() {
     if (allocationFault.nth == 0) return false;
     ++allocationFault.seen;
-    if (allocationFault.seen == allocationFault.nth) return true;
-    return allocationFault.every && allocationFault.seen > allocationFault.nth;
+    const bool fail = allocationFault.seen == allocationFault.nth ||
+                      (allocationFault.every && allocationFault.seen > allocationFault.nth);
+    allocationFault.fired |= fail;
+    return fail;
 }
 
 ReadFault NextReadFault(HFILE f) {
     const std::lock_guard hold(readFaultLock);
     if (readHook.fn) readHook.fn(f, ++readHook.seen, readHook.user);
     if (readFault.nth == 0) return {};
-    if (++readFault.seen != readFault.nth) return {};
+    ++readFault.seen;
+    if (readFault.seen != readFault.nth && !(readFault.every && readFault.seen > readFault.nth)) return {};
+    readFault.fired = true;
     return {readFault.fail, readFault.shortBy};
 }
 
@@ -51,10 +57,14 @@ ReadFault NextReadFault(HFILE f) {
 
 using namespace kv16::kernel;
 
-void FaultFailAllocation(unsigned nth, bool every) { allocationFault = {nth, every, 0}; }
-void FaultFailRead(unsigned nth) {
+void FaultFailAllocation(unsigned nth, bool every) { allocationFault = {nth, every, 0, false}; }
+void FaultFailRead(unsigned nth, bool every) {
     const std::lock_guard hold(readFaultLock);
-    readFault = {nth, true, 0, 0};
+    readFault = {nth, true, 0, 0, every, false};
+}
+bool FaultFired() {
+    const std::lock_guard hold(readFaultLock);
+    return allocationFault.fired || readFault.fired;
 }
 void FaultShortRead(unsigned nth, UINT shortBy) {
     const std::lock_guard hold(readFaultLock);

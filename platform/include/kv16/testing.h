@@ -18,10 +18,12 @@ void FaultFailAllocation(unsigned nth, bool every = false);
 // Read call number `nth` (1-based, counted from now; _lread, _hread and
 // ReadFileAt alike) fails (returns the error value) or, with shortBy > 0,
 // returns that many bytes fewer than it otherwise would. nth 0 turns read
-// faults off.
-void FaultFailRead(unsigned nth);
+// faults off. every=true makes it and all later reads fail.
+void FaultFailRead(unsigned nth, bool every = false);
 void FaultShortRead(unsigned nth, UINT shortBy);
 void FaultReset();
+// Whether an armed allocation or read fault has failed a call since it was set.
+bool FaultFired();
 // Called at the start of every read (_lread, _hread, ReadFileAt) with its
 // number, counted from SetReadHook: lets a test change the file between two
 // reads (e.g. grow it between the passes of a load).
