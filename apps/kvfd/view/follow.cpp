@@ -75,6 +75,9 @@ bool ViewerProgram::LoadFile(const std::string& path) {
     watch_.loaded.tail = ReadTail(path, watch_.loaded.size);
     watch_.sizeNow = watch_.loaded.size;
     loaded_ = err.Ok();
+    const std::string name = loaded_ ? BaseName(path) : "no file";
+    SetWindowText(form_->Window(), name.c_str());
+    if (onTitle_) onTitle_("kvfd - " + name);
     if (loaded_) return true;
     const std::string reason = LastOpenError();
     Report(err, "cannot open '" + path + "'" + (reason.empty() ? "" : " (" + reason + ")"));
@@ -93,6 +96,7 @@ void ViewerProgram::ShowProgress(const std::string& text) {
 void ViewerProgram::Reload(KeepView keep, const std::string& why) {
     const int32_t top = Number("TopLineNumber"), selStart = Number("SelStart"), selLength = Number("SelLength");
     const int32_t foundStart = foundStart_, foundLine = foundLine_;
+    foundStart_ = -1;
     message_ = why;
     watch_.repositioning = true;
     if (LoadFile(file_)) {
@@ -123,12 +127,14 @@ void ViewerProgram::PinToEnd() {
 void ViewerProgram::PollFile() {
     // The Find dialog's loop runs inside a property set: no reload under it.
     if (file_.empty() || findOpen_) return;
+    // Nor under a drag: the file stays until the button is released.
+    const bool dragging = GetCapture() == control_->Window();
     const FileStamp now = StatFile(file_);
     const FileChange change = CompareStamps(watch_.loaded, now, ReadTail(file_, watch_.loaded.size));
     const bool news = change != watch_.change || now.size != watch_.sizeNow;
     watch_.change = change;
     watch_.sizeNow = now.size;
-    const bool reload = watch_.following && change != FileChange::None && change != FileChange::Gone &&
+    const bool reload = watch_.following && !dragging && change != FileChange::None && change != FileChange::Gone &&
                         (change != FileChange::Grown || Clock::now() >= watch_.nextFollowLoad);
     if (reload)
         Reload(KeepView::End, change == FileChange::Grown

@@ -26,8 +26,6 @@ constexpr UINT VK_BACKSPACE = VK_BACK;
 constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
 constexpr UINT kKeyF12 = VK_F1 + 11;
 
-std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
     for (const char* name : {"TopIndexChange", "LoadComplete", "SearchComplete", "MouseDown", "MouseUp", "MouseMove",
@@ -102,9 +100,6 @@ void ViewerProgram::Open(const std::string& path) {
     foundStart_ = -1;
     message_.clear();
     if (LoadFile(path) && watch_.following) PinToEnd();
-    const std::string name = loaded_ ? BaseName(path) : "no file";
-    SetWindowText(form_->Window(), name.c_str());
-    if (onTitle_) onTitle_("kvfd - " + name);
     UpdateStatus();
 }
 
