@@ -134,14 +134,29 @@ __attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
     return count + CountScalar(p, n, i);
 }
 
+// A 64-lane mask with room for all of it: a few line feeds one by one
+// (long lines), many by the table (short ones).
+__attribute__((target("avx2,bmi,popcnt"))) inline void StoreUnchecked(IndexCursor& c, LONG base, size_t at,
+                                                                      uint64_t mask) {
+    if (_mm_popcnt_u64(mask) > 4) return StoreGroups(c, base, at, mask, 8);
+    for (; mask; mask &= mask - 1) {
+        const LONG start = base + LONG(at + size_t(_tzcnt_u64(mask))) + 1;
+        *c.next++ = start;
+        c.longest = std::max(c.longest, start - c.lastStart);
+        c.lastStart = start;
+    }
+}
+
 __attribute__((target("avx2,bmi,popcnt"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
     const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
     size_t i = 0, stoppedAt = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const uint64_t mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+    for (; i + 64 <= n; i += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)))) |
+                              uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
         if (!mask) continue;
-        if (c.end - c.next >= kUncheckedRoom) StoreGroups(c, base, i, mask, 4);
+        if (c.end - c.next >= kUncheckedRoom) StoreUnchecked(c, base, i, mask);
         else if (!StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
@@ -162,7 +177,7 @@ __attribute__((target("avx512f,avx512bw,bmi,popcnt"))) size_t IndexAvx512(const 
     for (; i + 64 <= n; i += 64) {
         const uint64_t mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf);
         if (!mask) continue;
-        if (c.end - c.next >= kUncheckedRoom) StoreGroups(c, base, i, mask, 8);
+        if (c.end - c.next >= kUncheckedRoom) StoreUnchecked(c, base, i, mask);
         else if (!StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
