@@ -39,6 +39,10 @@ struct GdiObject {
     std::vector<COLORREF> palette;
     std::shared_ptr<MetaFileData> metafile;
     std::vector<uint32_t> icon;  // 32x32 ARGB
+    // Under the leak checker, a byte allocated when the object is made and
+    // freed when it is deleted: an object still alive at exit is reported
+    // with the stack that made it.
+    char* witness = nullptr;
 };
 
 GdiObject* FindObject(HGDIOBJ h);

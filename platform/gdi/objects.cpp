@@ -118,6 +118,9 @@ GdiObject* FindObject(HGDIOBJ h, ObjKind kind) {
 
 HGDIOBJ AddObject(GdiObject obj) {
     EnsureGdiInitialized();
+#if defined(__SANITIZE_ADDRESS__)
+    obj.witness = new char;
+#endif
     HANDLE h = NewHandle();
     T().objects.emplace(h, std::move(obj));
     return h;
@@ -175,6 +178,7 @@ namespace kv16 {
 void ResetGdi() {
     Tables& t = T();
     t.dcs.clear();
+    for (auto& [handle, object] : t.objects) delete object.witness;
     t.objects.clear();
     t.initialized = false;
     t.next = 0x0100;
@@ -201,6 +205,7 @@ BOOL DeleteObject(HGDIOBJ h) {
     if (!o) return FALSE16;
     if (o->stock) return TRUE16;
     if (IsSelectedAnywhere(h) || (o->kind == ObjKind::Bitmap && o->selectedInto)) return FALSE16;
+    delete o->witness;
     T().objects.erase(h);
     return TRUE16;
 }

@@ -1,6 +1,7 @@
 // System colours with the classic default scheme, and the brushes USER
 // derives from them.
 #include <array>
+#include <cstdlib>
 
 #include "kv16/gdi.h"
 #include "kv16/testing.h"
@@ -85,6 +86,8 @@ HBRUSH GetDefaultCtlColorBrush(HDC) {
         ReleaseCtlColorBrush();
         ctlColorBrush = CreateSolidBrush(window);
         ctlColorBrushColor = window;
+        static const bool releasedAtExit = std::atexit(&ReleaseCtlColorBrush) == 0;  // leak checks see no kept brush
+        (void)releasedAtExit;
     }
     return ctlColorBrush;
 }

@@ -10,6 +10,12 @@
 namespace kv16::user {
 namespace {
 struct Tree {
+    // At exit a window that nobody destroyed is let go instead of freed, so
+    // that the leak checker reports it with the stack of its creation.
+    ~Tree() {
+        for (auto& [handle, window] : windows)
+            if (handle != desktop) (void)window.release();
+    }
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     HWND desktop = 0;
 };

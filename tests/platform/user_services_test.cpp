@@ -89,6 +89,21 @@ TEST_F(Services, SetSysColorsRepaintsEveryWindow) {
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
 }
 
+// One kept brush: a new window colour replaces it instead of adding one.
+TEST_F(Services, DefaultCtlColorKeepsOneBrushAcrossColourChanges) {
+    HWND top = TopLevel();
+    HDC dc = GetDC(top);
+    size_t kept = 0;
+    for (COLORREF window : {RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)}) {
+        const int index = COLOR_WINDOW;
+        SetSysColors(1, &index, &window);
+        DefWindowProc(top, WM_CTLCOLOR, dc, 0);
+        if (kept == 0) kept = GdiLiveObjects();
+        EXPECT_EQ(GdiLiveObjects(), kept);
+    }
+    ReleaseDC(top, dc);
+}
+
 TEST_F(Services, DefaultCtlColorSetsTheDcAndLendsAWindowBrush) {
     HWND top = TopLevel();
     for (COLORREF window : {RGB(255, 255, 255), RGB(10, 20, 30)}) {
