@@ -524,14 +524,15 @@ TEST_F(ViewerUnderXvfb, SearchBackwardsFindsWhatAByteByByteScanFinds) {
 }
 
 // A drag held a few pixels below the control scrolls a few lines, not the
-// whole file: the viewer paces the control's auto-scroll.
+// whole file: the viewer paces the control's auto-scroll, also while the
+// Find dialog's loop runs (Escape then closes the dialog, then quits).
 TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
     Session run;
     std::vector<std::string> args = kFullSize;
     args.insert(args.end(), {"--snapshot", (folder_ / "shot.png").string()});
     ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), args, &run));
     const std::string w = " --window " + run.window + " ";
-    ASSERT_EQ(X("key F12 sleep 0.5").status, 0);
+    ASSERT_EQ(X("key F12 sleep 0.5 key ctrl+f sleep 0.8").status, 0);
     // The control ends where the status bar's shadow line is; its client area
     // ends a horizontal scroll bar above that.
     Picture before;
@@ -540,7 +541,7 @@ TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
     while (barTop > 0 && before.At(1, barTop) != GetSysColor(COLOR_BTNSHADOW)) --barTop;
     const int below = barTop - GetSystemMetrics(SM_CYHSCROLL) + 3;
     ASSERT_EQ(X("mousemove" + w + "100 200 sleep 0.1 mousedown 1 sleep 0.1 mousemove" + w + "100 " +
-                std::to_string(below) + " sleep 1 mouseup 1 sleep 0.3 key Escape")
+                std::to_string(below) + " sleep 1 mouseup 1 sleep 0.3 key Escape sleep 0.5 key Escape")
                   .status,
               0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kv16/screen.h"
 #include "kv16/user.h"
 
 namespace {
@@ -17,11 +18,12 @@ uint32_t DragStepInterval(int distance, uint32_t frameMs) {
     return std::max(frameMs, 1000 / linesPerSecond);
 }
 
-int DragDistanceBeyondEdge(const MSG& msg) {
-    if (msg.message != WM_MOUSEMOVE || !msg.hwnd || msg.hwnd != GetCapture()) return 0;
-    const int y = int16_t(HIWORD(msg.lParam));
+int DragDistanceBeyondEdge(HWND window) {
+    if (!window || window != GetCapture()) return 0;
+    POINT pointer = GetCursorPosition();
+    ScreenToClient(window, &pointer);
     RECT client;
-    GetClientRect(msg.hwnd, &client);
-    if (y < 0) return -y;
-    return y > client.bottom ? y - client.bottom : 0;
+    GetClientRect(window, &client);
+    if (pointer.y < 0) return -pointer.y;
+    return pointer.y > client.bottom ? pointer.y - client.bottom : 0;
 }

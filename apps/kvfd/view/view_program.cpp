@@ -67,6 +67,8 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
         if (event == "SearchComplete") OnSearchComplete();
         if (event == "TopIndexChange") OnTopChanged();
         if (ChangesStatus(event) && !watch_.repositioning) UpdateStatus();
+        if (event == "MouseMove")
+            if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
     });
     if (!status_.Create(form_->Window(), [this](UINT command) { OnCommand(command); }))
         return *error = "cannot create the status bar", false;
@@ -106,17 +108,18 @@ void ViewerProgram::Open(const std::string& path) {
 void ViewerProgram::Run() {
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
-        if (const int distance = DragDistanceBeyondEdge(msg)) PaceDragStep(distance);
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
 }
 
-// A mouse move beyond the edge of the captured control scrolls it a line:
-// such moves are let through no faster than the pace for that distance.
-// The release of the button ends the wait (the control then stops).
+// A mouse move beyond the edge of the captured control has scrolled it a
+// line: the next one waits for the pace of that distance, with the status
+// bar brought up to date first (its paint would wait behind the moves). The
+// release of the button ends the wait, and the control then stops.
 void ViewerProgram::PaceDragStep(int distance) {
     if (!dragWait_) return;
+    UpdateWindow(status_.Window());
     const DWORD due = lastDragStep_ + DragStepInterval(distance, frameMs_);
     for (;;) {
         const int32_t left = int32_t(due - GetTickCount());
@@ -153,7 +156,12 @@ UINT ViewerProgram::FilterKey(const KeyPress& key) {
         if (key.down) status_.Post(kSnapshot);
         return 0;
     }
-    if (findOpen_) return key.virtualKey;  // the dialog has the keyboard
+    if (findOpen_) {
+        // Escape closes the dialog also while the control has the keyboard.
+        if (key.virtualKey != VK_ESCAPE || key.ctrl || key.alt || GetFocus() != control_->Window()) return key.virtualKey;
+        if (key.down) CloseFindDialog();
+        return 0;
+    }
     if (prompt_.Active()) return PromptKey(key);
     NoteEndKey(key);
     const UINT vk = key.virtualKey;
@@ -213,6 +221,11 @@ void ViewerProgram::RequestQuit() {
     }
     // The dialog's loop holds the program until the dialog closes.
     quitAfterFind_ = true;
+    CloseFindDialog();
+}
+
+// As its Cancel button does.
+void ViewerProgram::CloseFindDialog() {
     if (const HWND dialog = FindDialogWindow())
         PostMessage(dialog, WM_COMMAND, IDCANCEL, LPARAM(MAKELONG(FindDialogItem(IDC_FIND_CANCEL), BN_CLICKED)));
 }

@@ -53,6 +53,7 @@ private:
     bool FilterText(const std::string& ansi);
     void Wheel(int clicks);
     void RequestQuit();
+    void CloseFindDialog();
     void OnCommand(UINT command);
     void OpenPrompt(PromptKind kind);
     void AnswerPrompt();
