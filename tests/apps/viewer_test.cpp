@@ -350,7 +350,8 @@ TEST_F(ViewerUnderXvfb, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFound
 }
 
 // A file that cannot be shown: the reason in full (the status bar takes
-// more rows rather than cutting it off) and a title that names no file.
+// more rows rather than cutting it off) and a title that names no file;
+// Ctrl+O then opens another one.
 TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
     struct Case {
         std::string name, reason;
@@ -359,6 +360,7 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
         {"absent.txt", "No such file or directory", -1},
         {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30},  // sparse: no disk space taken
     };
+    const std::filesystem::path good = WriteLines(folder_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path file = folder_ / c.name;
@@ -373,22 +375,27 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
         ASSERT_FALSE(window.empty()) << Log();
         int status = -1;
         EXPECT_FALSE(viewer->Wait(300ms, &status)) << "the viewer ended after the failed open\n" << Log();
-        ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 100 100 sleep 0.2 key Escape")
+        ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window +
+                    " 100 100 sleep 0.2 key F12 sleep 0.3 key ctrl+o type " + ShellQuote(good.string()))
                       .status,
                   0);
+        ASSERT_EQ(X("key Return").status, 0);
+        EXPECT_EQ(WindowOf("kvfd - viewer.txt"), window);
+        ASSERT_EQ(X("key Escape").status, 0);
         ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
         const std::string lines = ReadFile(transcript);
         SCOPED_TRACE(lines);
         EXPECT_NE(lines.find("error 380: "), std::string::npos);
         EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
         const std::vector<std::string> texts = StatusTexts(lines);
-        ASSERT_FALSE(texts.empty());
-        EXPECT_NE(texts.back().find("cannot open '" + file.string() + "' (" + c.reason + ")"), std::string::npos);
+        const size_t refused = NextWith(texts, 0, "cannot open '" + file.string() + "' (" + c.reason + ")");
+        EXPECT_LT(refused, texts.size());
+        EXPECT_LT(NextWith(texts, refused, "Lines 1-"), texts.size()) << "Ctrl+O opened the other file";
         if (c.size >= 0) std::filesystem::remove(file);
 
         // The message is far wider than 320 pixels: the bar grew to rows of it.
         Picture picture;
-        ASSERT_TRUE(ReadPng(snapshot, &picture)) << Log();
+        ASSERT_TRUE(ReadPng((folder_ / "snapshot-1.png").string(), &picture)) << Log();
         int barTop = picture.height - 1;
         while (barTop > 0 && picture.At(1, barTop) != GetSysColor(COLOR_BTNSHADOW)) --barTop;
         EXPECT_GT(picture.height - barTop, 40) << "status bar " << picture.height - barTop << " pixels high";
