@@ -57,6 +57,22 @@ TEST(RenderCommand, DesignModeNeedsNoFile) {
     std::filesystem::remove(out);
 }
 
+// One line of 200,000,000 bytes (sparse: zeros, then a few letters) at a
+// large font: the sanitizer build's kvfd aborts on a pixel sum that
+// overflows, the others would draw wrapped coordinates.
+TEST(RenderCommand, ALineOfTwoHundredMegabytes) {
+    const std::string file = OutPath("kvfd_render_huge_") + ".txt";
+    std::ofstream(file, std::ios::binary).flush();
+    std::filesystem::resize_file(file, 200'000'000);
+    std::ofstream(file, std::ios::binary | std::ios::app) << "end\n";
+    const std::string out = OutPath("kvfd_render_huge_");
+    const Outcome o = RunKvfd(file + " --size 400x300 --set FontSize=72 --set ScrollBars=3 --out " + out);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(PngSize(out), std::make_pair(400, 300));
+    std::filesystem::remove(out);
+    std::filesystem::remove(file);
+}
+
 struct FailureCase {
     std::string args;
     std::string message;
