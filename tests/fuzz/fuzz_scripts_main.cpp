@@ -9,7 +9,7 @@
 //   --check FILE       run one script file (a `# kvfd run ...` first line
 //                      gives its options); exit 1 when a check fails
 //   --session-seconds S  a session still running after S seconds (default
-//                      60) counts as hanging
+//                      60, 240 in the sanitizer build) counts as hanging
 //   --minimise FILE --out PATH
 //                      shrink a failing script file to the lines it needs
 // Generated scripts name their files relative to tests/scripts, where the
@@ -31,8 +31,14 @@ namespace {
 
 using namespace kvfuzz;
 
-// Longer than any sane session; a script still running then hangs.
+// Longer than any sane session; a script still running then hangs. The
+// sanitizer build runs scripts with many nested dialogs (many windows)
+// some twenty times slower.
+#ifdef KVFD_SLOW_BUILD
+unsigned sessionSeconds = 240;
+#else
 unsigned sessionSeconds = 60;
+#endif
 
 struct Options {
     double seconds = 10;
