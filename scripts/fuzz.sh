@@ -43,11 +43,14 @@ if [ "$libfuzzer" = 1 ]; then
   cmake --build build-fuzz -j"$(nproc)" --target kvfd_libfuzzer_scripts KVFDVW
   mkdir -p "$work/corpus"
   status=0
-  build-fuzz/bin/kvfd_libfuzzer_scripts -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
-    -seed="$seed" -artifact_prefix="$work/" "$work/corpus" || status=$?
+  target=$PWD/build-fuzz/bin/kvfd_libfuzzer_scripts
+  # From the scratch folder, where libFuzzer writes its job logs.
+  (cd "$work" && "$target" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" \
+    -seed="$seed" -artifact_prefix="$work/" "$work/corpus") || status=$?
+  [ "$jobs" -gt 1 ] && tail -n 3 "$work"/fuzz-*.log
   crash=$(ls "$work"/crash-* "$work"/timeout-* 2>/dev/null | head -1 || true)
   if [ -n "$crash" ]; then
-    KVFD_FUZZ_SCRIPT_OUT="$work/failing.kvs" build-fuzz/bin/kvfd_libfuzzer_scripts -runs=1 "$crash" || true
+    KVFD_FUZZ_SCRIPT_OUT="$work/failing.kvs" "$target" -runs=1 "$crash" || true
     shrink "$work/failing.kvs" "libfuzzer_$seed"
     exit 1
   fi

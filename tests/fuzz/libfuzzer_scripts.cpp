@@ -28,14 +28,20 @@ std::filesystem::path outputDir;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    outputDir = std::filesystem::temp_directory_path() / ("kvfd_libfuzzer_" + std::to_string(getpid()));
-    std::filesystem::create_directories(outputDir);
-    std::filesystem::current_path(kvfuzz::ScriptFolder());
-    return 0;
+// On the first input, not at start: with -jobs the parent only runs the
+// workers and writes their logs where it was started.
+void EnterScriptFolderOnce() {
+    static const bool entered = [] {
+        outputDir = std::filesystem::temp_directory_path() / ("kvfd_libfuzzer_" + std::to_string(getpid()));
+        std::filesystem::create_directories(outputDir);
+        std::filesystem::current_path(kvfuzz::ScriptFolder());
+        return true;
+    }();
+    (void)entered;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    EnterScriptFolderOnce();
     FuzzedDataProvider data(bytes, size);
     ProvidedChoices choices(data);
     const kvhost::HostConfig config = kvfuzz::ChooseConfig(choices);
