@@ -83,6 +83,18 @@ Host& Host::Instance() {
     return host;
 }
 
+namespace {
+// A program may end without Stop; the forms, the module's session and the
+// strings then go at exit, before the platform's heap is checked. Exit
+// handlers run last registered first, so this one is registered once the
+// platform's tables that Stop uses exist (the desktop's, the module's, the
+// window classes): it runs before they are destroyed.
+void StopAtExit() {
+    static const bool registered = std::atexit([] { Host::Instance().Stop(); }) == 0;
+    (void)registered;
+}
+}  // namespace
+
 bool Host::Start(const HostConfig& config, std::string* error) {
     if (Running()) Stop();
     HostState& s = State();
@@ -96,15 +108,12 @@ bool Host::Start(const HostConfig& config, std::string* error) {
     std::vector<FARPTR> classes;
     if (!ReadModelInfo(s.module.getModelInfo(config.hostVersion), &s.classInfo.infoVersion, &classes, error))
         return false;
-    // A program may end without Stop; the forms, the module's session and
-    // the strings then go at exit, before the platform's heap is checked.
-    static const bool stopAtExit = std::atexit([] { Host::Instance().Stop(); }) == 0;
-    (void)stopAtExit;
     s.running = true;  // registration calls back into the host
     if (!s.module.initCC(config.hostVersion, config.designMode ? FALSE16 : TRUE16) || !s.classRegistered) {
         s.running = false;
         return Fail(error, "the module did not register its class");
     }
+    StopAtExit();
     return true;
 }
 

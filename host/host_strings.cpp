@@ -22,7 +22,7 @@ struct Strings {
 };
 
 Strings& All() {
-    static Strings strings;
+    static Strings& strings = *new Strings;  // outlives the forms that Stop at exit destroys
     return strings;
 }
 

@@ -82,7 +82,7 @@ std::optional<InstalledFace> Match(const std::string& family, bool bold, bool it
 }  // namespace
 
 std::optional<InstalledFace> FindInstalledFace(const std::string& family, bool bold, bool italic) {
-    static std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>> known;
+    static std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>& known = *new std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>;  // never destroyed: a Stop at exit may still use it
     const auto key = std::make_tuple(family, bold, italic);
     auto it = known.find(key);
     if (it == known.end()) it = known.emplace(key, Match(family, bold, italic)).first;

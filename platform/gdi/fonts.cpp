@@ -81,7 +81,7 @@ struct Cache {
 };
 
 Cache& C() {
-    static Cache c;
+    static Cache& c = *new Cache;  // never destroyed: a Stop at exit may still use it
     return c;
 }
 

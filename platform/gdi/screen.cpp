@@ -17,7 +17,7 @@ struct ScreenState {
 };
 
 ScreenState& S() {
-    static ScreenState s;
+    static ScreenState& s = *new ScreenState;  // never destroyed: a Stop at exit may still use it
     return s;
 }
 

@@ -28,7 +28,7 @@ struct FileTable {
 };
 
 FileTable& Files() {
-    static FileTable table;
+    static FileTable& table = *new FileTable;  // never destroyed: a Stop at exit may still use it
     return table;
 }
 

@@ -28,7 +28,7 @@ struct FarProcTable {
 };
 
 FarProcTable& FarProcs() {
-    static FarProcTable table;
+    static FarProcTable& table = *new FarProcTable;  // never destroyed: a Stop at exit may still use it
     return table;
 }
 
@@ -41,7 +41,7 @@ WORD NextFreeProcOffset(const FarProcTable& table) {
 }  // namespace
 
 HINSTANCE RegisterModuleInstance(const char* moduleName) {
-    static std::map<std::string, HINSTANCE> instances;
+    static std::map<std::string, HINSTANCE>& instances = *new std::map<std::string, HINSTANCE>;  // never destroyed: a Stop at exit may still use it
     if (!moduleName || !*moduleName) return 0;
     auto [it, added] = instances.try_emplace(ModuleKey(moduleName), HINSTANCE(0));
     if (added) it->second = HINSTANCE(0x0100 + instances.size() * 0x10);

@@ -6,7 +6,7 @@
 namespace kv16 {
 namespace {
 FrontendHooks& Installed() {
-    static FrontendHooks hooks;
+    static FrontendHooks& hooks = *new FrontendHooks;  // never destroyed: a Stop at exit may still use it
     return hooks;
 }
 }  // namespace

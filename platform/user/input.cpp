@@ -25,7 +25,7 @@ struct InputState {
     LastClick lastClick;
 };
 InputState& In() {
-    static InputState s;
+    static InputState& s = *new InputState;  // never destroyed: a Stop at exit may still use it
     return s;
 }
 

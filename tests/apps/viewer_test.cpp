@@ -195,7 +195,10 @@ protected:
     // xdotool commands in turn (`type` takes every word after it, so it ends
     // a step); the last one quits the viewer. Gives the transcript.
     void Play(Session& run, const std::vector<std::string>& steps, std::string* transcript) {
-        for (const std::string& step : steps) ASSERT_EQ(X(step).status, 0) << step;
+        for (const std::string& step : steps) {
+            const CommandResult r = X(step);
+            ASSERT_EQ(r.status, 0) << step << ": " << r.out;
+        }
         ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
         *transcript = ReadFile(run.transcript);
     }
@@ -580,7 +583,10 @@ protected:
         ASSERT_FALSE(window.empty()) << Log();
         w_ = " --window " + window + " ";
         ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w_ + "320 380 sleep 0.4").status, 0);
-        for (const std::string& step : steps) ASSERT_EQ(X(step).status, 0) << step;
+        for (const std::string& step : steps) {
+            const CommandResult r = X(step);
+            ASSERT_EQ(r.status, 0) << step << ": " << r.out;
+        }
         ASSERT_EQ(X("sleep 0.3 key Escape").status, 0);
         ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
         ASSERT_TRUE(ReadPng(snapshot, picture)) << Log();
