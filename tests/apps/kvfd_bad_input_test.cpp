@@ -50,6 +50,13 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
          2,
          "kvfd: line 5: event handlers keep injecting input (more than 10000 keys, mouse or dialog actions from this "
          "line); stopped"},
+        // Each handler opens the Find dialog again inside the last one's loop.
+        {"handlers that keep opening the Find dialog",
+         Script("control fd 0 0 200 100\nkey a\non LostFocus key Ctrl+End\non GotFocus set SearchDialog \" \"\n"
+                "set SearchDialog \"abc\"\nget FindString\n"),
+         2,
+         "kvfd: line 5: event handlers keep injecting input (more than 10000 keys, mouse or dialog actions from this "
+         "line); stopped"},
         // A drag held outside scrolls on a timer; each step's MouseMove reloads
         // the file, so the end where the scrolling would stop never comes.
         {"handlers that keep undoing a drag's progress",

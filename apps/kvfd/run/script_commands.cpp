@@ -65,6 +65,7 @@ void Set(ScriptRunner& r, const ScriptLine& line) {
     const PropertyInfo* p;
     Value v;
     if (!r.Target(line, 1, &c, &p) || !r.ValueOf(line, 2, &v)) return;
+    if (p->name == "SearchDialog" && !r.AllowFindDialog()) return;
     const auto e = c->SetIndex(p->index, v);
     if (e.Ok()) return;
     r.ReportError(e);

@@ -138,6 +138,10 @@ bool ScriptRunner::AllowInput(int events) {
     return false;
 }
 
+// Opening the Find dialog runs a message loop nested in the handler, each
+// deeper one dearer than the last; handlers that keep opening it stop soon.
+bool ScriptRunner::AllowFindDialog() { return handlerDepth_ == 0 || AllowInput(kFindDialogCost); }
+
 void ScriptRunner::OnEvent(kvhost::Control& control, const std::string& event) {
     transcript_.Line(EventLine(event));
     auto byControl = handlers_.find(&control);

@@ -64,6 +64,9 @@ public:
     // line itself injected. Beyond that the script stops and this is false.
     bool AllowInput(int events);
     static constexpr long kHandlerInputBudget = 10000;
+    // A handler's opening of the Find dialog counts as this many events.
+    static constexpr int kFindDialogCost = 100;
+    bool AllowFindDialog();
     // Fuzz sessions take a smaller one: a bouncing script that opens a
     // dialog per bounce then ends in seconds instead of minutes.
     void SetHandlerInputBudget(long events) { handlerInputBudget_ = events; }
