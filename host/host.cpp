@@ -7,6 +7,7 @@
 #include "forms_internal.h"
 #include "host_state.h"
 #include "host_strings.h"
+#include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "properties.h"
 #include "records.h"
@@ -88,8 +89,10 @@ namespace {
 // strings then go at exit, before the platform's heap is checked. Exit
 // handlers run last registered first, so this one is registered once the
 // platform's tables that Stop uses exist (the desktop's, the module's, the
-// window classes): it runs before they are destroyed.
+// window classes): it runs before they are destroyed. The GDI's table,
+// which reports the objects nobody deleted when it goes, is made first.
 void StopAtExit() {
+    GetStockObject(SYSTEM_FONT);
     static const bool registered = std::atexit([] { Host::Instance().Stop(); }) == 0;
     (void)registered;
 }
