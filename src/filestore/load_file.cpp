@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "control/class_indices.h"
@@ -15,6 +14,7 @@
 #include "filestore/filestore.h"
 #include "filestore/line_feed_scan.h"
 #include "filestore/range_index.h"
+#include "filestore/usable_cores.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 
@@ -83,7 +83,7 @@ IndexResult IndexLines(HFILE file, BYTE* buffer, LONG* table, LONG lineFeeds) {
 
 // How many threads load a file of `size` bytes: 1 reads it sequentially.
 unsigned LoadThreads(LONG size) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     return std::clamp<unsigned>(unsigned(size / kLeastRangeBytes), 1, std::min(cores, kMostLoadThreads));
 }
 

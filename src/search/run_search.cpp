@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "control/class_indices.h"
 #include "control/host_services.h"
 #include "control/library_state.h"
 #include "filestore/filestore.h"
 #include "filestore/line_table.h"
+#include "filestore/usable_cores.h"
 #include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
@@ -77,7 +77,7 @@ constexpr unsigned kMostSearchThreads = 16;
 BlockScanResult ScanLargeStretch(const ScanRequest& request, HFILE file) {
     const int64_t stop = request.findLimit > 0 ? std::min<int64_t>(int64_t(request.findLimit) + 1, request.totalBytes)
                                                : request.totalBytes;
-    const unsigned threads = std::min(std::thread::hardware_concurrency(), kMostSearchThreads);
+    const unsigned threads = std::min(UsableCores(), kMostSearchThreads);
     if (threads < 2 || stop - request.start < kLeastParallelStretch || request.patternLength > kLongestBlockPattern)
         return {BlockScanOutcome::Undecided, 0};
     const BlockScanRequest blocks{file,          request.pattern, request.patternLength, request.caseSensitive,
