@@ -51,17 +51,7 @@ std::string RandomFile(std::mt19937& random, size_t size, size_t spacing, unsign
     return bytes;
 }
 
-class RangeIndex : public ::testing::TestWithParam<std::tuple<SimdLevel, unsigned>> {
-protected:
-    void SetUp() override {
-        FaultReset();
-        SetSimdLevelForTesting(std::get<0>(GetParam()));
-    }
-    void TearDown() override {
-        ResetSimdLevelForTesting();
-        FaultReset();
-    }
-};
+using RangeIndex = LevelAndCountTest;
 
 TEST_P(RangeIndex, GivesThePlainIndex) {
     const unsigned parts = std::get<1>(GetParam());

@@ -31,17 +31,7 @@ BlockScanRequest RequestFor(const OpenedTempFile& file, const std::string& conte
             start, stop, total};
 }
 
-class BlockScan : public ::testing::TestWithParam<std::tuple<SimdLevel, unsigned>> {
-protected:
-    void SetUp() override {
-        FaultReset();
-        SetSimdLevelForTesting(std::get<0>(GetParam()));
-    }
-    void TearDown() override {
-        ResetSimdLevelForTesting();
-        FaultReset();
-    }
-};
+using BlockScan = LevelAndCountTest;
 
 TEST_P(BlockScan, FindsWhatTheChunkRuleFinds) {
     const unsigned threads = std::get<1>(GetParam());
