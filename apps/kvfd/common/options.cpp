@@ -19,6 +19,13 @@ bool ParseInt(const std::string& text, int low, int high, int* out) {
     return true;
 }
 
+std::string TakeFileWord(const std::string& word, std::string* file) {
+    if (word.size() > 1 && word[0] == '-') return "unknown option '" + word + "'";
+    if (!file->empty()) return "unexpected argument '" + word + "'";
+    *file = word;
+    return "";
+}
+
 bool ParseSize(const std::string& text, int low, int high, int* width, int* height) {
     const size_t x = text.find_first_of("xX");
     int w = 0, h = 0;

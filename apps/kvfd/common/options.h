@@ -16,5 +16,8 @@ int HostVersionOption(const CommandLine& line, size_t* i, uint16_t* version);
 bool ParseInt(const std::string& text, int low, int high, int* out);
 // "WIDTHxHEIGHT" with each side from low to high.
 bool ParseSize(const std::string& text, int low, int high, int* width, int* height);
+// A word no option took: the FILE the first time; otherwise an unknown
+// option or an extra argument. Empty when taken, else what is wrong.
+std::string TakeFileWord(const std::string& word, std::string* file);
 // Prints "kvfd: MESSAGE" on standard error; returns status.
 int Fail(const std::string& message, int status = 2);

@@ -56,12 +56,8 @@ std::string ParseArgs(const std::vector<std::string>& args, RenderOptions* optio
             if (!hasNext || !ParseEncoding(args[++i], &options->encoding)) return "--encoding needs utf-8, latin1 or auto";
         } else if (word == "--design") {
             options->design = true;
-        } else if (word.size() > 1 && word[0] == '-') {
-            return "unknown option '" + word + "'";
-        } else if (options->file.empty()) {
-            options->file = word;
-        } else {
-            return "unexpected argument '" + word + "'";
+        } else if (const std::string wrong = TakeFileWord(word, &options->file); !wrong.empty()) {
+            return wrong;
         }
     }
     if (options->file.empty()) return "render needs a FILE";

@@ -43,12 +43,8 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--transcript" || word == "--snapshot") {
             if (!hasNext) return word + " needs a path";
             (word == "--transcript" ? o->transcript : o->snapshot) = args[++i];
-        } else if (word.size() > 1 && word[0] == '-') {
-            return "unknown option '" + word + "'";
-        } else if (o->file.empty()) {
-            o->file = word;
-        } else {
-            return "unexpected argument '" + word + "'";
+        } else if (const std::string wrong = TakeFileWord(word, &o->file); !wrong.empty()) {
+            return wrong;
         }
     }
     return "";
