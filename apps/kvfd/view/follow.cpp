@@ -31,6 +31,20 @@ const char* WhatHappened(FileChange change) {
     }
 }
 
+// Marks the viewer's own loads and moves of the view while it lives, so
+// they are told apart from the user's; they nest.
+class Repositioning {
+public:
+    explicit Repositioning(FileWatch& watch) : flag_(watch.repositioning), outer_(flag_) { flag_ = true; }
+    ~Repositioning() { flag_ = outer_; }
+    Repositioning(const Repositioning&) = delete;
+    Repositioning& operator=(const Repositioning&) = delete;
+
+private:
+    bool& flag_;
+    const bool outer_;
+};
+
 }  // namespace
 
 std::string DescribeChange(FileChange change, int64_t loadedSize, int64_t sizeNow, bool following) {
@@ -53,11 +67,9 @@ bool ViewerProgram::LoadFile(const std::string& path) {
     watch_.change = FileChange::None;
     {
         // The caller shows the status once the view is where it wants it.
-        const bool outer = watch_.repositioning;
-        watch_.repositioning = true;
+        const Repositioning repositioning(watch_);
         LoadProgress progress(BaseName(path), before.size, [this](const std::string& text) { ShowProgress(text); });
         err = control_->Set("FileName", Value(path));
-        watch_.repositioning = outer;
     }
     const Clock::time_point end = Clock::now();
     watch_.lastLoad = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
@@ -98,8 +110,7 @@ void ViewerProgram::Reload(KeepView keep, const std::string& why) {
     const int32_t foundStart = foundStart_, foundLine = foundLine_;
     foundStart_ = -1;
     message_ = why;
-    watch_.repositioning = true;
-    if (LoadFile(file_)) {
+    if (const Repositioning repositioning(watch_); LoadFile(file_)) {
         // The selection stays where both its ends still lie in the file.
         const int64_t low = std::min<int64_t>(selStart, int64_t(selStart) + selLength);
         const int64_t high = std::max<int64_t>(selStart, int64_t(selStart) + selLength);
@@ -111,17 +122,14 @@ void ViewerProgram::Reload(KeepView keep, const std::string& why) {
         if (keep == KeepView::End || top > Number("TotalLines")) PinToEnd();
         else Set("TopLineNumber", top, "F5");
     }
-    watch_.repositioning = false;
     UpdateStatus();
 }
 
 // The last whole page; the selection stays as it is.
 void ViewerProgram::PinToEnd() {
-    const bool outer = watch_.repositioning;
-    watch_.repositioning = true;
+    const Repositioning repositioning(watch_);
     if (Number("TotalLines") > 0) Set("TopLineNumber", LastPageTop(), "Follow");
     watch_.pinnedTop = Number("TopLineNumber");
-    watch_.repositioning = outer;
 }
 
 void ViewerProgram::PollFile() {
