@@ -7,10 +7,12 @@
 //   kvfd_perf steps PATH PATTERN COUNT        -> seconds_per_step last_selstart peak_kb
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,14 +149,25 @@ int Load(const char* path) {
     return 0;
 }
 
-int Search(const char* path, const char* pattern, int findCase) {
-    double seconds = 0;
-    kvhost::Control* control = ShowFile(path, &seconds);
-    if (!control || !control->Set("FindCase", kvhost::Value(findCase)).Ok()) return 2;
+// The file shown with FindCase set, ready for searches.
+kvhost::Control* ShowFileToSearch(const char* path, int findCase) {
+    double loadSeconds = 0;
+    kvhost::Control* control = ShowFile(path, &loadSeconds);
+    return control && control->Set("FindCase", kvhost::Value(findCase)).Ok() ? control : nullptr;
+}
+
+// Sets FindString and adds the search's time to *seconds.
+bool TimedFind(kvhost::Control& control, const char* pattern, double* seconds) {
     const Clock::time_point start = Clock::now();
-    const kvhost::PropError err = control->Set("FindString", kvhost::Value(std::string(pattern)));
-    seconds = Since(start);
-    if (!err.Ok()) return 2;
+    const bool ok = control.Set("FindString", kvhost::Value(std::string(pattern))).Ok();
+    *seconds += Since(start);
+    return ok;
+}
+
+int Search(const char* path, const char* pattern, int findCase) {
+    kvhost::Control* control = ShowFileToSearch(path, findCase);
+    double seconds = 0;
+    if (!control || !TimedFind(*control, pattern, &seconds)) return 2;
     std::printf("%.6f %d %d %ld\n", seconds, Number(*control, "SelStart"), Number(*control, "SelLength"),
                 PeakKilobytes());
     return 0;
@@ -163,15 +176,12 @@ int Search(const char* path, const char* pattern, int findCase) {
 // Find Next as the dialog does it: one byte on from the last hit, again.
 // Only the searches are timed (moving SelStart repaints the control).
 int Steps(const char* path, const char* pattern, int count) {
+    kvhost::Control* control = ShowFileToSearch(path, 1);
+    if (!control) return 2;
     double seconds = 0;
-    kvhost::Control* control = ShowFile(path, &seconds);
-    if (!control || !control->Set("FindCase", kvhost::Value(1)).Ok()) return 2;
-    seconds = 0;
     for (int k = 0; k < count; ++k) {
         if (k > 0 && !control->Set("SelStart", kvhost::Value(Number(*control, "SelStart") + 1)).Ok()) return 2;
-        const Clock::time_point start = Clock::now();
-        if (!control->Set("FindString", kvhost::Value(std::string(pattern))).Ok()) return 2;
-        seconds += Since(start);
+        if (!TimedFind(*control, pattern, &seconds)) return 2;
         if (Number(*control, "SelLength") == 0) return std::fprintf(stderr, "kvfd_perf: ran out of hits\n"), 2;
     }
     std::printf("%.9f %d %ld\n", seconds / count, Number(*control, "SelStart"), PeakKilobytes());
