@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "kv16/commdlg.h"
 #include "kv16/frontend.h"
@@ -21,6 +19,7 @@
 #include "kv16/testing.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
+#include "test_temp_path.h"
 
 namespace {
 
@@ -75,10 +74,8 @@ protected:
         ASSERT_NE(form_, nullptr);
         fd_ = form_->CreateControl("fd", 0, 0, 240, 120, {{"ScrollBars", 3}});
         ASSERT_NE(fd_, nullptr);
-        path_ = ::testing::TempDir() + "kvfd_faults_" + std::to_string(getpid());
-        small_ = path_ + "_small";
-        std::ofstream(path_, std::ios::binary) << FileBytes();
-        std::ofstream(small_, std::ios::binary) << "a small\nfile\n";
+        path_ = WriteTestTempFile("file", FileBytes());
+        small_ = WriteTestTempFile("small", "a small\nfile\n");
         // A dialog left open by a failure is cancelled when the queue runs dry.
         SetFrontendHooks({.idle = FindDialogIdleHook([this] {
             if (escapes_ >= 3) return false;

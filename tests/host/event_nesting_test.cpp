@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "host_fixture.h"
 #include "test_temp_path.h"
 #include "kv16/user.h"
 
 namespace {
-
-std::string WriteTempFile(const std::string& name, const std::string& bytes) {
-    const std::string path = TestTempPath(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
 
 class EventNesting : public HostTest {
 protected:
@@ -29,7 +22,7 @@ protected:
 };
 
 TEST_F(EventNesting, HandlerThatReloadsInsideLoadEventsStopsWithOutOfStackSpace) {
-    const std::string path = WriteTempFile("kvhost_nesting.txt", "a\nb\n");
+    const std::string path = WriteTestTempFile("kvhost_nesting.txt", "a\nb\n");
     for (const char* event : {"LoadStart", "LoadComplete"}) {
         SCOPED_TRACE(event);
         int raised = 0, depth = 0, deepest = 0;
@@ -56,7 +49,7 @@ TEST_F(EventNesting, HandlerThatReloadsInsideLoadEventsStopsWithOutOfStackSpace)
 }
 
 TEST_F(EventNesting, KeyDownHandlerPressingAKeyEndsWhenTheStackIsUsedUp) {
-    const std::string path = WriteTempFile("kvhost_nesting_keys.txt", std::string(50, '\n'));
+    const std::string path = WriteTestTempFile("kvhost_nesting_keys.txt", std::string(50, '\n'));
     ASSERT_TRUE(fd_->Set("FileName", path).Ok());
     host().Pump();
     int keyDowns = 0;

@@ -3,25 +3,21 @@
 // queue, the clipboard) must still be there when it does.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
+#include "test_temp_path.h"
 
 namespace {
 
 std::string WriteLines(int count) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("kvfd_exit_" + std::to_string(::getpid()) + ".txt")).string();
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 1; i <= count; ++i) out << "line " << i << " of the file\r\n";
-    return path;
+    std::string lines;
+    for (int i = 1; i <= count; ++i) lines += "line " + std::to_string(i) + " of the file\r\n";
+    return WriteTestTempFile("lines.txt", lines);
 }
 
 // Everything a short session leaves behind: a form, a control with a file,

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "host_fixture.h"
 #include "test_temp_path.h"
@@ -16,12 +15,6 @@
 namespace {
 
 using kvhost::Value;
-
-std::string WriteTempFile(const std::string& name, const std::string& bytes) {
-    const std::string path = TestTempPath(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
 
 template <typename T>
 T Field(const std::vector<uint8_t>& record, int offset) {
@@ -156,7 +149,7 @@ TEST_F(PropertyProtocol, ErrorsOfAccessThatTheTableForbids) {
 }
 
 TEST_F(PropertyProtocol, FileNameLoadsAndAnUnopenableNameIsInvalid) {
-    const std::string path = WriteTempFile("kvhost_three.txt", "a\nbb\nccc\n");
+    const std::string path = WriteTestTempFile("kvhost_three.txt", "a\nbb\nccc\n");
     std::vector<std::string> events;
     fd_->OnEvent([&](kvhost::Control&, const std::string& e) { events.push_back(e); });
     ASSERT_TRUE(fd_->Set("FileName", path).Ok());
@@ -171,7 +164,7 @@ TEST_F(PropertyProtocol, FileNameLoadsAndAnUnopenableNameIsInvalid) {
 
 TEST_F(PropertyProtocol, EventHandlerMaySetPropertiesOfAnotherControl) {
     kvhost::Control* other = NewControl("fd2");
-    const std::string path = WriteTempFile("kvhost_one.txt", "x\n");
+    const std::string path = WriteTestTempFile("kvhost_one.txt", "x\n");
     fd_->OnEvent([&](kvhost::Control& self, const std::string& e) {
         if (e != "LoadComplete") return;
         Value lines;
@@ -187,7 +180,7 @@ TEST_F(PropertyProtocol, EventHandlerMaySetPropertiesOfAnotherControl) {
 // A handler cannot destroy the control whose event it serves (the control
 // is still inside the call that raised it), but may destroy another one.
 TEST_F(PropertyProtocol, HandlerCannotDestroyTheControlRaisingTheEvent) {
-    const std::string path = WriteTempFile("kvhost_two.txt", "a\nb\n");
+    const std::string path = WriteTestTempFile("kvhost_two.txt", "a\nb\n");
     struct Case {
         const char* label;
         const char* event;
@@ -272,7 +265,7 @@ TEST_F(PropertyProtocol, GeometryCaptionEnabledAndVisibleGoToTheWindow) {
 }
 
 TEST_F(PropertyProtocol, ScrollBarsChangeRecreatesTheWindowWithTheSameRecord) {
-    const std::string path = WriteTempFile("kvhost_two.txt", "1\n2\n");
+    const std::string path = WriteTestTempFile("kvhost_two.txt", "1\n2\n");
     ASSERT_TRUE(fd_->Set("FileName", path).Ok());
     const HWND before = fd_->Window();
     ASSERT_TRUE(fd_->Set("ScrollBars", 3).Ok());

@@ -3,12 +3,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
+#include "test_temp_path.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ struct Tally {
 class ReadProgress : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = (fs::temp_directory_path() / ("kv16-progress-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                    .string();
-        std::ofstream(path_, std::ios::binary) << std::string(kSize, 'x');
+        path_ = WriteTestTempFile("progress", std::string(kSize, 'x'));
         file_ = _lopen(path_.c_str(), OF_READ | OF_SHARE_DENY_NONE);
         ASSERT_NE(file_, HFILE_ERROR);
         SetReadProgressHooks(&Tally::Counted, &Tally::Between, &tally_);

@@ -2,7 +2,6 @@
 // reading while the object lives, then closed and removed.
 #pragma once
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "kv16/kernel.h"
@@ -10,8 +9,7 @@
 
 class OpenedTempFile {
 public:
-    OpenedTempFile(const std::string& name, const std::string& bytes) : path_(TestTempPath(name)) {
-        std::ofstream(path_, std::ios::binary) << bytes;
+    OpenedTempFile(const std::string& name, const std::string& bytes) : path_(WriteTestTempFile(name, bytes)) {
         file_ = _lopen(path_.c_str(), OF_READ | OF_SHARE_DENY_NONE);
     }
     ~OpenedTempFile() {

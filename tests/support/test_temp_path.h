@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 inline std::string TestTempPath(const std::string& name) {
@@ -14,4 +15,11 @@ inline std::string TestTempPath(const std::string& name) {
         if (c == '/') c = '_';
     return (std::filesystem::temp_directory_path() / (prefix + "." + std::to_string(::getpid()) + "." + name))
         .string();
+}
+
+// Writes the bytes to this test's temporary file NAME and returns its path.
+inline std::string WriteTestTempFile(const std::string& name, const std::string& bytes) {
+    const std::string path = TestTempPath(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
 }
