@@ -16,6 +16,7 @@
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
+#include "test_temp_path.h"
 
 namespace displaytest {
 
@@ -58,13 +59,8 @@ protected:
     static kvhost::Host& Host() { return kvhost::Host::Instance(); }
 
     std::string WriteFile(const std::string& bytes) {
-        const std::string path =
-            (std::filesystem::temp_directory_path() /
-             ("kvfd_display_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".txt"))
-                .string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        files_.push_back(path);
-        return path;
+        files_.push_back(WriteTestTempFile(std::to_string(files_.size()) + ".txt", bytes));
+        return files_.back();
     }
 
     // The control fills a width x height client area; saved properties are
