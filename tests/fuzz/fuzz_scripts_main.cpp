@@ -21,7 +21,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "minimise.h"
 #include "script_session.h"
@@ -125,13 +124,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Paths given on the command line are taken before moving to the scripts' folder.
-    if (!o.keep.empty()) o.keep = std::filesystem::absolute(o.keep).string();
-    for (std::string* path : {&o.check, &o.minimise, &o.out})
+    for (std::string* path : {&o.keep, &o.check, &o.minimise, &o.out})
         if (!path->empty()) *path = std::filesystem::absolute(*path).string();
-    const std::filesystem::path outputDir =
-        std::filesystem::temp_directory_path() / ("kvfd_fuzz_" + std::to_string(getpid()));
-    std::filesystem::create_directories(outputDir);
-    std::filesystem::current_path(ScriptFolder());
+    const std::filesystem::path outputDir = EnterScriptFolder("kvfd_fuzz_");
     struct Cleanup {
         std::filesystem::path dir;
         ~Cleanup() { std::filesystem::remove_all(dir); }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "script_session.h"
 #include "seeded_scripts.h"
@@ -32,9 +31,7 @@ std::filesystem::path outputDir;
 // workers and writes their logs where it was started.
 void EnterScriptFolderOnce() {
     static const bool entered = [] {
-        outputDir = std::filesystem::temp_directory_path() / ("kvfd_libfuzzer_" + std::to_string(getpid()));
-        std::filesystem::create_directories(outputDir);
-        std::filesystem::current_path(kvfuzz::ScriptFolder());
+        outputDir = kvfuzz::EnterScriptFolder("kvfd_libfuzzer_");
         return true;
     }();
     (void)entered;

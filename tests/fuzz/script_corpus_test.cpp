@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "script_session.h"
 #include "seeded_scripts.h"
@@ -19,9 +18,7 @@ constexpr uint64_t kCorpusSeeds = 48;
 class ScriptCorpus : public ::testing::TestWithParam<uint64_t> {
 protected:
     static void SetUpTestSuite() {
-        outputDir_ = std::filesystem::temp_directory_path() / ("kvfd_corpus_" + std::to_string(getpid()));
-        std::filesystem::create_directories(outputDir_);
-        std::filesystem::current_path(ScriptFolder());
+        outputDir_ = EnterScriptFolder("kvfd_corpus_");
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(outputDir_); }
     static std::filesystem::path outputDir_;

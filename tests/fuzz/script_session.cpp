@@ -125,6 +125,14 @@ SessionResult RunSessionTwice(const std::string& script, const kvhost::HostConfi
 
 std::filesystem::path ScriptFolder() { return std::filesystem::path(KVFD_SOURCE_DIR) / "tests" / "scripts"; }
 
+std::filesystem::path EnterScriptFolder(const std::string& prefix) {
+    const std::filesystem::path outputDir =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+    std::filesystem::create_directories(outputDir);
+    std::filesystem::current_path(ScriptFolder());
+    return outputDir;
+}
+
 std::string ReproductionText(const std::string& script, const kvhost::HostConfig& config) {
     return ConfigLine(config) + "\n" + script;
 }

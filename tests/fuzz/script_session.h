@@ -29,6 +29,9 @@ SessionResult RunSessionTwice(const std::string& script, const kvhost::HostConfi
 
 // The folder the generated scripts' file names are relative to.
 std::filesystem::path ScriptFolder();
+// Makes this process's snapshot folder, named from `prefix`, moves into
+// ScriptFolder() and returns the snapshot folder.
+std::filesystem::path EnterScriptFolder(const std::string& prefix);
 
 // A script and its configuration as a file that `kvfd run` and the kept
 // scripts of tests/scripts read.
