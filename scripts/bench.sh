@@ -31,7 +31,7 @@ for kind in log short long crlf; do
   f="$files/$kind.txt"
   if [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" != "${size[$kind]}" ]; then
     echo "bench.sh: writing $f" >&2
-    "$perf" gen "$kind" "$f"
+    "$perf" gen "$kind" "$f" "${size[$kind]}"
   fi
   cat "$f" >/dev/null
 done

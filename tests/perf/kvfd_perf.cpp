@@ -1,7 +1,7 @@
 // kvfd_perf: the timing driver of scripts/bench.sh. It generates the bench
 // files and times loads and searches through the program's API, printing
 // one line of figures for the script to read.
-//   kvfd_perf gen log|short|long|crlf PATH [BYTES]
+//   kvfd_perf gen log|short|long|crlf PATH BYTES
 //   kvfd_perf load PATH                       -> seconds lines bytes peak_kb
 //   kvfd_perf search PATH PATTERN FINDCASE    -> seconds selstart sellength peak_kb
 //   kvfd_perf steps PATH PATTERN COUNT        -> seconds_per_step last_selstart peak_kb
@@ -112,8 +112,6 @@ int Generate(const std::string& kind, const char* path, uint64_t bytes) {
     return std::fclose(file) == 0 ? 0 : 2;
 }
 
-uint64_t DefaultSize(const std::string& kind) { return kind == "log" ? uint64_t(1) << 30 : uint64_t(256) << 20; }
-
 // ---- loads and searches through the host ----------------------------------
 
 int32_t Number(kvhost::Control& control, const char* name) {
@@ -199,13 +197,12 @@ int Run(const std::vector<std::string>& args, char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() >= 3 && args[0] == "gen")
-        return Generate(args[1], argv[3], args.size() > 3 ? std::strtoull(argv[4], nullptr, 10) : DefaultSize(args[1]));
+    if (args.size() == 4 && args[0] == "gen") return Generate(args[1], argv[3], std::strtoull(argv[4], nullptr, 10));
     // The forms go before the program ends, as a program's own exit would have them.
     const int status = Run(args, argv);
     if (kvhost::Host::Instance().Running()) kvhost::Host::Instance().Stop();
     if (status >= 0) return status;
-    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH [BYTES] | load PATH | search PATH PATTERN FINDCASE | "
+    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH BYTES | load PATH | search PATH PATTERN FINDCASE | "
                          "steps PATH PATTERN COUNT\n");
     return 2;
 }
