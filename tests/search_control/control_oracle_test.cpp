@@ -13,10 +13,10 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "kvhost/host.h"
+#include "test_temp_path.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ protected:
         // One pixel high: no whole row shows, so a hit's line becomes the top line.
         fd_ = form_->CreateControl("fd", 0, 0, 200, 1);
         ASSERT_NE(fd_, nullptr);
-        path_ = ::testing::TempDir() + "kvfd_oracle_" + std::to_string(getpid());
+        path_ = TestTempPath("file");
     }
     void TearDown() override {
         host().Stop();
