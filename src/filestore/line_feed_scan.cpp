@@ -9,13 +9,17 @@
 namespace linefeed {
 namespace {
 
-// Records the line feed at index i; false when there is no room for it.
-inline bool Store(IndexCursor& c, LONG base, size_t i) {
-    if (c.next == c.end) return false;
-    const LONG start = base + LONG(i) + 1;
+// Records a line start; the cursor has room for it.
+inline void Put(IndexCursor& c, LONG start) {
     *c.next++ = start;
     c.longest = std::max(c.longest, start - c.lastStart);
     c.lastStart = start;
+}
+
+// Records the line feed at index i; false when there is no room for it.
+inline bool Store(IndexCursor& c, LONG base, size_t i) {
+    if (c.next == c.end) return false;
+    Put(c, base + LONG(i) + 1);
     return true;
 }
 
@@ -139,12 +143,7 @@ __attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
 __attribute__((target("avx2,bmi,popcnt"))) inline void StoreUnchecked(IndexCursor& c, LONG base, size_t at,
                                                                       uint64_t mask) {
     if (_mm_popcnt_u64(mask) > 4) return StoreGroups(c, base, at, mask, 8);
-    for (; mask; mask &= mask - 1) {
-        const LONG start = base + LONG(at + size_t(_tzcnt_u64(mask))) + 1;
-        *c.next++ = start;
-        c.longest = std::max(c.longest, start - c.lastStart);
-        c.lastStart = start;
-    }
+    for (; mask; mask &= mask - 1) Put(c, base + LONG(at + size_t(_tzcnt_u64(mask))) + 1);
 }
 
 __attribute__((target("avx2,bmi,popcnt"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
