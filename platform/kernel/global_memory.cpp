@@ -1,6 +1,7 @@
 // Global heap: 16-bit handles over native blocks, each block owning a run of
 // consecutive selectors (one per 64 KB) so huge pointers can address it.
 // Blocks never move natively; a far pointer stays valid until GlobalFree.
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +38,7 @@ bool heapForgotten = false;
 // during exit find an empty heap.
 void ForgetHeapAtExit() {
     for (auto& [handle, block] : heap->blocks)
-        if (block.system) std::free(block.data);
+        if (block.system) FreeNative(block.data, block.size);
     delete heap;
     heap = new Heap;
     heapForgotten = true;
