@@ -30,7 +30,6 @@ struct Heap {
 };
 
 Heap* heap = nullptr;
-bool heapForgotten = false;
 
 // At exit the kernel frees its own blocks and forgets the rest: a block that
 // its owner never freed is then unreachable native memory, which the leak
@@ -41,13 +40,12 @@ void ForgetHeapAtExit() {
         if (block.system) FreeNative(block.data, block.size);
     delete heap;
     heap = new Heap;
-    heapForgotten = true;
 }
 
 Heap& TheHeap() {
     if (!heap) {
         heap = new Heap;
-        if (!heapForgotten) std::atexit(&ForgetHeapAtExit);
+        std::atexit(&ForgetHeapAtExit);
     }
     return *heap;
 }
