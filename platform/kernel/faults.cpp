@@ -32,13 +32,16 @@ struct Hook {
 // Positional reads of a load's worker threads count here too.
 std::mutex readFaultLock;
 
+// Whether call number `seen` is the armed one, or one after it when every
+// later call fails too.
+bool IsDue(unsigned seen, unsigned nth, bool every) { return seen == nth || (every && seen > nth); }
+
 }  // namespace
 
 bool AllocationMustFail() {
     if (allocationFault.nth == 0) return false;
     ++allocationFault.seen;
-    const bool fail = allocationFault.seen == allocationFault.nth ||
-                      (allocationFault.every && allocationFault.seen > allocationFault.nth);
+    const bool fail = IsDue(allocationFault.seen, allocationFault.nth, allocationFault.every);
     allocationFault.fired |= fail;
     return fail;
 }
@@ -48,7 +51,7 @@ ReadFault NextReadFault(HFILE f) {
     if (readHook.fn) readHook.fn(f, ++readHook.seen, readHook.user);
     if (readFault.nth == 0) return {};
     ++readFault.seen;
-    if (readFault.seen != readFault.nth && !(readFault.every && readFault.seen > readFault.nth)) return {};
+    if (!IsDue(readFault.seen, readFault.nth, readFault.every)) return {};
     readFault.fired = true;
     return {readFault.fail, readFault.shortBy};
 }
