@@ -1,10 +1,8 @@
 #include "search/scan.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "search/candidate_filter.h"
-#include "search/casefold.h"
 #include "search/scan_resume.h"
 
 namespace {
