@@ -32,11 +32,11 @@ void BeginCaptionDrag(HWND hwnd, POINT pt) {
 }
 
 void TrackCaptionDrag(HWND hwnd, POINT pt) {
-    if (drag.hwnd != hwnd || !Find(hwnd)) return;
+    const Window* w = drag.hwnd == hwnd ? Find(hwnd) : nullptr;
+    if (!w) return;
     const POINT at = OnScreen(pt);
     const int x = drag.startRect.left + at.x - drag.grab.x, y = drag.startRect.top + at.y - drag.grab.y;
-    const IRect now = Find(hwnd)->rect;
-    if (x == now.left && y == now.top) return;
+    if (x == w->rect.left && y == w->rect.top) return;
     SetWindowPos(hwnd, 0, int16_t(x), int16_t(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

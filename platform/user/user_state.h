@@ -90,6 +90,8 @@ void ScrollTrackingTimer(HWND hwnd);
 void CancelScrollTracking(HWND hwnd);  // the window goes away
 bool ScrollTrackingThumb(HWND hwnd, int bar, int16_t* pos);  // thumb drawn while dragged
 void ResetScrollTracking();
+constexpr UINT WM_SYSTIMER = 0x0118;  // internal timer of the scroll-bar auto-repeat
+constexpr UINT kScrollTimerId = 0xFFFE;
 
 // ---- caption_drag.cpp ------------------------------------------------------------
 void BeginCaptionDrag(HWND hwnd, POINT screenPt);
@@ -97,8 +99,6 @@ void TrackCaptionDrag(HWND hwnd, POINT screenPt);
 void EndCaptionDrag(HWND hwnd, POINT screenPt);
 void CancelCaptionDrag(HWND hwnd);  // the window goes away
 void ResetCaptionDrag();
-constexpr UINT WM_SYSTIMER = 0x0118;  // internal timer of the scroll-bar auto-repeat
-constexpr UINT kScrollTimerId = 0xFFFE;
 
 // ---- paint.cpp -----------------------------------------------------------------
 // Adds a screen area to the update region of every shown window it touches
