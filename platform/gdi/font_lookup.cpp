@@ -11,19 +11,16 @@
 namespace kv16::gdi {
 namespace {
 
-FcConfig* config = nullptr;
-
 // fontconfig keeps caches for the whole process; they go at its end.
 FcConfig* Config() {
-    static const bool loaded = [] {
-        config = FcInitLoadConfigAndFonts();
+    static FcConfig* const config = [] {
+        FcConfig* loaded = FcInitLoadConfigAndFonts();
         std::atexit([] {
             if (config) FcConfigDestroy(config);
             FcFini();
         });
-        return true;
+        return loaded;
     }();
-    (void)loaded;
     return config;
 }
 
@@ -82,7 +79,8 @@ std::optional<InstalledFace> Match(const std::string& family, bool bold, bool it
 }  // namespace
 
 std::optional<InstalledFace> FindInstalledFace(const std::string& family, bool bold, bool italic) {
-    static std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>& known = *new std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>;  // never destroyed: a Stop at exit may still use it
+    using Known = std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>;
+    static Known& known = *new Known;  // never destroyed: a Stop at exit may still use it
     const auto key = std::make_tuple(family, bold, italic);
     auto it = known.find(key);
     if (it == known.end()) it = known.emplace(key, Match(family, bold, italic)).first;
