@@ -32,7 +32,7 @@ bool Bind(void* handle, const char* name, Fn* out, std::string* error) {
 bool LoadModule(const std::string& path, ModuleExports* out, std::string* error) {
     // The module stays loaded: its data segment and far pointers live in
     // the platform's heap, which outlives any one host session.
-    static std::map<std::string, void*>& loaded = *new std::map<std::string, void*>;  // never destroyed: a Stop at exit may still use it
+    static auto& loaded = *new std::map<std::string, void*>;  // never destroyed: a Stop at exit may still use it
     void*& handle = loaded[path];
     if (!handle) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

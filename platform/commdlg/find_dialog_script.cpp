@@ -10,7 +10,7 @@ using namespace kv16::commdlg;
 
 namespace {
 std::deque<FindDialogAction>& Pending() {
-    static std::deque<FindDialogAction>& pending = *new std::deque<FindDialogAction>;  // never destroyed: a Stop at exit may still use it
+    static auto& pending = *new std::deque<FindDialogAction>;  // never destroyed: a Stop at exit may still use it
     return pending;
 }
 

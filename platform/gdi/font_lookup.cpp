@@ -79,8 +79,8 @@ std::optional<InstalledFace> Match(const std::string& family, bool bold, bool it
 }  // namespace
 
 std::optional<InstalledFace> FindInstalledFace(const std::string& family, bool bold, bool italic) {
-    using Known = std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>;
-    static Known& known = *new Known;  // never destroyed: a Stop at exit may still use it
+    // never destroyed: a Stop at exit may still use it
+    static auto& known = *new std::map<std::tuple<std::string, bool, bool>, std::optional<InstalledFace>>;
     const auto key = std::make_tuple(family, bold, italic);
     auto it = known.find(key);
     if (it == known.end()) it = known.emplace(key, Match(family, bold, italic)).first;

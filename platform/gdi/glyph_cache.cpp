@@ -21,7 +21,7 @@ FT_Library Library() {
 }
 
 std::unordered_map<std::string, FT_Face>& Faces() {
-    static std::unordered_map<std::string, FT_Face>& faces = *new std::unordered_map<std::string, FT_Face>;  // never destroyed: a Stop at exit may still use it
+    static auto& faces = *new std::unordered_map<std::string, FT_Face>;  // never destroyed: a Stop at exit may still use it
     return faces;
 }
 

@@ -182,7 +182,7 @@ UINT RegisterWindowMessage(const char* name) {
             return strcasecmp(a.c_str(), b.c_str()) < 0;
         }
     };
-    static std::map<std::string, UINT, Caseless>& ids = *new std::map<std::string, UINT, Caseless>;  // never destroyed: a Stop at exit may still use it
+    static auto& ids = *new std::map<std::string, UINT, Caseless>;  // never destroyed: a Stop at exit may still use it
     if (!name || !*name) return 0;
     auto it = ids.find(name);
     if (it != ids.end()) return it->second;

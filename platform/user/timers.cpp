@@ -15,7 +15,7 @@ struct Timer {
     bool system;
 };
 std::vector<Timer>& Timers() {
-    static std::vector<Timer>& timers = *new std::vector<Timer>;  // never destroyed: a Stop at exit may still use it
+    static auto& timers = *new std::vector<Timer>;  // never destroyed: a Stop at exit may still use it
     return timers;
 }
 

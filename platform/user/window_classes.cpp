@@ -8,7 +8,7 @@
 namespace kv16::user {
 namespace {
 std::vector<std::shared_ptr<WindowClass>>& Classes() {
-    static std::vector<std::shared_ptr<WindowClass>>& classes = *new std::vector<std::shared_ptr<WindowClass>>;  // never destroyed: a Stop at exit may still use it
+    static auto& classes = *new std::vector<std::shared_ptr<WindowClass>>;  // never destroyed: a Stop at exit may still use it
     return classes;
 }
 

@@ -9,7 +9,7 @@ namespace {
 // CREATESTRUCTs of the creations in progress; lParam carries a token for one.
 constexpr LPARAM kCreateToken = 0x43530001;
 std::vector<CREATESTRUCT*>& CreationsInFlight() {
-    static std::vector<CREATESTRUCT*>& stack = *new std::vector<CREATESTRUCT*>;  // never destroyed: a Stop at exit may still use it
+    static auto& stack = *new std::vector<CREATESTRUCT*>;  // never destroyed: a Stop at exit may still use it
     return stack;
 }
 
