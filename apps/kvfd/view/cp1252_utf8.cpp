@@ -45,7 +45,7 @@ char32_t NextCodePoint(std::string_view s, size_t* i) {
     if (extra == 0 || *i + size_t(extra) >= s.size()) return ++*i, char32_t(0xFFFD);
     char32_t cp = lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
-        if ((byte(*i + k) & 0xC0) != 0x80) {
+        if (!IsUtf8Continuation(s[*i + k])) {
             ++*i;
             return 0xFFFD;
         }

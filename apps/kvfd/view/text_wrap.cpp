@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "cp1252_utf8.h"
+
 namespace {
 
 constexpr std::string_view kEllipsis = "...";
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The longest start of `rest` that fits; at least one character.
 size_t FittingLength(std::string_view rest, int width, const MeasureText& measure) {
@@ -29,7 +29,7 @@ size_t BreakAt(std::string_view rest, int width, const MeasureText& measure) {
     if (blank != std::string_view::npos && blank > 0) return blank;
     // Inside a word: not inside a UTF-8 character (in ANSI text this only breaks earlier).
     size_t end = fits;
-    while (end > 1 && IsContinuation(rest[end])) --end;
+    while (end > 1 && IsUtf8Continuation(rest[end])) --end;
     return end;
 }
 

@@ -1,5 +1,7 @@
 #include "view_prompt.h"
 
+#include "cp1252_utf8.h"
+
 namespace {
 
 constexpr size_t kMaxDigits = 10;
@@ -32,8 +34,7 @@ void ViewPrompt::Type(const std::string& ansi) {
 }
 
 void ViewPrompt::Backspace(bool utf8) {
-    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-    while (utf8 && !answer_.empty() && continuation(answer_.back())) answer_.pop_back();
+    while (utf8 && !answer_.empty() && IsUtf8Continuation(answer_.back())) answer_.pop_back();
     if (!answer_.empty()) answer_.pop_back();
 }
 
