@@ -21,7 +21,6 @@ using kvhost::PropError;
 using kvhost::Value;
 
 constexpr int kWheelLines = 3;
-constexpr size_t kMaxDialogText = 80;  // longer texts are refused by SearchDialog
 constexpr UINT VK_BACKSPACE = VK_BACK;
 constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
 constexpr UINT kKeyF12 = VK_F1 + 11;
@@ -287,7 +286,7 @@ void ViewerProgram::AnswerPrompt() {
 
 void ViewerProgram::ShowFindDialog() {
     std::string text = Text("FindString");
-    if (text.size() > kMaxDialogText) text.clear();
+    if (text.size() > kMaxSearchText) text.clear();
     findOpen_ = true;
     message_.clear();
     // The dialog's own loop runs this once the dialog is there.

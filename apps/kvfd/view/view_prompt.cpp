@@ -5,7 +5,6 @@
 namespace {
 
 constexpr size_t kMaxDigits = 10;
-constexpr size_t kMaxText = 80;   // the control's Find dialog takes no more
 constexpr size_t kMaxPath = 1024;
 
 }  // namespace
@@ -23,7 +22,7 @@ void ViewPrompt::Type(const std::string& ansi) {
             if (c >= '0' && c <= '9' && answer_.size() < kMaxDigits) answer_.push_back(c);
             break;
         case PromptKind::Search:
-            if (!control && answer_.size() < kMaxText) answer_.push_back(c);
+            if (!control && answer_.size() < kMaxSearchText) answer_.push_back(c);
             break;
         case PromptKind::Open:
             if (!control && answer_.size() < kMaxPath) answer_.push_back(c);

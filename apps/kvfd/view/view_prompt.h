@@ -1,7 +1,11 @@
 // A question in the status bar (a line number, a text to search for, a file
 // to open): while one is open every key belongs to it.
 #pragma once
+#include <cstddef>
 #include <string>
+
+// The longest text the control's Find dialog takes.
+constexpr size_t kMaxSearchText = 80;
 
 enum class PromptKind { None, GoToLine, Search, Open };
 
