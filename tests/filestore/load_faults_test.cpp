@@ -86,7 +86,7 @@ class LoadChangingFile : public LoadedControl, public ::testing::WithParamInterf
 
 TEST_P(LoadChangingFile, NeverIndexesPastTheCountedLines) {
     const auto& c = GetParam();
-    Rewrite rewrite{TempPath("changing"), c.after};
+    Rewrite rewrite{TestTempPath("changing"), c.after};
     paths.push_back(rewrite.path);
     std::ofstream(rewrite.path, std::ios::binary) << c.before;
     SetReadHook(&Rewrite::Hook, &rewrite);
@@ -125,7 +125,7 @@ TEST_F(LoadedControl, StreamsThatEndStillLoad) {
     EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, "/proc/self/status"), 0);
     EXPECT_GT(Record().TotalLines, 1);
     ExpectConsistentTable();
-    const std::string fifo = TempPath("fifo");
+    const std::string fifo = TestTempPath("fifo");
     paths.push_back(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, fifo), 0) << "a pipe nobody writes ends at once";
@@ -133,7 +133,7 @@ TEST_F(LoadedControl, StreamsThatEndStillLoad) {
 }
 
 TEST_F(LoadedControl, AFileTooLargeForTheOffsetsIsRefused) {
-    const std::string path = TempPath("huge");
+    const std::string path = TestTempPath("huge");
     paths.push_back(path);
     {
         std::ofstream(path, std::ios::binary) << "x";

@@ -119,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, LoadScale,
 TEST_F(LoadedControl, AMissingFileClosesTheOldOneAndFiresNothing) {
     ASSERT_EQ(Load("one\ntwo\n"), 0);
     host.events.clear();
-    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, TempPath("does-not-exist")), ERR_INVALID_PROPERTY_VALUE);
+    EXPECT_EQ(host.SetStringProperty(control, PROP_FileName, TestTempPath("does-not-exist")), ERR_INVALID_PROPERTY_VALUE);
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(Record().FileHandle, -1);
     EXPECT_EQ(Record().LineTableHandle, 0);
     EXPECT_EQ(Record().TotalLines, 2) << "the previous totals stay";
-    EXPECT_EQ(host.StringText(Record().FileName), TempPath("does-not-exist"));
+    EXPECT_EQ(host.StringText(Record().FileName), TestTempPath("does-not-exist"));
     EXPECT_EQ(OpenFileCount(), openFilesBefore);
 }
 
@@ -153,7 +153,7 @@ TEST_F(LoadedControl, ReloadingReleasesThePreviousIndexAndName) {
 }
 
 TEST_F(LoadedControl, AHandlerOfLoadStartMayLoadAnotherFile) {
-    const std::string other = WriteFile("other", "1\n2\n3\n");
+    const std::string other = WriteTestTempFile("other", "1\n2\n3\n");
     paths.push_back(other);
     bool nested = false;
     host.onEvent = [&](HCTL c, WORD event) {

@@ -4,27 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "fake_vb_host.h"
 #include "kv16/testing.h"
+#include "test_temp_path.h"
 
 namespace filestoretest {
-
-
-inline std::string TempPath(const std::string& name) {
-    return (::testing::TempDir().empty() ? std::string("/tmp/") : ::testing::TempDir()) + "kvfd_fs_" +
-           std::to_string(getpid()) + "_" + name;
-}
-
-inline std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
 
 class LoadedControl : public ::testing::Test {
 protected:
@@ -42,7 +29,7 @@ protected:
         for (const std::string& p : paths) std::remove(p.c_str());
     }
     LONG Load(const std::string& bytes, const std::string& name = "file") {
-        paths.push_back(WriteFile(name, bytes));
+        paths.push_back(WriteTestTempFile(name, bytes));
         return host.SetStringProperty(control, PROP_FileName, paths.back());
     }
     ControlRecord& Record() { return host.Record(control); }
