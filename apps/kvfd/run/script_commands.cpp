@@ -117,9 +117,7 @@ void On(ScriptRunner& r, const ScriptLine& line) {
     ScriptLine command{line.number, {line.tokens.begin() + 2, line.tokens.end()}};
     const ScriptCommand* spec = FindScriptCommand(command.tokens[0].text);
     if (!spec) return r.ScriptError(line, "unknown command " + command.tokens[0].text);
-    const int args = int(command.tokens.size()) - 1;
-    if (args < spec->minArgs || args > spec->maxArgs)
-        return r.ScriptError(line, std::string("wrong number of words for ") + spec->name);
+    if (const std::string wrong = WordCountError(*spec, command); !wrong.empty()) return r.ScriptError(line, wrong);
     r.SetHandler(*c, event->name, std::move(command));
 }
 
@@ -158,4 +156,10 @@ const ScriptCommand* FindScriptCommand(std::string_view name) {
     for (const ScriptCommand& c : kCommands)
         if (name == c.name) return &c;
     return nullptr;
+}
+
+std::string WordCountError(const ScriptCommand& command, const ScriptLine& line) {
+    const int args = int(line.tokens.size()) - 1;
+    if (args >= command.minArgs && args <= command.maxArgs) return "";
+    return std::string("wrong number of words for ") + command.name;
 }

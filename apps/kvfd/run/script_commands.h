@@ -1,5 +1,6 @@
 // The table of session-script commands.
 #pragma once
+#include <string>
 #include <string_view>
 
 class ScriptRunner;
@@ -12,3 +13,6 @@ struct ScriptCommand {
 };
 
 const ScriptCommand* FindScriptCommand(std::string_view name);
+// Empty when `line` has as many words after its command as `command` takes,
+// else what is wrong.
+std::string WordCountError(const ScriptCommand& command, const ScriptLine& line);

@@ -53,9 +53,7 @@ void ScriptRunner::Execute(const ScriptLine& line) {
     if (stopped_) return;
     const ScriptCommand* command = FindScriptCommand(line.tokens[0].text);
     if (!command || line.tokens[0].quoted) return ScriptError(line, "unknown command " + line.tokens[0].written);
-    const int args = int(line.tokens.size()) - 1;
-    if (args < command->minArgs || args > command->maxArgs)
-        return ScriptError(line, std::string("wrong number of words for ") + command->name);
+    if (const std::string wrong = WordCountError(*command, line); !wrong.empty()) return ScriptError(line, wrong);
     command->run(*this, line);
 }
 
