@@ -40,9 +40,11 @@ struct RangeCase {
 
 TEST_F(PropertyProtocol, EnumerationsAreLimitedToTheirMaximumByTheHost) {
     const RangeCase cases[] = {
-        {"BevelStyle", 4, 0},   {"BevelStyle", 5, ERR_INVALID_PROPERTY_VALUE}, {"BevelStyle", -1, ERR_INVALID_PROPERTY_VALUE}, {"BorderStyle", 2, 0},
-        {"BorderStyle", 3, ERR_INVALID_PROPERTY_VALUE}, {"ScrollBars", 3, 0},  {"ScrollBars", 4, ERR_INVALID_PROPERTY_VALUE},  {"[31]", 1, 0},
-        {"[31]", 2, ERR_INVALID_PROPERTY_VALUE},       {"FindCase", 1, 0},     {"FindCase", 2, ERR_INVALID_PROPERTY_VALUE},
+        {"BevelStyle", 4, 0}, {"BevelStyle", 5, ERR_INVALID_PROPERTY_VALUE},
+        {"BevelStyle", -1, ERR_INVALID_PROPERTY_VALUE}, {"BorderStyle", 2, 0},
+        {"BorderStyle", 3, ERR_INVALID_PROPERTY_VALUE}, {"ScrollBars", 3, 0},
+        {"ScrollBars", 4, ERR_INVALID_PROPERTY_VALUE}, {"[31]", 1, 0}, {"[31]", 2, ERR_INVALID_PROPERTY_VALUE},
+        {"FindCase", 1, 0}, {"FindCase", 2, ERR_INVALID_PROPERTY_VALUE},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(c.value));
@@ -60,9 +62,10 @@ TEST_F(PropertyProtocol, EnumerationsAreLimitedToTheirMaximumByTheHost) {
 
 TEST_F(PropertyProtocol, SixteenBitIntegersOverflowInsteadOfKeepingTheirLowHalf) {
     const RangeCase cases[] = {
-        {"BevelSize", 32767, 0}, {"BevelSize", 32768, ERR_OVERFLOW}, {"BevelSize", -32768, 0}, {"BevelSize", -32769, ERR_OVERFLOW},
-        {"BevelSize", 100000, ERR_OVERFLOW}, {"Left", 32767, 0},      {"Left", 40000, ERR_OVERFLOW},      {"Top", -32769, ERR_OVERFLOW},
-        {"Width", 32768, ERR_OVERFLOW},      {"Height", 100000, ERR_OVERFLOW},   {"TabIndex", 70000, ERR_OVERFLOW},  {"FindLimit", 70000, 0},
+        {"BevelSize", 32767, 0}, {"BevelSize", 32768, ERR_OVERFLOW}, {"BevelSize", -32768, 0},
+        {"BevelSize", -32769, ERR_OVERFLOW}, {"BevelSize", 100000, ERR_OVERFLOW}, {"Left", 32767, 0},
+        {"Left", 40000, ERR_OVERFLOW}, {"Top", -32769, ERR_OVERFLOW}, {"Width", 32768, ERR_OVERFLOW},
+        {"Height", 100000, ERR_OVERFLOW}, {"TabIndex", 70000, ERR_OVERFLOW}, {"FindLimit", 70000, 0},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(c.value));
@@ -89,7 +92,8 @@ TEST_F(PropertyProtocol, FormsAndControlsBeyondSixteenBitsAreNotMade) {
         int error;
     };
     const RectCase rects[] = {
-        {0, 0, 100000, 50, ERR_OVERFLOW}, {40000, 0, 10, 10, ERR_OVERFLOW}, {0, -32769, 10, 10, ERR_OVERFLOW}, {0, 0, -10, 50, ERR_INVALID_PROPERTY_VALUE}, {0, 0, 50, -1, ERR_INVALID_PROPERTY_VALUE},
+        {0, 0, 100000, 50, ERR_OVERFLOW}, {40000, 0, 10, 10, ERR_OVERFLOW}, {0, -32769, 10, 10, ERR_OVERFLOW},
+        {0, 0, -10, 50, ERR_INVALID_PROPERTY_VALUE}, {0, 0, 50, -1, ERR_INVALID_PROPERTY_VALUE},
     };
     for (const RectCase& r : rects) {
         SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
