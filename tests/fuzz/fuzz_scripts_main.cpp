@@ -120,7 +120,8 @@ void Keep(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: kvfd_fuzz_scripts [--seconds S | --count N] [--seed N] [--keep PATH] | --print SEED | --check FILE | --minimise FILE --out PATH\n");
+        std::fprintf(stderr, "usage: kvfd_fuzz_scripts [--seconds S | --count N] [--seed N] [--keep PATH] | "
+                             "--print SEED | --check FILE | --minimise FILE --out PATH\n");
         return 2;
     }
     // Paths given on the command line are taken before moving to the scripts' folder.
