@@ -1,5 +1,6 @@
 // The viewer's status bar: a child window of the program's own class that
-// shows a text, wrapped onto as many rows as it needs. It is also where the program posts its commands to
+// shows a text, wrapped onto as many rows as it needs (six at most, the last
+// cut with "..."). It is also where the program posts its commands to
 // itself, so that they run from the message loop and not from inside input
 // translation.
 #pragma once
