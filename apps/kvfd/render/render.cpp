@@ -107,8 +107,7 @@ std::string RefusedSettingText(kvhost::Form& form, const std::vector<std::pair<s
         std::vector<std::pair<std::string, Value>> prefix(saved.begin(), saved.begin() + long(n));
         kvhost::Control* c = form.CreateControl("Trial" + std::to_string(n), 0, 0, 10, 10, prefix, &trial);
         if (c) c->Destroy();
-        if (!trial.Ok())
-        {
+        if (!trial.Ok()) {
             const Value& v = saved[n - 1].second;
             return "cannot set " + saved[n - 1].first + " to " +
                    (v.IsString() ? kvhost::QuoteText(v.text) : std::to_string(v.number)) + ": " + ErrorText(trial);
