@@ -356,8 +356,6 @@ void ViewerProgram::WriteNumberedSnapshot() {
 // The form covers the screen; the control fills it above the status bar.
 void ViewerProgram::Layout(int screenWidth, int screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return;
-    screenWidth_ = screenWidth;
-    screenHeight_ = screenHeight;
     InitDesktop(int16_t(screenWidth), int16_t(screenHeight));
     MoveWindow(form_->Window(), 0, 0, int16_t(screenWidth), int16_t(screenHeight), TRUE16);
     PlaceWindows();

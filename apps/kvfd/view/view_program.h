@@ -118,7 +118,6 @@ private:
     // The line of the last search hit, which LineNumber (the search's start) is not.
     int32_t foundStart_ = -1, foundLine_ = 0;
     int pendingWidth_ = 0, pendingHeight_ = 0;
-    int screenWidth_ = 0, screenHeight_ = 0;
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;     // F12 presses so far
     int placeTries_ = 0;         // kPlaceFind posts before the dialog was there
