@@ -75,12 +75,15 @@ private:
     void PinToEnd();
     std::string FileStatus() const;
 
-    void ShowFindDialog();
-    void PlaceFindDialog();
+    // view_search.cpp: the searches and what the status bar shows of them.
     void FindNext(const std::string& text);
     void FindPrevious();
     void OnSearchComplete();
     void ShowNotFound(const std::string& text);
+    int32_t LineHolding(int32_t offset);
+
+    void ShowFindDialog();
+    void PlaceFindDialog();
     void ShowLine(int64_t line);
     void WriteNumberedSnapshot();
     void Layout(int screenWidth, int screenHeight);
@@ -90,7 +93,6 @@ private:
     std::string StatusLine();
     std::string ViewStatus();
     std::string SelectionStatus();
-    int32_t LineHolding(int32_t offset);
     int32_t VisibleRows();
     int32_t LastPageTop();
     int32_t Number(const char* property);
