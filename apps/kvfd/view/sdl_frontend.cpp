@@ -134,8 +134,7 @@ bool SdlFrontend::NextInput(InputEvent& out) {
 // The queue is dry: show the frame, then wait a little for the user. Always
 // true so that the wait is asked again rather than treated as the end.
 bool SdlFrontend::WaitForInput() {
-    if (dirty_) Present();
-    SDL_WaitEventTimeout(nullptr, int(kWaitMs));
+    WaitFor(kWaitMs);
     return true;
 }
 
