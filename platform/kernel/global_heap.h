@@ -15,6 +15,10 @@ constexpr unsigned kPieceBytes = 0x10000;
 // Code far procedures live in a selector of their own, never handed to data.
 constexpr unsigned kCodeSlot = 2;
 
+// The largest block there can be: every slot but 0 and the code slot's
+// run up to it.
+constexpr DWORD kLargestBlockBytes = DWORD(kSelectorSlots - 1 - kCodeSlot) * kPieceBytes;
+
 constexpr WORD SelectorOfSlot(unsigned slot) { return WORD(slot * 8 + 7); }
 constexpr bool IsSelectorShape(WORD selector) { return selector != 0 && (selector & 7) == 7; }
 constexpr unsigned SlotOfSelector(WORD selector) { return selector / 8; }

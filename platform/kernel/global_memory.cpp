@@ -1,6 +1,7 @@
 // Global heap: 16-bit handles over native blocks, each block owning a run of
 // consecutive selectors (one per 64 KB) so huge pointers can address it.
 // Blocks never move natively; a far pointer stays valid until GlobalFree.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -85,9 +86,10 @@ GlobalBlock* FindBlock(HGLOBAL h) {
     return it == blocks.end() ? nullptr : &it->second;
 }
 
-}  // namespace
-
-GlobalBlock* AllocateBlock(UINT flags, DWORD bytes, bool system) {
+// Enters a block whose native memory `native()` gives once its selectors and
+// handle are settled; nullptr (with native() never called) when there are none.
+template <typename Native>
+GlobalBlock* PlaceBlock(UINT flags, DWORD bytes, bool system, Native&& native) {
     Heap& heap = TheHeap();
     if (bytes == 0) return nullptr;
     const unsigned slotCount = unsigned((uint64_t(bytes) + kPieceBytes - 1) / kPieceBytes);
@@ -96,7 +98,7 @@ GlobalBlock* AllocateBlock(UINT flags, DWORD bytes, bool system) {
     if (firstSlot == 0) return nullptr;
     const HGLOBAL handle = NextFreeHandle(heap);
     if (handle == 0) return nullptr;
-    BYTE* data = AllocateNative(bytes, (flags & GMEM_ZEROINIT) != 0, kUninitialisedFill);
+    BYTE* data = native();
     if (!data) return nullptr;
 
     GlobalBlock& block = heap.blocks[handle];
@@ -106,6 +108,13 @@ GlobalBlock* AllocateBlock(UINT flags, DWORD bytes, bool system) {
     if (heap.slotCursor >= kSelectorSlots) heap.slotCursor = 1;
     if (!system) ++heap.liveUserBlocks;
     return &block;
+}
+
+}  // namespace
+
+GlobalBlock* AllocateBlock(UINT flags, DWORD bytes, bool system) {
+    return PlaceBlock(flags, bytes, system,
+                      [&] { return AllocateNative(bytes, (flags & GMEM_ZEROINIT) != 0, kUninitialisedFill); });
 }
 
 GlobalBlock* FindBlockBySlot(unsigned slot) {
@@ -119,6 +128,29 @@ using namespace kv16::kernel;
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (AllocationMustFail()) return 0;
     GlobalBlock* block = AllocateBlock(flags, bytes, false);
+    return block ? block->handle : 0;
+}
+
+BlockRoom ReserveBlockRoom(DWORD bytes) {
+    bytes = std::min<DWORD>(bytes, kLargestBlockBytes);
+    BYTE* data = MapRoom(bytes);
+    return data ? BlockRoom{data, bytes} : BlockRoom{};
+}
+
+void ReleaseBlockRoom(BlockRoom room) { UnmapRoom(static_cast<BYTE*>(room.data), room.bytes); }
+
+HGLOBAL GlobalAllocFromRoom(UINT flags, DWORD bytes, BlockRoom room) {
+    auto* data = static_cast<BYTE*>(room.data);
+    if (!data || bytes > room.bytes || AllocationMustFail()) {
+        ReleaseBlockRoom(room);
+        return 0;
+    }
+    bool adopted = false;
+    GlobalBlock* block = PlaceBlock(flags, bytes, false, [&] {
+        adopted = true;
+        return AdoptRoom(data, room.bytes, bytes);
+    });
+    if (!adopted) ReleaseBlockRoom(room);
     return block ? block->handle : 0;
 }
 

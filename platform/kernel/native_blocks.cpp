@@ -18,9 +18,10 @@ static_assert(kMappedFrom % kHugePage == 0);
 
 constexpr size_t RoundUp(size_t bytes, size_t step) { return (bytes + step - 1) / step * step; }
 
-BYTE* MapAligned(size_t bytes) {
+BYTE* MapAligned(size_t bytes, int extraFlags = 0) {
     const size_t length = RoundUp(bytes, kHugePage);
-    void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw =
+        ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | extraFlags, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     auto* base = static_cast<BYTE*>(raw);
     BYTE* aligned = reinterpret_cast<BYTE*>(RoundUp(reinterpret_cast<uintptr_t>(base), kHugePage));
@@ -47,6 +48,27 @@ void FreeNative(BYTE* data, size_t bytes) {
     if (!data) return;
     if (bytes >= kMappedFrom) ::munmap(data, RoundUp(bytes, kHugePage));
     else std::free(data);
+}
+
+// Untouched room costs nothing, so it is not charged against the commit
+// limit up front.
+BYTE* MapRoom(size_t bytes) { return bytes ? MapAligned(bytes, MAP_NORESERVE) : nullptr; }
+
+void UnmapRoom(BYTE* room, size_t bytes) {
+    if (room) ::munmap(room, RoundUp(bytes, kHugePage));
+}
+
+BYTE* AdoptRoom(BYTE* room, size_t roomBytes, size_t bytes) {
+    if (bytes < kMappedFrom) {
+        BYTE* data = AllocateNative(bytes, true, 0);
+        if (data) std::memcpy(data, room, bytes);
+        UnmapRoom(room, roomBytes);
+        return data;
+    }
+    const size_t kept = RoundUp(bytes, kHugePage);
+    const size_t mapped = RoundUp(roomBytes, kHugePage);
+    if (mapped > kept) ::munmap(room + kept, mapped - kept);
+    return room;
 }
 
 }  // namespace kv16::kernel

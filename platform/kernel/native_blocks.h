@@ -15,4 +15,14 @@ BYTE* AllocateNative(size_t bytes, bool zeroed, BYTE fill);
 // `bytes` must be what the block was allocated with.
 void FreeNative(BYTE* data, size_t bytes);
 
+// Room for a block whose size is known only once it is written: mapped like
+// a large block, zeroed page by page as it is touched, and charged only for
+// what was touched. nullptr when it cannot be had.
+BYTE* MapRoom(size_t bytes);
+void UnmapRoom(BYTE* room, size_t bytes);
+// The first `bytes` of the room as native block memory that FreeNative
+// takes back (the room's tail is given back; a small block is copied out of
+// it); nullptr when out of memory, the room given back either way.
+BYTE* AdoptRoom(BYTE* room, size_t roomBytes, size_t bytes);
+
 }  // namespace kv16::kernel

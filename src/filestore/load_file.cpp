@@ -1,8 +1,9 @@
 // Loading: open, count the line feeds, index the lines, set totals, view
-// and scroll ranges. The file is read twice and never held whole: in
-// buffer-sized chunks, or for a large file in ranges on worker threads that
-// must agree with each other and with the file's end, else the sequential
-// passes decide.
+// and scroll ranges. The file is never held whole: a small file or a stream
+// is read twice in buffer-sized chunks (count, then index); a large file is
+// read once on worker threads into room that becomes the table, and any
+// sign that it did not read whole (a failed or short read, bytes past its
+// end) leaves the load to the two sequential passes.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,7 @@
 #include "control/library_state.h"
 #include "filestore/filestore.h"
 #include "filestore/line_feed_scan.h"
-#include "filestore/range_index.h"
+#include "filestore/one_pass_index.h"
 #include "filestore/usable_cores.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
@@ -22,8 +23,10 @@ namespace {
 
 constexpr int64_t kLargestOffset = INT32_MAX;
 constexpr UINT kReadFailed = UINT(-1);
-// Files from this size on are read by several threads, each range at least this long.
-constexpr LONG kLeastRangeBytes = LONG(4) << 20;
+// Seekable files from this size on are read once, by a thread for every
+// this many bytes (as the cores allow).
+constexpr LONG kOnePassFrom = LONG(8) << 20;
+constexpr LONG kBytesPerThread = LONG(4) << 20;
 constexpr unsigned kMostLoadThreads = 16;
 
 enum class PassEnd { Complete, ReadFailed, TooLarge };
@@ -81,17 +84,16 @@ IndexResult IndexLines(HFILE file, BYTE* buffer, LONG* table, LONG lineFeeds) {
     return r;
 }
 
-// How many threads load a file of `size` bytes: 1 reads it sequentially.
+// How many threads read a file of `size` bytes in one pass.
 unsigned LoadThreads(LONG size) {
-    const unsigned cores = UsableCores();
-    return std::clamp<unsigned>(unsigned(size / kLeastRangeBytes), 1, std::min(cores, kMostLoadThreads));
+    return std::clamp<unsigned>(unsigned(size / kBytesPerThread), 1, std::min(UsableCores(), kMostLoadThreads));
 }
 
-// The size of a file that several threads may read, 0 for one that is
-// read sequentially (small or not seekable).
-LONG ParallelLoadSize(HFILE file) {
+// The size of a file that is read once, 0 for one that the sequential
+// passes read (small or not seekable).
+LONG OnePassSize(HFILE file) {
     const LONG size = _llseek(file, 0, SEEK_FROM_END);
-    return size > 0 && LoadThreads(size) > 1 ? size : 0;
+    return size >= kOnePassFrom ? size : 0;
 }
 
 // The closing entry (the file length) and, after a file that shrank, the
@@ -121,10 +123,39 @@ LONG EndFailedLoad(HCTL control, PassEnd end) {
     return end == PassEnd::TooLarge ? ERR_INVALID_PROPERTY_VALUE : ERR_DEVICE_IO;
 }
 
-HGLOBAL AllocateLineTable(LONG lineFeeds) {
+DWORD LineTableBytes(LONG lineFeeds) {
     const uint64_t bytes = (uint64_t(lineFeeds) + 3) * sizeof(LONG);
-    if (bytes > UINT32_MAX) return 0;
-    return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(bytes));
+    return bytes > UINT32_MAX ? 0 : DWORD(bytes);
+}
+
+HGLOBAL AllocateLineTable(LONG lineFeeds) {
+    const DWORD bytes = LineTableBytes(lineFeeds);
+    return bytes ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes) : 0;
+}
+
+// What a load has read: the line feeds counted, the table (0 when it could
+// not be had) and, after one pass, the index already in it.
+struct Counted {
+    LONG lineFeeds = 0;
+    HGLOBAL table = 0;
+    bool indexed = false;
+    LONG longestLine = 0;
+};
+
+// Reads a large file once into room that becomes the table, as
+// AllocateLineTable would have allocated it; false (nothing kept) when the
+// sequential passes must read it instead.
+bool LoadInOnePass(HFILE file, LONG size, Counted* counted) {
+    const BlockRoom room = ReserveBlockRoom(DWORD(std::min<uint64_t>((uint64_t(size) + 3) * sizeof(LONG), UINT32_MAX)));
+    if (!room.data) return false;
+    OnePassIndex index;
+    if (!IndexInOnePass(file, size, LoadThreads(size), static_cast<LONG*>(room.data), room.bytes / sizeof(LONG), &index)) {
+        ReleaseBlockRoom(room);
+        return false;
+    }
+    *counted = {index.lineFeeds, GlobalAllocFromRoom(GMEM_MOVEABLE | GMEM_ZEROINIT, LineTableBytes(index.lineFeeds), room),
+                true, index.longest};
+    return true;
 }
 
 void SetScrollRanges(HCTL control, LONG longestLine) {
@@ -157,39 +188,33 @@ LONG LoadFile(HCTL control) {
     record = Locate(control);
     if (record->FileHandle != file || record->LineTableHandle != 0) return 0;
 
-    // Large files are counted in ranges; a file that did not read alike
-    // throughout is counted again by the sequential pass. The handler may
-    // have read the file (SelText, a copy), so that pass starts from a seek
-    // like every other reader.
-    const LONG parallelSize = ParallelLoadSize(file);
-    std::vector<FileRange> ranges;
-    CountResult counted{0, PassEnd::Complete};
-    bool inRanges = false;
-    if (parallelSize > 0) {
-        ranges = SplitFile(parallelSize, LoadThreads(parallelSize));
-        inRanges = CountRanges(file, parallelSize, ranges, &counted.lineFeeds);
+    // The handler may have read the file (SelText, a copy), so the
+    // sequential passes start from a seek like every other reader.
+    Counted counted;
+    const LONG onePassSize = OnePassSize(file);
+    if (onePassSize == 0 || !LoadInOnePass(file, onePassSize, &counted)) {
+        CountResult count{0, PassEnd::Complete};
+        if (_llseek(file, 0, SEEK_FROM_START) == 0) count = CountLineFeeds(file, buffer);
+        if (count.end != PassEnd::Complete) return EndFailedLoad(control, count.end);
+        counted = {count.lineFeeds, AllocateLineTable(count.lineFeeds)};
     }
-    if (!inRanges && _llseek(file, 0, SEEK_FROM_START) == 0) counted = CountLineFeeds(file, buffer);
-    if (counted.end != PassEnd::Complete) return EndFailedLoad(control, counted.end);
-    const LONG lineFeeds = counted.lineFeeds;
-    const HGLOBAL tableHandle = AllocateLineTable(lineFeeds);
-    if (tableHandle == 0) {
+    if (counted.table == 0) {
         AbandonLoad(control);
         RaiseEvent(control, EVENT_LoadComplete);
         return ERR_OUT_OF_MEMORY;
     }
-    const FARPTR tableFar = GlobalLock(tableHandle);
+    const LONG lineFeeds = counted.lineFeeds;
+    const FARPTR tableFar = GlobalLock(counted.table);
     LONG* table = static_cast<LONG*>(FarToNative(tableFar));
     record = Locate(control);
-    record->LineTableHandle = tableHandle;
+    record->LineTableHandle = counted.table;
     record->LineTable = tableFar;
 
-    // The sequential pass rewrites every entry that ranges may have written.
-    IndexResult indexed{1, 0, 0};
-    if (inRanges && IndexRanges(file, parallelSize, ranges, table, &indexed.longestLine))
-        indexed = {lineFeeds + 1, parallelSize, indexed.longestLine};
-    else if (_llseek(file, 0, SEEK_FROM_START) == 0)
-        indexed = IndexLines(file, buffer, table, lineFeeds);
+    IndexResult indexed{lineFeeds + 1, onePassSize, counted.longestLine};
+    if (!counted.indexed) {
+        indexed = {1, 0, 0};
+        if (_llseek(file, 0, SEEK_FROM_START) == 0) indexed = IndexLines(file, buffer, table, lineFeeds);
+    }
     if (indexed.end != PassEnd::Complete) return EndFailedLoad(control, indexed.end);
     CloseEntries(table, lineFeeds, indexed);
 

@@ -101,15 +101,16 @@ TEST_F(WatchedFile, TailIsTheBytesBeforeTheEndThatExist) {
     EXPECT_FALSE(StatFile(path_ + ".absent").exists);
 }
 
-TEST(LoadProgressText, IsAPercentOfBothPassesNeverAHundred) {
+TEST(LoadProgressText, IsAPercentOfTheFileNeverAHundred) {
     struct Case {
         int64_t size, read;
         const char* expected;
     } cases[] = {
         {0, 0, "Loading a.log (0 bytes): 0%"},
-        {1000, 500, "Loading a.log (1000 bytes): 25%"},
-        {int64_t(3) << 20, int64_t(3) << 20, "Loading a.log (3.0 MB): 50%"},
-        {int64_t(3) << 29, int64_t(9) << 29, "Loading a.log (1.5 GB): 99%"},  // the read that fills the view
+        {1000, 250, "Loading a.log (1000 bytes): 25%"},
+        {int64_t(3) << 20, int64_t(3) << 19, "Loading a.log (3.0 MB): 50%"},
+        {int64_t(3) << 29, int64_t(3) << 29, "Loading a.log (1.5 GB): 99%"},
+        {int64_t(3) << 29, int64_t(7) << 29, "Loading a.log (1.5 GB): 99%"},  // the reads that fill the view
     };
     for (const Case& c : cases) EXPECT_EQ(LoadProgress::Text("a.log", c.size, c.read), c.expected) << c.read;
 }
@@ -125,10 +126,11 @@ protected:
         _lclose(file_);
         std::filesystem::remove(path_);
     }
-    void ReadAll(HFILE f) {
+    // Reads the first `bytes` in chunks of 100, from the start.
+    void Read(HFILE f, int bytes = kSize) {
         char chunk[100];
         _llseek(f, 0, SEEK_FROM_START);
-        while (_lread(f, chunk, sizeof chunk) == sizeof chunk) {}
+        for (int at = 0; at < bytes && _lread(f, chunk, sizeof chunk) == sizeof chunk;) at += int(sizeof chunk);
     }
     static constexpr int kSize = 1000;
     const std::string path_ = TestTempPath("progress.log");
@@ -140,21 +142,21 @@ TEST_F(LoadProgressHooks, ShowsOnTheWindowThreadOnlyAndNotForAQuickLoad) {
     const auto show = [&shown](const std::string& text) { shown.push_back(text); };
     {
         LoadProgress quick("p.log", kSize, show);  // half a second has not passed
-        ReadAll(file_);
+        Read(file_);
         EXPECT_EQ(quick.BytesRead(), kSize);
     }
     EXPECT_TRUE(shown.empty());
     {
         LoadProgress slow("p.log", kSize, show, {std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
-        std::thread worker([this] { ReadAll(file_); });
+        std::thread worker([this] { Read(file_, kSize / 2); });
         worker.join();
-        EXPECT_EQ(slow.BytesRead(), kSize);
+        EXPECT_EQ(slow.BytesRead(), kSize / 2);
         EXPECT_TRUE(shown.empty()) << "a worker's read must not draw";
-        ReadAll(file_);
-        EXPECT_EQ(slow.BytesRead(), 2 * kSize);
+        Read(file_);
+        EXPECT_EQ(slow.BytesRead(), kSize / 2 + kSize);
     }
     ASSERT_EQ(shown.size(), 10u);  // ten reads of 100 bytes on this thread
-    EXPECT_EQ(shown.front(), "Loading p.log (1000 bytes): 55%");
+    EXPECT_EQ(shown.front(), "Loading p.log (1000 bytes): 60%");
     EXPECT_EQ(shown.back(), "Loading p.log (1000 bytes): 99%");
 }
 

@@ -299,3 +299,75 @@ TEST(FarProc, RegistryMapsFarValuesToFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Room for a block written before its size is known: what was written
+// becomes the block, small blocks and mapped ones alike.
+class BlockRooms : public GlobalMemory {
+protected:
+    HGLOBAL Adopt(BlockRoom room, DWORD bytes) {
+        HGLOBAL h = GlobalAllocFromRoom(GHND, bytes, room);
+        if (h) adopted_.push_back(h);
+        return h;
+    }
+    void TearDown() override {
+        for (HGLOBAL h : adopted_) GlobalFree(h);
+        GlobalMemory::TearDown();
+    }
+
+private:
+    std::vector<HGLOBAL> adopted_;
+};
+
+TEST_F(BlockRooms, WhatWasWrittenBecomesTheBlock) {
+    struct Case {
+        DWORD room, block;
+    } cases[] = {{4096, 100}, {DWORD(64) << 20, 70000}, {DWORD(64) << 20, (DWORD(6) << 20) + 12}, {DWORD(5) << 20, DWORD(5) << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room << " block " << c.block);
+        const size_t live = GlobalLiveBlocks();
+        BlockRoom room = ReserveBlockRoom(c.room);
+        ASSERT_NE(room.data, nullptr);
+        ASSERT_EQ(room.bytes, c.room);
+        auto* bytes = static_cast<BYTE*>(room.data);
+        EXPECT_TRUE(AllBytesAre(bytes, c.block, 0));
+        EXPECT_EQ(GlobalLiveBlocks(), live) << "a room is no block";
+        for (DWORD i = 0; i < c.block; i += 4093) bytes[i] = BYTE(i % 251 + 1);
+        bytes[c.block - 1] = 0x5A;
+        HGLOBAL h = Adopt(room, c.block);
+        ASSERT_NE(h, 0);
+        EXPECT_EQ(GlobalSize(h), c.block);
+        EXPECT_EQ(GlobalLiveBlocks(), live + 1);
+        const FARPTR far = GlobalLock(h);
+        for (DWORD i = 0; i + 1 < c.block; i += 4093) {
+            const BYTE* p = static_cast<const BYTE*>(FarToNative(FarAdd(far, i)));
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(*p, BYTE(i % 251 + 1)) << i;
+        }
+        EXPECT_EQ(*static_cast<const BYTE*>(FarToNative(FarAdd(far, c.block - 1))), 0x5A);
+        EXPECT_EQ(FarToNative(FarAdd(far, c.block)), nullptr) << "the block ends where it was asked to";
+    }
+}
+
+TEST_F(BlockRooms, AreBoundByTheLargestBlock) {
+    BlockRoom room = ReserveBlockRoom(0xFFFFFFFF);
+    ASSERT_NE(room.data, nullptr);
+    EXPECT_LT(room.bytes, DWORD(0x20000000));
+    EXPECT_GT(room.bytes, DWORD(500) << 20);
+    ReleaseBlockRoom(room);
+    EXPECT_EQ(ReserveBlockRoom(0).data, nullptr);
+}
+
+TEST_F(BlockRooms, AdoptionFailsAsAnAllocationDoes) {
+    const size_t live = GlobalLiveBlocks();
+    BlockRoom room = ReserveBlockRoom(8192);
+    EXPECT_EQ(Adopt(room, 8193), 0) << "more than the room";
+    FaultFailAllocation(2);
+    EXPECT_NE(Alloc(GHND, 8), 0);
+    EXPECT_EQ(Adopt(ReserveBlockRoom(DWORD(8) << 20), DWORD(5) << 20), 0) << "counted as the second allocation";
+    EXPECT_NE(Adopt(ReserveBlockRoom(DWORD(8) << 20), DWORD(5) << 20), 0);
+    EXPECT_EQ(GlobalLiveBlocks(), live + 2);
+}
+
+}  // namespace

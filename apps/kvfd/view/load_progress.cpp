@@ -7,8 +7,8 @@
 
 namespace {
 
-// The load reads the file twice: once to count its lines, once to index them.
-constexpr int64_t kPasses = 2;
+// A file large enough for the text to show is read once (a small one twice,
+// counting then indexing, in less time than the text waits for).
 
 std::string Size(int64_t bytes) {
     char text[32];
@@ -29,7 +29,7 @@ LoadProgress::LoadProgress(std::string name, int64_t fileBytes, Show show, Pace 
 LoadProgress::~LoadProgress() { SetReadProgressHooks(nullptr, nullptr, nullptr); }
 
 std::string LoadProgress::Text(const std::string& name, int64_t fileBytes, int64_t bytesRead) {
-    const int64_t expected = std::max<int64_t>(kPasses * fileBytes, 1);
+    const int64_t expected = std::max<int64_t>(fileBytes, 1);
     const int64_t percent = std::min<int64_t>(bytesRead * 100 / expected, 99);
     return "Loading " + name + " (" + Size(fileBytes) + "): " + std::to_string(percent) + "%";
 }

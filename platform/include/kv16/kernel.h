@@ -21,6 +21,22 @@ BOOL GlobalUnlock(HGLOBAL h);     // non-zero while still locked
 HGLOBAL GlobalFree(HGLOBAL h);    // 0 on success, h on failure; frees even a locked block
 DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
 
+// Platform extension: native room for a block whose size is known only once
+// it has been written (a line index built while the file is read once).
+// The room is no global block and has no far address; it comes zeroed and
+// costs only the pages written. It holds at most the largest block there
+// can be: `bytes` is what was granted, data null when none could be had.
+struct BlockRoom {
+    void* data = nullptr;
+    DWORD bytes = 0;
+};
+BlockRoom ReserveBlockRoom(DWORD bytes);
+void ReleaseBlockRoom(BlockRoom room);
+// GlobalAlloc(flags, bytes) with the room's first `bytes` as the block's
+// contents, counted and failed by fault injection alike. It takes the room
+// over whether it succeeds or not.
+HGLOBAL GlobalAllocFromRoom(UINT flags, DWORD bytes, BlockRoom room);
+
 // Resolves a far pointer to native memory; nullptr when the selector is
 // unknown or the offset lies outside its block. Huge pointers work across
 // the 64 KB steps of a large block.

@@ -1,0 +1,191 @@
+// Indexing in one pass on worker threads, against a plain index of the same
+// bytes: every vector level, one thread and many, line feeds on block edges;
+// every sign of a file that did not read whole; and the control's large
+// loads, in one pass and when the pass gives way.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "filestore/one_pass_index.h"
+#include "filestore/scan_testing.h"
+#include "kv16/kernel.h"
+#include "kv16/testing.h"
+#include "loaded_control.h"
+#include "opened_temp_file.h"
+#include "simd_levels.h"
+
+namespace {
+
+constexpr size_t kBlock = 65536;
+
+// Entries 2 .. N + 1 of the line table (the starts after each line feed)
+// and the longest line that ends with one.
+struct PlainIndex {
+    std::vector<LONG> starts;
+    LONG longest = 0;
+};
+PlainIndex IndexOf(const std::string& bytes) {
+    PlainIndex index;
+    LONG previous = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n') {
+            index.starts.push_back(LONG(i + 1));
+            index.longest = std::max(index.longest, LONG(i + 1) - previous);
+            previous = LONG(i + 1);
+        }
+    return index;
+}
+
+// Line feeds every `spacing` bytes on average (1: all line feeds), and at
+// random on either side of each block edge.
+std::string RandomFile(std::mt19937& random, size_t size, size_t spacing) {
+    std::string bytes(size, 'x');
+    for (char& c : bytes) c = random() % spacing == 0 ? '\n' : char('a' + random() % 26);
+    for (size_t edge = kBlock; edge < size; edge += kBlock) {
+        if (random() % 2) bytes[edge - 1] = '\n';
+        if (random() % 2) bytes[edge] = '\n';
+    }
+    return bytes;
+}
+
+using OnePass = LevelAndCountTest;
+
+TEST_P(OnePass, GivesThePlainIndex) {
+    const unsigned threads = std::get<1>(GetParam());
+    std::mt19937 random(threads * 31 + unsigned(std::get<0>(GetParam())));
+    for (size_t size : {size_t(1), size_t(17), kBlock, kBlock * 2 + 3, size_t(300001), kBlock * 24})
+        for (size_t spacing : {size_t(1), size_t(3), size_t(90), size_t(200000)}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " spacing " << spacing);
+            const std::string bytes = RandomFile(random, size, spacing);
+            const PlainIndex want = IndexOf(bytes);
+            OpenedTempFile file("one_pass", bytes);
+            ASSERT_NE(file.Handle(), HFILE_ERROR);
+            // Room for exactly the table, and a marker behind it.
+            std::vector<LONG> room(want.starts.size() + 4, 0);
+            room.back() = -7;
+            OnePassIndex index;
+            ASSERT_TRUE(IndexInOnePass(file.Handle(), LONG(size), threads, room.data(), room.size() - 1, &index));
+            EXPECT_EQ(index.lineFeeds, LONG(want.starts.size()));
+            EXPECT_EQ(index.longest, want.longest);
+            EXPECT_EQ(std::vector<LONG>(room.begin() + 2, room.end() - 2), want.starts);
+            EXPECT_EQ(room[0], 0);
+            EXPECT_EQ(room[1], 0);
+            EXPECT_EQ(room[room.size() - 2], 0) << "the closing entry is the caller's";
+            EXPECT_EQ(room.back(), -7);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndThreads, OnePass,
+                         ::testing::Combine(::testing::ValuesIn(LevelsOfThisCpu()), ::testing::Values(1u, 2u, 3u, 16u)),
+                         [](const auto& info) {
+                             return LevelName({std::get<0>(info.param), info.index}) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+// What the sequential passes must settle: each case makes the file read
+// other than as `size` bytes, or leaves too little room, and expects the
+// pass to give way.
+struct Disturbance {
+    const char* name;
+    void (*apply)(const std::string& path);
+    size_t roomShortBy = 0;
+};
+
+void Grow(const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }
+void Shrink(const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100000), 0); }
+void FailARead(const std::string&) { FaultFailRead(2); }
+void FailTheLookPastTheEnd(const std::string&) { FaultFailRead(6); }  // 5 blocks, then the look
+void ShortenARead(const std::string&) { FaultShortRead(3, 1); }
+void GrowDuringThePass(const std::string& path) {
+    static std::string grown;
+    grown = path;
+    SetReadHook([](HFILE, unsigned n, void*) { if (n == 2) Grow(grown); }, nullptr);
+}
+void Nothing(const std::string&) {}
+
+class OnePassDisturbance : public ::testing::TestWithParam<std::tuple<Disturbance, unsigned>> {
+protected:
+    void TearDown() override {
+        FaultReset();
+        SetReadHook(nullptr, nullptr);
+    }
+};
+
+TEST_P(OnePassDisturbance, MakesThePassGiveWay) {
+    const Disturbance& d = std::get<0>(GetParam());
+    std::string bytes(300000, 'y');
+    for (size_t i = 50; i < bytes.size(); i += 1000) bytes[i] = '\n';
+    OpenedTempFile file(std::string("disturbed_") + d.name, bytes);
+    std::vector<LONG> room(bytes.size() / 1000 + 3 - d.roomShortBy, 0);
+    d.apply(file.Path());
+    OnePassIndex index;
+    EXPECT_FALSE(IndexInOnePass(file.Handle(), LONG(bytes.size()), std::get<1>(GetParam()), room.data(), room.size(), &index));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OnePassDisturbance,
+    ::testing::Combine(::testing::Values(Disturbance{"grown", Grow}, Disturbance{"shrunk", Shrink},
+                                         Disturbance{"failedRead", FailARead},
+                                         Disturbance{"failedLookPastTheEnd", FailTheLookPastTheEnd},
+                                         Disturbance{"shortRead", ShortenARead},
+                                         Disturbance{"grownDuringThePass", GrowDuringThePass},
+                                         Disturbance{"roomShortByOne", Nothing, 1}),
+                       ::testing::Values(1u, 4u)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)); });
+
+}  // namespace
+
+namespace {
+
+// A file large enough to be read once gives through the control what the
+// plain rule gives, and so does the sequential fallback when the pass
+// gives way; a table that cannot be had fails the load as it always did.
+using filestoretest::LoadedControl;
+
+std::string LargeFile() {
+    std::mt19937 random(11);
+    std::string bytes;
+    while (bytes.size() < (size_t(9) << 20)) {
+        bytes.append(random() % 200, char('a' + random() % 26));
+        bytes += random() % 7 == 0 ? "\r\n" : "\n";
+    }
+    return bytes + "unterminated";
+}
+
+TEST_F(LoadedControl, ALargeFileLoadsAsThePlainIndexSays) {
+    const std::string bytes = LargeFile();
+    const PlainIndex want = IndexOf(bytes);
+    std::vector<LONG> table = {0, 0};
+    table.insert(table.end(), want.starts.begin(), want.starts.end());
+    table.push_back(LONG(bytes.size()));
+    // The second read fails inside the pass; the sequential passes then read alike.
+    for (bool giveWay : {false, true}) {
+        SCOPED_TRACE(giveWay ? "after the pass gave way" : "in one pass");
+        if (giveWay) FaultFailRead(2);
+        ASSERT_EQ(Load(bytes, "large"), 0);
+        EXPECT_EQ(Table(), table) << "exactly N + 3 entries";
+        EXPECT_EQ(Record().TotalLines, LONG(want.starts.size()) + 1);
+        EXPECT_EQ(Record().TotalBytes, LONG(bytes.size()));
+        EXPECT_EQ(Range(SB_HORZ), std::make_pair(0, int(want.longest)));
+    }
+}
+
+TEST_F(LoadedControl, ALargeFileWithoutRoomForItsTableIsOutOfMemory) {
+    const std::string bytes = LargeFile();
+    const size_t live = GlobalLiveBlocks();
+    // The first allocation once the file is being read is the table's.
+    SetReadHook([](HFILE, unsigned n, void*) { if (n == 1) FaultFailAllocation(1); }, nullptr);
+    EXPECT_EQ(Load(bytes, "large_oom"), ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
+    EXPECT_EQ(Record().LineTableHandle, 0);
+    EXPECT_EQ(Record().FileHandle, -1);
+    EXPECT_EQ(Record().TotalLines, 0);
+    EXPECT_EQ(GlobalLiveBlocks(), live + 1) << "the file name's string, and no table";
+    EXPECT_EQ(OpenFileCount(), openFilesBefore);
+}
+
+}  // namespace
