@@ -72,27 +72,45 @@ static_assert(kPositions.entries[0x82].at[0] == 1 && kPositions.entries[0x82].at
 // store writes: the stores need no check of the room.
 constexpr ptrdiff_t kUncheckedRoom = 64 + 8;
 
-// Stores the line starts of `groups` mask bytes (lanes at + 8g ...), eight
-// entries at a time; entries past the last start are overwritten later (or
-// by the caller, when the file had fewer line feeds than counted).
-__attribute__((target("avx2,popcnt"))) inline void StoreGroups(IndexCursor& c, LONG base, size_t at, uint64_t mask,
-                                                               int groups) {
-    LONG* const first = c.next;
-    for (int g = 0; g < groups; ++g, mask >>= 8) {
+// Stores the line starts of a 64-lane mask at `next` (lane k's start is
+// at + k) eight lanes at a time, from the table of bit positions; gives
+// the entry after the last start. Entries past it may be written over.
+__attribute__((target("avx2,popcnt"))) inline LONG* StoreGroups(LONG* next, LONG at, uint64_t mask) {
+    for (int g = 0; g < 8; ++g, mask >>= 8) {
         const unsigned bits = unsigned(mask & 0xFF);
-        if (!bits) continue;
         const __m256i lanes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPositions.entries[bits].at)));
-        const __m256i starts = _mm256_add_epi32(lanes, _mm256_set1_epi32(int(base + LONG(at) + 8 * g + 1)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.next), starts);
-        c.next += _mm_popcnt_u32(bits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(next), _mm256_add_epi32(lanes, _mm256_set1_epi32(int(at + 8 * g))));
+        next += _mm_popcnt_u32(bits);
     }
-    // The longest line among the new starts.
-    LONG previous = c.lastStart;
-    for (LONG* e = first; e < c.next; ++e) {
-        c.longest = std::max(c.longest, *e - previous);
-        previous = *e;
-    }
-    c.lastStart = previous;
+    return next;
+}
+
+// The same for a mask with room for kUncheckedRoom entries: a few line
+// feeds (long lines) one by one, many (short lines) by groups.
+__attribute__((target("avx2,bmi,popcnt"))) inline LONG* StoreLanes(LONG* next, LONG at, uint64_t mask) {
+    if (_mm_popcnt_u64(mask) > 4) return StoreGroups(next, at, mask);
+    for (; mask; mask = _blsr_u64(mask)) *next++ = at + LONG(_tzcnt_u64(mask));
+    return next;
+}
+
+// Moves the cursor past the starts stored in [first, next), with the
+// longest of their lines: the widest gap between neighbouring starts.
+__attribute__((target("avx2"))) inline void SettleStarts(IndexCursor& c, const LONG* first, LONG* next) {
+    const size_t count = size_t(next - first);
+    if (count == 0) return;
+    LONG longest = std::max(c.longest, first[0] - c.lastStart);
+    size_t k = 1;
+    __m256i widest = _mm256_setzero_si256();
+    for (; k + 8 <= count; k += 8)
+        widest = _mm256_max_epi32(widest, _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + k)),
+                                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + k - 1))));
+    alignas(32) LONG lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), widest);
+    for (LONG lane : lanes) longest = std::max(longest, lane);
+    for (; k < count; ++k) longest = std::max(longest, first[k] - first[k - 1]);
+    c.next = next;
+    c.longest = longest;
+    c.lastStart = first[count - 1];
 }
 
 // Byte counters: each lane subtracts its compare result (-1 per line feed)
@@ -138,25 +156,29 @@ __attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
     return count + CountScalar(p, n, i);
 }
 
-// A 64-lane mask with room for all of it: a few line feeds one by one
-// (long lines), many by the table (short ones).
-__attribute__((target("avx2,bmi,popcnt"))) inline void StoreUnchecked(IndexCursor& c, LONG base, size_t at,
-                                                                      uint64_t mask) {
-    if (_mm_popcnt_u64(mask) > 4) return StoreGroups(c, base, at, mask, 8);
-    for (; mask; mask &= mask - 1) Put(c, base + LONG(at + size_t(_tzcnt_u64(mask))) + 1);
+__attribute__((target("avx2"))) inline uint64_t LineFeedMaskAvx2(const uint8_t* p) {
+    const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)))) |
+           uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
 }
 
+// While the room lasts, 64 lanes at a time without a check; the starts are
+// kept in a local pointer (a store through the cursor's own could alias its
+// fields and cost a reload per line feed). Near the room's end, one by one.
 __attribute__((target("avx2,bmi,popcnt"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
-    const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
-    size_t i = 0, stoppedAt = 0;
+    LONG* const first = c.next;
+    LONG* const end = c.end;
+    LONG* next = first;
+    size_t i = 0;
+    for (; i + 64 <= n && end - next >= kUncheckedRoom; i += 64)
+        next = StoreLanes(next, base + LONG(i) + 1, LineFeedMaskAvx2(p + i));
+    SettleStarts(c, first, next);
+    size_t stoppedAt = 0;
     for (; i + 64 <= n; i += 64) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-        const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)))) |
-                              uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
-        if (!mask) continue;
-        if (c.end - c.next >= kUncheckedRoom) StoreUnchecked(c, base, i, mask);
-        else if (!StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+        const uint64_t mask = LineFeedMaskAvx2(p + i);
+        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
 }
@@ -169,15 +191,21 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) size_t CountAvx512(const uint
     return count + CountScalar(p, n, i);
 }
 
+// As IndexAvx2, with one compare per 64 lanes.
 __attribute__((target("avx512f,avx512bw,bmi,popcnt"))) size_t IndexAvx512(const uint8_t* p, size_t n, LONG base,
                                                                   IndexCursor& c) {
     const __m512i lf = _mm512_set1_epi8(char(kLineFeed));
-    size_t i = 0, stoppedAt = 0;
+    LONG* const first = c.next;
+    LONG* const end = c.end;
+    LONG* next = first;
+    size_t i = 0;
+    for (; i + 64 <= n && end - next >= kUncheckedRoom; i += 64)
+        next = StoreLanes(next, base + LONG(i) + 1, _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf));
+    SettleStarts(c, first, next);
+    size_t stoppedAt = 0;
     for (; i + 64 <= n; i += 64) {
         const uint64_t mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf);
-        if (!mask) continue;
-        if (c.end - c.next >= kUncheckedRoom) StoreUnchecked(c, base, i, mask);
-        else if (!StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
+        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
 }
