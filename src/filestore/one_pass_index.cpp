@@ -17,30 +17,40 @@ namespace {
 constexpr LONG kBlockBytes = kWorkerBufferBytes;
 constexpr LONG kNotYet = -1;
 
-// What the workers share. before[b] is the number of line feeds in the
-// blocks ahead of block b, kNotYet until the worker of block b - 1 has
-// counted it; every block taken is handed on, even one that failed, so no
-// worker waits for ever.
+// What the workers share. Each block taken publishes its line feeds as soon
+// as it is counted (count), and then the line feeds of all the blocks up to
+// and including it (through) once it has found the count before it by
+// looking back: over the counts of the blocks still in flight, to the
+// nearest block whose `through` is known. A count never waits for anything,
+// so no worker waits on a chain of others. Every block taken publishes
+// both, even one that failed, so no worker waits for ever.
 struct Pass {
     HFILE file;
     LONG size;
     size_t blocks;
     LONG* room;
     size_t roomEntries;
-    std::unique_ptr<std::atomic<LONG>[]> before;
+    std::unique_ptr<std::atomic<LONG>[]> count;
+    std::unique_ptr<std::atomic<LONG>[]> through;
     std::atomic<size_t> nextBlock{0};
     std::atomic<bool> failed{false};
 };
 
-LONG WaitForBefore(std::atomic<LONG>& before) {
-    LONG value;
-    while ((value = before.load(std::memory_order_acquire)) == kNotYet) before.wait(kNotYet, std::memory_order_acquire);
-    return value;
+LONG WaitFor(std::atomic<LONG>& value) {
+    LONG v;
+    while ((v = value.load(std::memory_order_acquire)) == kNotYet) value.wait(kNotYet, std::memory_order_acquire);
+    return v;
 }
 
-void HandOn(std::atomic<LONG>& next, LONG value) {
-    next.store(value, std::memory_order_release);
-    next.notify_all();
+// The line feeds in the blocks before block b.
+LONG CountBefore(Pass& pass, size_t b) {
+    LONG sum = 0;
+    for (size_t j = b; j-- > 0;) {
+        const LONG through = pass.through[j].load(std::memory_order_acquire);
+        if (through != kNotYet) return sum + through;
+        sum += WaitFor(pass.count[j]);
+    }
+    return sum;
 }
 
 // Takes blocks until none is left or one failed; gives the longest line
@@ -55,10 +65,11 @@ LONG IndexBlocks(Pass& pass, BYTE* buffer) {
         const LONG n = std::min(kBlockBytes, pass.size - at);
         bool ok = ReadFileAt(pass.file, at, buffer, n) == n;
         const LONG count = ok ? LONG(linefeed::Count(buffer, size_t(n))) : 0;
-        const LONG before = WaitForBefore(pass.before[b]);
-        ok = ok && size_t(before) + size_t(count) + 3 <= pass.roomEntries;
-        HandOn(pass.before[b + 1], before + count);
-        if (!ok) {
+        pass.count[b].store(count, std::memory_order_release);
+        pass.count[b].notify_all();
+        const LONG before = CountBefore(pass, b);
+        pass.through[b].store(before + count, std::memory_order_release);
+        if (!ok || size_t(before) + size_t(count) + 3 > pass.roomEntries) {
             pass.failed.store(true, std::memory_order_relaxed);
             break;
         }
@@ -103,19 +114,23 @@ bool EndsAt(HFILE file, LONG size) {
 bool IndexInOnePass(HFILE file, LONG size, unsigned threads, LONG* room, size_t roomEntries, OnePassIndex* result) {
     if (size <= 0 || roomEntries < 3) return false;
     const size_t blocks = size_t((int64_t(size) + kBlockBytes - 1) / kBlockBytes);
-    Pass pass{file, size, blocks, room, roomEntries, nullptr};
-    pass.before.reset(new (std::nothrow) std::atomic<LONG>[blocks + 1]);
-    if (!pass.before) return false;
-    for (size_t b = 0; b <= blocks; ++b) pass.before[b].store(b == 0 ? 0 : kNotYet, std::memory_order_relaxed);
+    Pass pass{file, size, blocks, room, roomEntries, nullptr, nullptr};
+    pass.count.reset(new (std::nothrow) std::atomic<LONG>[blocks]);
+    pass.through.reset(new (std::nothrow) std::atomic<LONG>[blocks]);
+    if (!pass.count || !pass.through) return false;
+    for (size_t b = 0; b < blocks; ++b) {
+        pass.count[b].store(kNotYet, std::memory_order_relaxed);
+        pass.through[b].store(kNotYet, std::memory_order_relaxed);
+    }
 
     LONG widest = RunWorkers(pass, std::max(threads, 1u));
-    const LONG lineFeeds = pass.before[blocks].load(std::memory_order_acquire);
+    const LONG lineFeeds = pass.through[blocks - 1].load(std::memory_order_acquire);
     if (pass.failed.load() || lineFeeds == kNotYet || !EndsAt(file, size)) return false;
     // A block's first line began in an earlier block, at the start stored
     // last before the block's own (or at the file's start).
     for (size_t b = 0; b < blocks; ++b) {
-        const LONG before = pass.before[b].load(std::memory_order_relaxed);
-        if (pass.before[b + 1].load(std::memory_order_relaxed) == before) continue;
+        const LONG before = pass.through[b].load(std::memory_order_relaxed) - pass.count[b].load(std::memory_order_relaxed);
+        if (pass.count[b].load(std::memory_order_relaxed) == 0) continue;
         const LONG lineStart = before == 0 ? 0 : room[1 + before];
         widest = std::max(widest, room[2 + before] - lineStart);
     }

@@ -1,7 +1,8 @@
 // Indexing a large file's lines while reading it once. Worker threads take
 // the file's 64 KB blocks in turn; each block is counted as soon as it is
 // read, its first entry follows from the counts of the blocks before it
-// (handed on from block to block), and it is indexed from the same buffer,
+// (looked back on, never waited for in a chain), and it is indexed from the
+// same buffer,
 // so the bytes cross from the kernel once instead of once per pass. The
 // workers only read the file (positional reads through the platform) and
 // write their own blocks' entries; all are joined before the call returns.
