@@ -79,12 +79,7 @@ TEST_P(OnePass, GivesThePlainIndex) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelsAndThreads, OnePass,
-                         ::testing::Combine(::testing::ValuesIn(LevelsOfThisCpu()), ::testing::Values(1u, 2u, 3u, 16u)),
-                         [](const auto& info) {
-                             return LevelName({std::get<0>(info.param), info.index}) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+INSTANTIATE_LEVELS_AND_COUNTS(OnePass, 1u, 2u, 3u, 16u);
 
 // What the sequential passes must settle: each case makes the file read
 // other than as `size` bytes, or leaves too little room, and expects the

@@ -72,12 +72,7 @@ TEST_P(BlockScan, FindsWhatTheChunkRuleFinds) {
     EXPECT_LT(found, runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelsAndThreads, BlockScan,
-                         ::testing::Combine(::testing::ValuesIn(LevelsOfThisCpu()), ::testing::Values(1u, 2u, 5u)),
-                         [](const auto& info) {
-                             return LevelName({std::get<0>(info.param), info.index}) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+INSTANTIATE_LEVELS_AND_COUNTS(BlockScan, 1u, 2u, 5u);
 
 // Each case disturbs a search that would miss (or hit late) and expects the
 // blocks to leave the decision to the chunk rule.

@@ -35,3 +35,14 @@ protected:
         FaultReset();
     }
 };
+
+// "Avx2_5": the level and the count, for naming the instances.
+inline std::string LevelAndCountName(const ::testing::TestParamInfo<std::tuple<SimdLevel, unsigned>>& info) {
+    return LevelName({std::get<0>(info.param), info.index}) + "_" + std::to_string(std::get<1>(info.param));
+}
+
+// Instances of a LevelAndCountTest for every level of this CPU and each count.
+#define INSTANTIATE_LEVELS_AND_COUNTS(suite, ...)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(LevelsAndThreads, suite,                                                              \
+                             ::testing::Combine(::testing::ValuesIn(LevelsOfThisCpu()), ::testing::Values(__VA_ARGS__)), \
+                             LevelAndCountName)
