@@ -4,12 +4,15 @@
 // loads, in one pass and when the pass gives way.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "filestore/filestore.h"
 #include "filestore/one_pass_index.h"
 #include "filestore/scan_testing.h"
 #include "kv16/kernel.h"
@@ -167,6 +170,46 @@ TEST_F(LoadedControl, ALargeFileLoadsAsThePlainIndexSays) {
         EXPECT_EQ(Record().TotalBytes, LONG(bytes.size()));
         EXPECT_EQ(Range(SB_HORZ), std::make_pair(0, int(want.longest)));
     }
+}
+
+TEST_F(LoadedControl, ALargeFileThatCannotBeReadEndsTheLoadWithError57) {
+    const std::string bytes = LargeFile();
+    FaultFailRead(2, true);
+    EXPECT_EQ(Load(bytes, "large_unreadable"), ERR_DEVICE_IO);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
+    EXPECT_EQ(Record().LineTableHandle, 0);
+    EXPECT_EQ(Record().FileHandle, -1);
+    EXPECT_EQ(OpenFileCount(), openFilesBefore);
+}
+
+// The front end's progress: the file is read once, and the hook that may
+// repaint runs on the control's thread while the workers read.
+struct Progress {
+    std::atomic<int64_t> bytes{0};
+    std::atomic<int> between{0};
+    std::thread::id thread;
+    bool elsewhere = false;
+};
+
+TEST_F(LoadedControl, ALargeFileIsReadOnceWithTheReadHooksOnTheControlsThread) {
+    const std::string bytes = LargeFile();
+    Progress progress;
+    progress.thread = std::this_thread::get_id();
+    SetReadProgressHooks(
+        [](HFILE, LONG n, void* p) { static_cast<Progress*>(p)->bytes += n; },
+        [](void* p) {
+            auto* progress = static_cast<Progress*>(p);
+            ++progress->between;
+            progress->elsewhere |= std::this_thread::get_id() != progress->thread;
+        },
+        &progress);
+    const LONG result = Load(bytes, "large_progress");
+    SetReadProgressHooks(nullptr, nullptr, nullptr);
+    ASSERT_EQ(result, 0);
+    // The file once, then the read buffer filled from the top line.
+    EXPECT_EQ(progress.bytes.load(), int64_t(bytes.size()) + int64_t(kReadBufferBytes));
+    EXPECT_GT(progress.between.load(), 0);
+    EXPECT_FALSE(progress.elsewhere);
 }
 
 TEST_F(LoadedControl, ALargeFileWithoutRoomForItsTableIsOutOfMemory) {
