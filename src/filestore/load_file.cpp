@@ -134,28 +134,41 @@ HGLOBAL AllocateLineTable(LONG lineFeeds) {
 }
 
 // What a load has read: the line feeds counted, the table (0 when it could
-// not be had) and, after one pass, the index already in it.
+// not be had) and, after one pass, the index already in it and its bytes.
 struct Counted {
     LONG lineFeeds = 0;
     HGLOBAL table = 0;
     bool indexed = false;
     LONG longestLine = 0;
+    LONG bytes = 0;
 };
+
+// A file that grew while it was read once (a log being written) is read
+// once more at its new size, a few times, before the sequential passes take it.
+constexpr int kOnePassTries = 3;
 
 // Reads a large file once into room that becomes the table, as
 // AllocateLineTable would have allocated it; false (nothing kept) when the
 // sequential passes must read it instead.
-bool LoadInOnePass(HFILE file, LONG size, Counted* counted) {
-    const BlockRoom room = ReserveBlockRoom(DWORD(std::min<uint64_t>((uint64_t(size) + 3) * sizeof(LONG), UINT32_MAX)));
-    if (!room.data) return false;
-    OnePassIndex index;
-    if (!IndexInOnePass(file, size, LoadThreads(size), static_cast<LONG*>(room.data), room.bytes / sizeof(LONG), &index)) {
+bool LoadInOnePass(HFILE file, Counted* counted) {
+    for (int tries = 0; tries < kOnePassTries; ++tries) {
+        const LONG size = OnePassSize(file);
+        if (size == 0) return false;
+        const BlockRoom room =
+            ReserveBlockRoom(DWORD(std::min<uint64_t>((uint64_t(size) + 3) * sizeof(LONG), UINT32_MAX)));
+        if (!room.data) return false;
+        OnePassIndex index;
+        if (IndexInOnePass(file, size, LoadThreads(size), static_cast<LONG*>(room.data), room.bytes / sizeof(LONG),
+                           &index)) {
+            const DWORD tableBytes = LineTableBytes(index.lineFeeds);
+            *counted = {index.lineFeeds, GlobalAllocFromRoom(GMEM_MOVEABLE | GMEM_ZEROINIT, tableBytes, room), true,
+                        index.longest, size};
+            return true;
+        }
         ReleaseBlockRoom(room);
-        return false;
+        if (_llseek(file, 0, SEEK_FROM_END) <= size) return false;  // a read failed, or the room was short
     }
-    *counted = {index.lineFeeds, GlobalAllocFromRoom(GMEM_MOVEABLE | GMEM_ZEROINIT, LineTableBytes(index.lineFeeds), room),
-                true, index.longest};
-    return true;
+    return false;
 }
 
 void SetScrollRanges(HCTL control, LONG longestLine) {
@@ -191,8 +204,7 @@ LONG LoadFile(HCTL control) {
     // The handler may have read the file (SelText, a copy), so the
     // sequential passes start from a seek like every other reader.
     Counted counted;
-    const LONG onePassSize = OnePassSize(file);
-    if (onePassSize == 0 || !LoadInOnePass(file, onePassSize, &counted)) {
+    if (!LoadInOnePass(file, &counted)) {
         CountResult count{0, PassEnd::Complete};
         if (_llseek(file, 0, SEEK_FROM_START) == 0) count = CountLineFeeds(file, buffer);
         if (count.end != PassEnd::Complete) return EndFailedLoad(control, count.end);
@@ -210,7 +222,7 @@ LONG LoadFile(HCTL control) {
     record->LineTableHandle = counted.table;
     record->LineTable = tableFar;
 
-    IndexResult indexed{lineFeeds + 1, onePassSize, counted.longestLine};
+    IndexResult indexed{lineFeeds + 1, counted.bytes, counted.longestLine};
     if (!counted.indexed) {
         indexed = {1, 0, 0};
         if (_llseek(file, 0, SEEK_FROM_START) == 0) indexed = IndexLines(file, buffer, table, lineFeeds);

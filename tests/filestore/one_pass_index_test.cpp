@@ -212,6 +212,32 @@ TEST_F(LoadedControl, ALargeFileIsReadOnceWithTheReadHooksOnTheControlsThread) {
     EXPECT_FALSE(progress.elsewhere);
 }
 
+// A log written to while it loads is read once more at its new size rather
+// than twice by the sequential passes.
+TEST_F(LoadedControl, ALargeFileThatGrewWhileReadIsReadOnceMoreWithWhatItGained) {
+    std::string bytes = LargeFile();
+    paths.push_back(WriteTestTempFile("large_growing", bytes));
+    static const std::string* grownPath;
+    grownPath = &paths.back();
+    SetReadHook([](HFILE, unsigned n, void*) { if (n == 2) std::ofstream(*grownPath, std::ios::binary | std::ios::app) << "gained\n"; },
+                nullptr);
+    std::atomic<int64_t> read{0};
+    SetReadProgressHooks([](HFILE, LONG n, void* p) { *static_cast<std::atomic<int64_t>*>(p) += n; }, nullptr, &read);
+    const LONG result = host.SetStringProperty(control, PROP_FileName, paths.back());
+    SetReadProgressHooks(nullptr, nullptr, nullptr);
+    ASSERT_EQ(result, 0);
+    const int64_t size = int64_t(bytes.size());
+    bytes += "gained\n";
+    const PlainIndex want = IndexOf(bytes);
+    EXPECT_EQ(Record().TotalBytes, LONG(bytes.size()));
+    EXPECT_EQ(Record().TotalLines, LONG(want.starts.size())) << "up to the gained line";
+    const std::vector<LONG> table = Table();
+    EXPECT_EQ(std::vector<LONG>(table.begin() + 2, table.end() - 1), want.starts);
+    // The first pass and its look past the end (which finds a byte), the
+    // second pass, then the read buffer.
+    EXPECT_EQ(read.load(), size + 1 + int64_t(bytes.size()) + int64_t(kReadBufferBytes));
+}
+
 TEST_F(LoadedControl, ALargeFileWithoutRoomForItsTableIsOutOfMemory) {
     const std::string bytes = LargeFile();
     const size_t live = GlobalLiveBlocks();
