@@ -143,31 +143,38 @@ struct Counted {
     LONG bytes = 0;
 };
 
-// A file that grew while it was read once (a log being written) is read
-// once more at its new size, a few times, before the sequential passes take it.
-constexpr int kOnePassTries = 3;
+// A file that grew while it was read once (a log being written) has what
+// it gained read in turn, a few times, before the sequential passes take it.
+constexpr int kOnePassTries = 4;
 
 // Reads a large file once into room that becomes the table, as
 // AllocateLineTable would have allocated it; false (nothing kept) when the
 // sequential passes must read it instead.
 bool LoadInOnePass(HFILE file, Counted* counted) {
+    LONG size = OnePassSize(file);
+    if (size == 0) return false;
+    // Room for the lines the file could have, and as many again for what it may gain.
+    const BlockRoom room = ReserveBlockRoom(DWORD(std::min<uint64_t>((uint64_t(size) * 2 + 3) * sizeof(LONG), UINT32_MAX)));
+    if (!room.data) return false;
+    OnePassBytes bytes{0, size, 0};
+    LONG longest = 0;
     for (int tries = 0; tries < kOnePassTries; ++tries) {
-        const LONG size = OnePassSize(file);
-        if (size == 0) return false;
-        const BlockRoom room =
-            ReserveBlockRoom(DWORD(std::min<uint64_t>((uint64_t(size) + 3) * sizeof(LONG), UINT32_MAX)));
-        if (!room.data) return false;
         OnePassIndex index;
-        if (IndexInOnePass(file, size, LoadThreads(size), static_cast<LONG*>(room.data), room.bytes / sizeof(LONG),
-                           &index)) {
+        const OnePassEnd end = IndexInOnePass(file, bytes, LoadThreads(bytes.end - bytes.begin),
+                                              static_cast<LONG*>(room.data), room.bytes / sizeof(LONG), &index);
+        if (end == OnePassEnd::GaveWay) break;
+        longest = std::max(longest, index.longest);
+        if (end == OnePassEnd::Whole) {
             const DWORD tableBytes = LineTableBytes(index.lineFeeds);
             *counted = {index.lineFeeds, GlobalAllocFromRoom(GMEM_MOVEABLE | GMEM_ZEROINIT, tableBytes, room), true,
-                        index.longest, size};
+                        longest, bytes.end};
             return true;
         }
-        ReleaseBlockRoom(room);
-        if (_llseek(file, 0, SEEK_FROM_END) <= size) return false;  // a read failed, or the room was short
+        size = _llseek(file, 0, SEEK_FROM_END);
+        if (size <= bytes.end) break;  // it grew and shrank again
+        bytes = {bytes.end, size, index.lineFeeds};
     }
+    ReleaseBlockRoom(room);
     return false;
 }
 

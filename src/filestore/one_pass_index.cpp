@@ -18,18 +18,19 @@ constexpr LONG kBlockBytes = kWorkerBufferBytes;
 constexpr LONG kNotYet = -1;
 
 // What the workers share. Each block taken publishes its line feeds as soon
-// as it is counted (count), and then the line feeds of all the blocks up to
-// and including it (through) once it has found the count before it by
+// as it is counted (count), and then the line feeds of the file up to and
+// including it (through) once it has found the count before it by
 // looking back: over the counts of the blocks still in flight, to the
 // nearest block whose `through` is known. A count never waits for anything,
 // so no worker waits on a chain of others. Every block taken publishes
 // both, even one that failed, so no worker waits for ever.
 struct Pass {
     HFILE file;
-    LONG size;
+    LONG begin, end;  // the bytes read
     size_t blocks;
     LONG* room;
     size_t roomEntries;
+    LONG lineFeedsBefore;  // of the bytes before `begin`, already in the room
     std::unique_ptr<std::atomic<LONG>[]> count;
     std::unique_ptr<std::atomic<LONG>[]> through;
     std::atomic<size_t> nextBlock{0};
@@ -42,7 +43,7 @@ LONG WaitFor(std::atomic<LONG>& value) {
     return v;
 }
 
-// The line feeds in the blocks before block b.
+// The line feeds in the file before block b.
 LONG CountBefore(Pass& pass, size_t b) {
     LONG sum = 0;
     for (size_t j = b; j-- > 0;) {
@@ -50,7 +51,7 @@ LONG CountBefore(Pass& pass, size_t b) {
         if (through != kNotYet) return sum + through;
         sum += WaitFor(pass.count[j]);
     }
-    return sum;
+    return sum + pass.lineFeedsBefore;
 }
 
 // Takes blocks until none is left or one failed; gives the longest line
@@ -61,8 +62,8 @@ LONG IndexBlocks(Pass& pass, BYTE* buffer) {
     while (!pass.failed.load(std::memory_order_relaxed)) {
         const size_t b = pass.nextBlock.fetch_add(1, std::memory_order_relaxed);
         if (b >= pass.blocks) break;
-        const LONG at = LONG(b) * kBlockBytes;
-        const LONG n = std::min(kBlockBytes, pass.size - at);
+        const LONG at = pass.begin + LONG(b) * kBlockBytes;
+        const LONG n = std::min(kBlockBytes, pass.end - at);
         bool ok = ReadFileAt(pass.file, at, buffer, n) == n;
         const LONG count = ok ? LONG(linefeed::Count(buffer, size_t(n))) : 0;
         pass.count[b].store(count, std::memory_order_release);
@@ -103,21 +104,24 @@ LONG RunWorkers(Pass& pass, unsigned threads) {
     return *std::max_element(longest.begin(), longest.end());
 }
 
-// Nothing follows the last byte counted.
-bool EndsAt(HFILE file, LONG size) {
+// Whether anything follows the last byte counted.
+OnePassEnd EndAt(HFILE file, LONG end) {
     BYTE probe;
-    return ReadFileAt(file, size, &probe, 1) == 0;
+    const LONG past = ReadFileAt(file, end, &probe, 1);
+    return past < 0 ? OnePassEnd::GaveWay : past == 0 ? OnePassEnd::Whole : OnePassEnd::MoreFollows;
 }
 
 }  // namespace
 
-bool IndexInOnePass(HFILE file, LONG size, unsigned threads, LONG* room, size_t roomEntries, OnePassIndex* result) {
-    if (size <= 0 || roomEntries < 3) return false;
+OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned threads, LONG* room, size_t roomEntries,
+                          OnePassIndex* result) {
+    const LONG size = bytes.end - bytes.begin;
+    if (size <= 0 || bytes.begin < 0 || bytes.lineFeedsBefore < 0 || roomEntries < 3) return OnePassEnd::GaveWay;
     const size_t blocks = size_t((int64_t(size) + kBlockBytes - 1) / kBlockBytes);
-    Pass pass{file, size, blocks, room, roomEntries, nullptr, nullptr};
+    Pass pass{file, bytes.begin, bytes.end, blocks, room, roomEntries, bytes.lineFeedsBefore, nullptr, nullptr};
     pass.count.reset(new (std::nothrow) std::atomic<LONG>[blocks]);
     pass.through.reset(new (std::nothrow) std::atomic<LONG>[blocks]);
-    if (!pass.count || !pass.through) return false;
+    if (!pass.count || !pass.through) return OnePassEnd::GaveWay;
     for (size_t b = 0; b < blocks; ++b) {
         pass.count[b].store(kNotYet, std::memory_order_relaxed);
         pass.through[b].store(kNotYet, std::memory_order_relaxed);
@@ -125,15 +129,16 @@ bool IndexInOnePass(HFILE file, LONG size, unsigned threads, LONG* room, size_t 
 
     LONG widest = RunWorkers(pass, std::max(threads, 1u));
     const LONG lineFeeds = pass.through[blocks - 1].load(std::memory_order_acquire);
-    if (pass.failed.load() || lineFeeds == kNotYet || !EndsAt(file, size)) return false;
-    // A block's first line began in an earlier block, at the start stored
-    // last before the block's own (or at the file's start).
+    if (pass.failed.load() || lineFeeds == kNotYet) return OnePassEnd::GaveWay;
+    // A block's first line began before it, at the start stored last before
+    // the block's own (or at the file's start).
     for (size_t b = 0; b < blocks; ++b) {
-        const LONG before = pass.through[b].load(std::memory_order_relaxed) - pass.count[b].load(std::memory_order_relaxed);
-        if (pass.count[b].load(std::memory_order_relaxed) == 0) continue;
+        const LONG count = pass.count[b].load(std::memory_order_relaxed);
+        if (count == 0) continue;
+        const LONG before = pass.through[b].load(std::memory_order_relaxed) - count;
         const LONG lineStart = before == 0 ? 0 : room[1 + before];
         widest = std::max(widest, room[2 + before] - lineStart);
     }
     *result = {lineFeeds, widest};
-    return true;
+    return EndAt(file, bytes.end);
 }

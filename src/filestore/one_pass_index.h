@@ -12,13 +12,26 @@
 #include "kv16/types.h"
 
 struct OnePassIndex {
-    LONG lineFeeds = 0;
-    LONG longest = 0;  // longest line that a line feed ends, the line feed included
+    LONG lineFeeds = 0;  // in the file up to the bytes read
+    LONG longest = 0;    // longest line that a line feed among the bytes read ends, the line feed included
 };
 
-// Stores the starts after each line feed of the file's `size` bytes at
-// room[2 ...] (the two entries before them are left alone) on `threads`
-// threads. False when a read failed or came short, bytes follow `size`, or
-// the room cannot hold the entries and the two after them: the sequential
-// passes must then decide.
-bool IndexInOnePass(HFILE file, LONG size, unsigned threads, LONG* room, size_t roomEntries, OnePassIndex* result);
+// Bytes [begin, end) of the file, after `lineFeedsBefore` line feeds whose
+// starts are in the room already (a file read before it grew).
+struct OnePassBytes {
+    LONG begin = 0, end = 0;
+    LONG lineFeedsBefore = 0;
+};
+
+enum class OnePassEnd {
+    Whole,        // the bytes are indexed, and the file ends with them
+    MoreFollows,  // the bytes are indexed, and the file goes on (it grew)
+    GaveWay,      // a read failed or came short, or the room cannot hold the entries
+};
+
+// Stores the starts after each line feed of the bytes at room[2 +
+// lineFeedsBefore ...] (entries 0 and 1 are left alone) on `threads`
+// threads. The room must keep room for the entries and the two after them.
+// After GaveWay the sequential passes must decide.
+OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned threads, LONG* room, size_t roomEntries,
+                          OnePassIndex* result);

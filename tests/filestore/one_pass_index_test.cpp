@@ -70,8 +70,10 @@ TEST_P(OnePass, GivesThePlainIndex) {
             // Room for exactly the table, and a marker behind it.
             std::vector<LONG> room(want.starts.size() + 4, 0);
             room.back() = -7;
+            const size_t entries = room.size() - 1;
             OnePassIndex index;
-            ASSERT_TRUE(IndexInOnePass(file.Handle(), LONG(size), threads, room.data(), room.size() - 1, &index));
+            ASSERT_EQ(IndexInOnePass(file.Handle(), {0, LONG(size), 0}, threads, room.data(), entries, &index),
+                      OnePassEnd::Whole);
             EXPECT_EQ(index.lineFeeds, LONG(want.starts.size()));
             EXPECT_EQ(index.longest, want.longest);
             EXPECT_EQ(std::vector<LONG>(room.begin() + 2, room.end() - 2), want.starts);
@@ -79,17 +81,32 @@ TEST_P(OnePass, GivesThePlainIndex) {
             EXPECT_EQ(room[1], 0);
             EXPECT_EQ(room[room.size() - 2], 0) << "the closing entry is the caller's";
             EXPECT_EQ(room.back(), -7);
+
+            // The same bytes as a file read up to a cut, then as what it gained.
+            const LONG cut = LONG(random() % size);
+            if (cut == 0) continue;
+            std::fill(room.begin(), room.end() - 1, 0);
+            OnePassIndex first, gained;
+            ASSERT_EQ(IndexInOnePass(file.Handle(), {0, cut, 0}, threads, room.data(), entries, &first),
+                      OnePassEnd::MoreFollows);
+            ASSERT_EQ(IndexInOnePass(file.Handle(), {cut, LONG(size), first.lineFeeds}, threads, room.data(), entries,
+                                     &gained),
+                      OnePassEnd::Whole);
+            EXPECT_EQ(gained.lineFeeds, LONG(want.starts.size()));
+            EXPECT_EQ(std::max(first.longest, gained.longest), want.longest) << "cut at " << cut;
+            EXPECT_EQ(std::vector<LONG>(room.begin() + 2, room.end() - 2), want.starts) << "cut at " << cut;
         }
 }
 
 INSTANTIATE_LEVELS_AND_COUNTS(OnePass, 1u, 2u, 3u, 16u);
 
-// What the sequential passes must settle: each case makes the file read
-// other than as `size` bytes, or leaves too little room, and expects the
-// pass to give way.
+// Each case makes the file read other than as `size` bytes, or leaves too
+// little room: the pass gives way to the sequential passes, or, for bytes
+// past the end, says that more follows.
 struct Disturbance {
     const char* name;
     void (*apply)(const std::string& path);
+    OnePassEnd end = OnePassEnd::GaveWay;
     size_t roomShortBy = 0;
 };
 
@@ -113,7 +130,7 @@ protected:
     }
 };
 
-TEST_P(OnePassDisturbance, MakesThePassGiveWay) {
+TEST_P(OnePassDisturbance, MakesThePassGiveWayOrSayMoreFollows) {
     const Disturbance& d = std::get<0>(GetParam());
     std::string bytes(300000, 'y');
     for (size_t i = 50; i < bytes.size(); i += 1000) bytes[i] = '\n';
@@ -121,17 +138,19 @@ TEST_P(OnePassDisturbance, MakesThePassGiveWay) {
     std::vector<LONG> room(bytes.size() / 1000 + 3 - d.roomShortBy, 0);
     d.apply(file.Path());
     OnePassIndex index;
-    EXPECT_FALSE(IndexInOnePass(file.Handle(), LONG(bytes.size()), std::get<1>(GetParam()), room.data(), room.size(), &index));
+    EXPECT_EQ(IndexInOnePass(file.Handle(), {0, LONG(bytes.size()), 0}, std::get<1>(GetParam()), room.data(),
+                             room.size(), &index),
+              d.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, OnePassDisturbance,
-    ::testing::Combine(::testing::Values(Disturbance{"grown", Grow}, Disturbance{"shrunk", Shrink},
-                                         Disturbance{"failedRead", FailARead},
+    ::testing::Combine(::testing::Values(Disturbance{"grown", Grow, OnePassEnd::MoreFollows},
+                                         Disturbance{"shrunk", Shrink}, Disturbance{"failedRead", FailARead},
                                          Disturbance{"failedLookPastTheEnd", FailTheLookPastTheEnd},
                                          Disturbance{"shortRead", ShortenARead},
-                                         Disturbance{"grownDuringThePass", GrowDuringThePass},
-                                         Disturbance{"roomShortByOne", Nothing, 1}),
+                                         Disturbance{"grownDuringThePass", GrowDuringThePass, OnePassEnd::MoreFollows},
+                                         Disturbance{"roomShortByOne", Nothing, OnePassEnd::GaveWay, 1}),
                        ::testing::Values(1u, 4u)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)); });
 
@@ -212,9 +231,9 @@ TEST_F(LoadedControl, ALargeFileIsReadOnceWithTheReadHooksOnTheControlsThread) {
     EXPECT_FALSE(progress.elsewhere);
 }
 
-// A log written to while it loads is read once more at its new size rather
-// than twice by the sequential passes.
-TEST_F(LoadedControl, ALargeFileThatGrewWhileReadIsReadOnceMoreWithWhatItGained) {
+// A log written to while it loads has what it gained read in turn, rather
+// than all of it twice more by the sequential passes.
+TEST_F(LoadedControl, ALargeFileThatGrewWhileReadHasWhatItGainedReadInTurn) {
     std::string bytes = LargeFile();
     paths.push_back(WriteTestTempFile("large_growing", bytes));
     static const std::string* grownPath;
@@ -233,9 +252,9 @@ TEST_F(LoadedControl, ALargeFileThatGrewWhileReadIsReadOnceMoreWithWhatItGained)
     EXPECT_EQ(Record().TotalLines, LONG(want.starts.size())) << "up to the gained line";
     const std::vector<LONG> table = Table();
     EXPECT_EQ(std::vector<LONG>(table.begin() + 2, table.end() - 1), want.starts);
-    // The first pass and its look past the end (which finds a byte), the
-    // second pass, then the read buffer.
-    EXPECT_EQ(read.load(), size + 1 + int64_t(bytes.size()) + int64_t(kReadBufferBytes));
+    // The pass and its look past the end (which finds a byte), the bytes
+    // gained, then the read buffer.
+    EXPECT_EQ(read.load(), size + 1 + int64_t(bytes.size()) - size + int64_t(kReadBufferBytes));
 }
 
 TEST_F(LoadedControl, ALargeFileWithoutRoomForItsTableIsOutOfMemory) {
