@@ -1,9 +1,9 @@
 // Loading: open, count the line feeds, index the lines, set totals, view
 // and scroll ranges. The file is never held whole: a small file or a stream
 // is read twice in buffer-sized chunks (count, then index); a large file is
-// read once on worker threads into room that becomes the table, and any
-// sign that it did not read whole (a failed or short read, bytes past its
-// end) leaves the load to the two sequential passes.
+// read once on worker threads into room that becomes the table, what it
+// gains meanwhile is read in turn, and any sign that it did not read whole
+// (a failed or short read) leaves the load to the two sequential passes.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
