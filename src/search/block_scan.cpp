@@ -10,7 +10,7 @@
 
 #include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
-#include "search/candidate_filter.h"
+#include "search/pattern_search.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ struct BlockResult {
 class BlockSearch {
 public:
     BlockSearch(const BlockScanRequest& request, LONG firstBlock, LONG blockBytes)
-        : r_(request), filter_(MakeCandidateFilter(request.pattern, request.length, request.caseSensitive)),
-          level_(ActiveSimdLevel()), stop_(std::min<int64_t>(request.stop, int64_t(request.totalBytes) - request.length + 1)),
+        : r_(request), pattern_(request.pattern, request.length, request.caseSensitive), stop_(std::min<int64_t>(request.stop, int64_t(request.totalBytes) - request.length + 1)),
           firstBlock_(firstBlock), blockBytes_(blockBytes) {
         const int64_t candidates = std::max<int64_t>(0, stop_ - r_.start);
         blocks_ = candidates <= firstBlock_ ? (candidates > 0 ? 1 : 0)
@@ -80,19 +79,15 @@ private:
             const LONG wanted = LONG(std::min<int64_t>(kWorkerBufferBytes, int64_t(end) - at + r_.length - 1));
             if (ReadFileAt(r_.file, at, buffer, wanted) != wanted) return {BlockEnd::Failed, 0};
             const LONG candidates = wanted - r_.length + 1;
-            for (LONG i = 0;; ++i) {
-                i = NextCandidate(level_, filter_, buffer, i, candidates);
-                if (i >= candidates) break;
-                if (PatternMatches(buffer + i, r_.pattern, r_.length, r_.caseSensitive)) return {BlockEnd::Match, at + i};
-            }
+            const LONG match = pattern_.FirstMatch(buffer, 0, candidates);
+            if (match < candidates) return {BlockEnd::Match, at + match};
             at += candidates;
         }
         return {};
     }
 
     const BlockScanRequest& r_;
-    const CandidateFilter filter_;
-    const SimdLevel level_;
+    const PatternSearch pattern_;
     const LONG stop_;
     const int64_t firstBlock_, blockBytes_;
     int64_t blocks_ = 0;
