@@ -60,6 +60,8 @@ public:
     }
 
     bool DecidedAtFirst() const { return blocks_ == 0 || results_[0].end != BlockEnd::None; }
+    // Whether some block has decided: no later one can matter.
+    bool Decided() const { return decided_.load() != INT32_MAX; }
 
     BlockScanResult Result(BYTE* buffer) const {
         for (const BlockResult& result : results_) {
@@ -107,7 +109,8 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (search.Blocks() > 0) search.Search(0, buffer.get());
     if (!search.DecidedAtFirst()) {
         std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads && LONG(t) < search.Blocks(); ++t) {
+        // A hit found by the first workers while later ones start stops the starting.
+        for (unsigned t = 1; t < threads && LONG(t) < search.Blocks() && !search.Decided(); ++t) {
             try {
                 // A worker without a buffer claims nothing; the others take its blocks.
                 workers.emplace_back([&search] {
