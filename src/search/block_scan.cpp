@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
 #include "search/pattern_search.h"
+#include "search/search_pool.h"
 
 namespace {
 
@@ -42,7 +40,7 @@ public:
     }
 
     void Search(LONG k, BYTE* buffer) {
-        results_[size_t(k)] = SearchBlock(Begin(k), Begin(k + 1), buffer);
+        results_[size_t(k)] = SearchBlock(k, buffer);
         if (results_[size_t(k)].end != BlockEnd::None) {
             LONG seen = decided_.load();
             while (k < seen && !decided_.compare_exchange_weak(seen, k)) {
@@ -60,8 +58,6 @@ public:
     }
 
     bool DecidedAtFirst() const { return blocks_ == 0 || results_[0].end != BlockEnd::None; }
-    // Whether some block has decided: no later one can matter.
-    bool Decided() const { return decided_.load() != INT32_MAX; }
 
     BlockScanResult Result(BYTE* buffer) const {
         for (const BlockResult& result : results_) {
@@ -74,10 +70,14 @@ public:
     }
 
 private:
-    // The first match among candidates [begin, end): each read holds the
-    // candidates it can verify whole, the next read starts after them.
-    BlockResult SearchBlock(LONG begin, LONG end, BYTE* buffer) const {
-        for (LONG at = begin; at < end;) {
+    // The first match among block k's candidates: each read holds the
+    // candidates it can verify whole, the next read starts after them. A
+    // block that an earlier one has decided stops at its next read (its
+    // result no longer counts), so the call does not wait for it.
+    BlockResult SearchBlock(LONG k, BYTE* buffer) const {
+        const LONG end = Begin(k + 1);
+        for (LONG at = Begin(k); at < end;) {
+            if (decided_.load(std::memory_order_relaxed) < k) return {};
             const LONG wanted = LONG(std::min<int64_t>(kWorkerBufferBytes, int64_t(end) - at + r_.length - 1));
             if (ReadFileAt(r_.file, at, buffer, wanted) != wanted) return {BlockEnd::Failed, 0};
             const LONG candidates = wanted - r_.length + 1;
@@ -108,20 +108,8 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (!buffer) return {BlockScanOutcome::Undecided, 0};
     if (search.Blocks() > 0) search.Search(0, buffer.get());
     if (!search.DecidedAtFirst()) {
-        std::vector<std::thread> workers;
-        // A hit found by the first workers while later ones start stops the starting.
-        for (unsigned t = 1; t < threads && LONG(t) < search.Blocks() && !search.Decided(); ++t) {
-            try {
-                // A worker without a buffer claims nothing; the others take its blocks.
-                workers.emplace_back([&search] {
-                    if (WorkerBuffer own = NewWorkerBuffer()) search.Work(own.get());
-                });
-            } catch (const std::system_error&) {
-                break;  // fewer threads: the others claim the blocks
-            }
-        }
-        search.Work(buffer.get());
-        for (std::thread& worker : workers) worker.join();
+        const unsigned helpers = unsigned(std::min<LONG>(LONG(threads) - 1, search.Blocks() - 1));
+        RunOnSearchPool(helpers, [&search](BYTE* own) { search.Work(own); }, buffer.get());
     }
     return search.Result(buffer.get());
 }
