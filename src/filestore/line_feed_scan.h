@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filestore/simd_level.h"
+#include "simd/simd_level.h"
 #include "kv16/types.h"
 
 namespace linefeed {

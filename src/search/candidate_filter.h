@@ -4,7 +4,7 @@
 // letter's class is its two cases, which differ only in bit 0x20, so the
 // folded test costs one OR more than the exact one.
 #pragma once
-#include "filestore/simd_level.h"
+#include "simd/simd_level.h"
 #include "kv16/types.h"
 
 // The file bytes that equal one pattern byte: (b | spread) == value.

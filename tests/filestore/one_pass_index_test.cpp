@@ -14,7 +14,7 @@
 
 #include "filestore/filestore.h"
 #include "filestore/one_pass_index.h"
-#include "filestore/scan_testing.h"
+#include "simd/simd_level_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "loaded_control.h"

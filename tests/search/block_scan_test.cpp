@@ -11,7 +11,7 @@
 #include <string>
 #include <tuple>
 
-#include "filestore/scan_testing.h"
+#include "simd/simd_level_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "memory_scan_source.h"
