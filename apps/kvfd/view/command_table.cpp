@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kv16/user.h"
+#include "text_wrap.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ constexpr std::array kTable = {
     CommandRow{kFollow, {Twice(Key(VK_END))}, 0, kBrowsing, kNeedsNotFollowing, Delivery::AlsoPost, false,
                "follow mode on"},
     CommandRow{kSnapshot, {Key(kF12)}, 0, kEverywhere, kNeedsSnapshotPath, Delivery::Post, false,
-               "with `--snapshot`, write the screen now (below)"},
+               "with --snapshot PATH.png, write the screen now as PATH-1.png, PATH-2.png, ..."},
     CommandRow{kAnswerPrompt, {AnyModifiers(VK_RETURN)}, 0, kAsking, kNeedsNothing, Delivery::Now, true,
                "answer the question in the status bar"},
     CommandRow{kPromptBackspace, {AnyModifiers(VK_BACK)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
@@ -200,13 +201,17 @@ TextOutcome KeyMap::Type(const std::string& ansi, const ViewerState& state) cons
 }
 
 std::string KeyHelpText() {
-    constexpr size_t kKeysColumn = 24;
+    constexpr size_t kKeysColumn = 25, kHelpWidth = 64;
+    const MeasureText characters = [](std::string_view piece) { return int(piece.size()); };
     std::string text;
     for (const CommandRow& row : kTable) {
         if (!Listed(row)) continue;
-        const std::string keys = KeysOf(row, false);
-        text += "  " + keys + std::string(keys.size() < kKeysColumn ? kKeysColumn - keys.size() : 1, ' ') + row.help +
-                "\n";
+        std::string line = "  " + KeysOf(row, false);
+        for (const std::string& part : WrapText(row.help, int(kHelpWidth), size_t(-1), characters)) {
+            line.resize(std::max(line.size() + 1, kKeysColumn), ' ');
+            text += line + part + "\n";
+            line.clear();
+        }
     }
     return text;
 }
