@@ -83,6 +83,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     if (lines) {
         events.copied = [lines](const std::string& ansi) { lines->Line(ClipboardLine(ansi)); };
         events.beeped = [lines] { lines->Line(BeepLine()); };
+        events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
     }
     frontend.Attach(std::move(events));
     if (!o.file.empty()) program.Open(o.file);
