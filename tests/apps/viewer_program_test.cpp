@@ -179,22 +179,55 @@ TEST_F(ViewerProgramKeys, SearchBackwardsFindsWhatAByteByByteScanFinds) {
     EXPECT_EQ(Number("SelLength"), 6);
 }
 
+// Keys typed after the dialog is closed scroll the control again, and the
+// status bar names the line the text was found on (not where the search began).
+TEST_F(ViewerProgramKeys, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFoundLine) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("found.txt", Lines())));
+    Press('F', true);
+    Type("needle");
+    Press(VK_RETURN);
+    Press(VK_ESCAPE);
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    Pump();
+    EXPECT_FALSE(dialogLeftOpen_);
+    const std::string lines = TranscriptText();
+    const size_t found = lines.rfind("event SearchComplete");
+    ASSERT_NE(found, std::string::npos) << lines;
+    const size_t key = lines.find("event KeyDown", found);
+    ASSERT_NE(key, std::string::npos) << "the keys after the dialog did not reach the control";
+    EXPECT_NE(lines.find("event TopIndexChange", key), std::string::npos);
+    EXPECT_NE(lines.find("| Selection: line " + std::to_string(kNeedleLine) + ", 6 bytes"), std::string::npos);
+}
+
 // A file that cannot be shown: the reason in full and a title that names no
 // file; Ctrl+O then opens another one.
 TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
     const std::string good = WriteFile("good.txt", Lines());
-    const std::string absent = TestTempPath("absent.txt");
-    ASSERT_NO_FATAL_FAILURE(Start(absent));
-    EXPECT_EQ(title_, "kvfd - no file");
-    EXPECT_EQ(Status(), "No file | cannot open '" + absent +
-                            "' (No such file or directory): Invalid property value (380)");
-    EXPECT_NE(TranscriptText().find("error 380: "), std::string::npos);
-    Press('O', true);
-    Type(good);
-    Press(VK_RETURN);
-    Pump();
-    EXPECT_EQ(title_, "kvfd - " + std::filesystem::path(good).filename().string());
-    EXPECT_EQ(LinesShown(Status()).first, 1) << Status();
+    struct Case {
+        std::string name, reason;
+        long long size;  // -1: the file does not exist
+    } cases[] = {
+        {"absent.txt", "No such file or directory", -1},
+        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30},  // sparse: no disk space taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string refused = c.size < 0 ? TestTempPath(c.name) : WriteFile(c.name, "");
+        if (c.size >= 0) std::filesystem::resize_file(refused, std::uintmax_t(c.size));
+        ASSERT_NO_FATAL_FAILURE(Start(refused));
+        EXPECT_EQ(title_, "kvfd - no file");
+        EXPECT_EQ(Status(), "No file | cannot open '" + refused + "' (" + c.reason + "): Invalid property value (380)");
+        EXPECT_NE(TranscriptText().find("error 380: "), std::string::npos);
+        Press('O', true);
+        Type(good);
+        Press(VK_RETURN);
+        Pump();
+        EXPECT_EQ(title_, "kvfd - " + std::filesystem::path(good).filename().string());
+        EXPECT_EQ(LinesShown(Status()).first, 1) << Status();
+        program_->Stop();
+        program_.reset();
+    }
 }
 
 // A drop while the Find dialog is open does not load inside the dialog's
