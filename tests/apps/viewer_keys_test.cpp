@@ -13,36 +13,27 @@ namespace {
 
 constexpr UINT kF3 = VK_F1 + 2, kF12 = VK_F1 + 11;
 
-KeyPress Down(UINT vk, bool ctrl = false, bool shift = false, bool alt = false) {
-    KeyPress key;
-    key.virtualKey = vk;
-    key.ctrl = ctrl;
-    key.shift = shift;
-    key.alt = alt;
-    return key;
-}
+KeyPress Down(UINT vk, bool ctrl = false, bool shift = false, bool alt = false) { return {vk, true, ctrl, shift, alt}; }
 
 KeyPress Up(KeyPress key) {
     key.down = false;
     return key;
 }
 
-ViewerState Browsing() { return ViewerState{}; }
-ViewerState Asking() {
+struct Where {
+    bool asking = false, finding = false, controlFocus = true, snapshotPath = false;
+};
+ViewerState At(Where where) {
     ViewerState s;
-    s.asking = true;
+    s.asking = where.asking;
+    s.finding = where.finding;
+    s.controlFocus = where.controlFocus;
+    s.snapshotPath = where.snapshotPath;
     return s;
 }
-ViewerState Finding(bool controlFocus) {
-    ViewerState s;
-    s.finding = true;
-    s.controlFocus = controlFocus;
-    return s;
-}
-ViewerState WithSnapshot(ViewerState s) {
-    s.snapshotPath = true;
-    return s;
-}
+ViewerState Browsing() { return At({}); }
+ViewerState Asking() { return At({.asking = true}); }
+ViewerState Finding(bool controlFocus) { return At({.finding = true, .controlFocus = controlFocus}); }
 
 TEST(CommandTable, EachKeyGoesWhereItsModeSays) {
     struct Case {
@@ -64,9 +55,9 @@ TEST(CommandTable, EachKeyGoesWhereItsModeSays) {
         {"Escape quits", Down(VK_ESCAPE), Browsing(), 0, kQuit, kCommandNone},
         {"Alt+Escape does not", Down(VK_ESCAPE, false, false, true), Browsing(), VK_ESCAPE, kCommandNone, kCommandNone},
         {"F12 without a path is the control's", Down(kF12), Browsing(), kF12, kCommandNone, kCommandNone},
-        {"F12 with one snaps", Down(kF12), WithSnapshot(Browsing()), 0, kSnapshot, kCommandNone},
-        {"even over the dialog", Down(kF12), WithSnapshot(Finding(false)), 0, kSnapshot, kCommandNone},
-        {"and a question", Down(kF12, false, true), WithSnapshot(Asking()), 0, kSnapshot, kCommandNone},
+        {"F12 with one snaps", Down(kF12), At({.snapshotPath = true}), 0, kSnapshot, kCommandNone},
+        {"even over the dialog", Down(kF12), At({.finding = true, .controlFocus = false, .snapshotPath = true}), 0, kSnapshot, kCommandNone},
+        {"and a question", Down(kF12, false, true), At({.asking = true, .snapshotPath = true}), 0, kSnapshot, kCommandNone},
         {"Enter answers", Down(VK_RETURN), Asking(), 0, kCommandNone, kAnswerPrompt},
         {"Ctrl+Enter too", Down(VK_RETURN, true), Asking(), 0, kCommandNone, kAnswerPrompt},
         {"Escape cancels", Down(VK_ESCAPE), Asking(), 0, kCommandNone, kCancelPrompt},

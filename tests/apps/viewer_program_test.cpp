@@ -99,9 +99,7 @@ TEST_F(ViewerProgramKeys, GoToLineBoundsAndSearchFromTheLineGoneTo) {
     EXPECT_GT(top, 400) << "the last page, not the last line alone";
     EXPECT_EQ(LinesShown(goTo("100")).first, 100);
     Press('F', true);
-    Type("needle");
-    Press(VK_RETURN);
-    Press(VK_ESCAPE);
+    FindInTheDialog("needle");
     Pump();
     EXPECT_FALSE(dialogLeftOpen_);
     Type("n");
@@ -123,9 +121,7 @@ TEST_F(ViewerProgramKeys, GoToLineBoundsAndSearchFromTheLineGoneTo) {
 TEST_F(ViewerProgramKeys, FindNextWithoutATextOpensTheDialogAndAMissIsTold) {
     ASSERT_NO_FATAL_FAILURE(Start(WriteFile("absent.txt", Lines())));
     Press(kF3);
-    Type("absent");
-    Press(VK_RETURN);
-    Press(VK_ESCAPE);
+    FindInTheDialog("absent");
     Pump();
     EXPECT_FALSE(dialogLeftOpen_);
     const std::string afterDialog = TranscriptText();
@@ -184,9 +180,7 @@ TEST_F(ViewerProgramKeys, SearchBackwardsFindsWhatAByteByByteScanFinds) {
 TEST_F(ViewerProgramKeys, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFoundLine) {
     ASSERT_NO_FATAL_FAILURE(Start(WriteFile("found.txt", Lines())));
     Press('F', true);
-    Type("needle");
-    Press(VK_RETURN);
-    Press(VK_ESCAPE);
+    FindInTheDialog("needle");
     Press(VK_DOWN);
     Press(VK_DOWN);
     Pump();

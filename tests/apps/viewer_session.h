@@ -89,6 +89,12 @@ protected:
             if (vk) raw_.push_back([this, vk, shift] { feed_.Key(KeyPress{vk, false, false, shift, false}); });
         }
     }
+    // In the Find dialog once it is open: the text, Find Next, then Escape.
+    void FindInTheDialog(const std::string& text) {
+        Type(text);
+        Press(VK_RETURN);
+        Press(VK_ESCAPE);
+    }
     void Drop(const std::string& path) {
         raw_.push_back([this, path] { events_.dropped(path); });
     }
