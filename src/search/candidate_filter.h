@@ -6,6 +6,7 @@
 #pragma once
 #include "simd/simd_level.h"
 #include "kv16/types.h"
+#include "search/casefold.h"  // PatternMatches, for the candidates' check
 
 // The file bytes that equal one pattern byte: (b | spread) == value.
 struct ByteClass {
@@ -24,10 +25,6 @@ struct CandidateFilter {
 ByteClass ClassOf(BYTE patternByte, bool caseSensitive);
 // Probes at the pattern's rarest bytes in ordinary text.
 CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseSensitive);
-
-// Whether count file bytes equal the pattern's first count bytes, folded
-// to upper case unless case-sensitive.
-bool PatternMatches(const BYTE* fileBytes, const BYTE* pattern, LONG count, bool caseSensitive);
 
 // First position i in [from, stop) whose bytes at i + offset[k] are all in
 // their classes, or stop. Bytes up to stop - 1 + the largest offset must be

@@ -39,11 +39,9 @@ UINT VirtualKeyOf(SDL_Keycode key) {
     return 0;
 }
 
-// Keys whose press SDL follows with a text event of its own.
-bool TypesText(UINT vk, bool ctrlOrAlt) {
-    if (ctrlOrAlt) return false;
-    return vk == VK_SPACE || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z');
-}
+// A key that does nothing but be counted: tests press it after their input
+// and wait for the viewer to have caught up with it.
+constexpr SDL_Keycode kSyncKey = SDLK_PAUSE;
 
 int16_t ToScreen(int windowPixel, int scale) { return int16_t(std::clamp(windowPixel / scale, -32000, 32000)); }
 
@@ -89,6 +87,7 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
 
 void SdlFrontend::Attach(FrontendEvents events) {
     events_ = std::move(events);
+    feed_.Attach(&events_);
     attached_ = true;
     dirty_ = true;
     SetFrontendHooks({
@@ -124,16 +123,16 @@ void SdlFrontend::SetClipboardText(const std::string& utf8) {
 bool SdlFrontend::NextInput(InputEvent& out) {
     PresentIfDue();
     SDL_Event event;
-    if (pending_.empty() && SDL_PollEvent(&event)) Translate(event);
-    if (pending_.empty()) return false;
-    out = pending_.front();
-    pending_.pop_front();
-    return true;
+    if (feed_.Empty() && SDL_PollEvent(&event)) Translate(event);
+    return feed_.Next(out);
 }
 
-// The queue is dry: show the frame, then wait a little for the user. Always
-// true so that the wait is asked again rather than treated as the end.
+// The queue is dry: show the frame, tell that every sync key so far has been
+// handled, then wait a little for the user. Always true so that the wait is
+// asked again rather than treated as the end.
 bool SdlFrontend::WaitForInput() {
+    if (dirty_) Present();
+    if (syncKeys_ != syncKeysTold_ && events_.caughtUp) events_.caughtUp(syncKeysTold_ = syncKeys_);
     WaitFor(kWaitMs);
     return true;
 }
@@ -162,13 +161,7 @@ void SdlFrontend::Translate(const SDL_Event& event) {
             altKeyDown_ = false;
             break;
         }
-        const std::string ansi = DesktopToPlatform(event.text.text);
-        if (events_.text && events_.text(ansi)) break;
-        for (char c : ansi) {
-            InputEvent ch{InputKind::Char};
-            ch.character = BYTE(c);
-            pending_.push_back(ch);
-        }
+        feed_.Text(DesktopToPlatform(event.text.text));
         break;
     }
     case SDL_MOUSEMOTION:
@@ -199,14 +192,8 @@ void SdlFrontend::TranslateKey(const SDL_Event& event) {
     key.shift = (sym.mod & KMOD_SHIFT) != 0;
     key.alt = (sym.mod & KMOD_ALT) != 0;
     if (key.down) altKeyDown_ = key.alt && !key.ctrl && TypesText(key.virtualKey, false);
-    if (key.virtualKey == 0) return;
-    const UINT vk = events_.key ? events_.key(key) : key.virtualKey;
-    if (vk == 0) return;
-    InputEvent ev{key.down ? InputKind::KeyDown : InputKind::KeyUp};
-    ev.virtualKey = vk;
-    ev.repeat = event.key.repeat != 0;
-    ev.charFollows = key.down && TypesText(vk, key.ctrl || key.alt);
-    pending_.push_back(ev);
+    if (sym.sym == kSyncKey && !key.down) ++syncKeys_;
+    feed_.Key(key, event.key.repeat != 0);
 }
 
 void SdlFrontend::TranslateMouse(const SDL_Event& event) {
@@ -221,7 +208,7 @@ void SdlFrontend::TranslateMouse(const SDL_Event& event) {
         ev.x = ToScreen(event.button.x, scale_);
         ev.y = ToScreen(event.button.y, scale_);
     }
-    pending_.push_back(ev);
+    feed_.Push(ev);
 }
 
 void SdlFrontend::TranslateWindow(const SDL_Event& event) {

@@ -4,7 +4,6 @@
 // platform's queue is idle.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "kv16/screen.h"
@@ -60,6 +59,7 @@ private:
     bool dirty_ = true, attached_ = false;
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
     uint32_t lastPresent_ = 0;
-    std::deque<InputEvent> pending_;
+    unsigned syncKeys_ = 0, syncKeysTold_ = 0;  // releases of the sync key: seen, told handled
+    InputFeed feed_;
     FrontendEvents events_;
 };

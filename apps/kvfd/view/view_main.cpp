@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/options.h"
+#include "command_table.h"
 #include "common/transcript.h"
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
@@ -82,6 +83,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     if (lines) {
         events.copied = [lines](const std::string& ansi) { lines->Line(ClipboardLine(ansi)); };
         events.beeped = [lines] { lines->Line(BeepLine()); };
+        events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
     }
     frontend.Attach(std::move(events));
     if (!o.file.empty()) program.Open(o.file);
@@ -118,7 +120,7 @@ int RunView(const CommandLine& line) {
     return RunWindow(options, frontend);
 }
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kOptionsHelp =
     "Shows FILE in a window (drop another file on it to open that one); without a display,\n"
     "writes the control as the window would show it to kvfd.png.\n"
     "\n"
@@ -133,6 +135,12 @@ constexpr std::string_view kHelp =
     "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n"
     "  --follow               keep the view at the end while the file grows (F, or End twice)\n";
 
+// The options, then the keys as the command table has them.
+const std::string& ViewHelp() {
+    static const std::string help = std::string(kOptionsHelp) + "\nKeys:\n" + KeyHelpText();
+    return help;
+}
+
 }  // namespace
 
-const Subcommand kViewCommand{"view", "[FILE] ...", kHelp, RunView};
+const Subcommand kViewCommand{"view", "[FILE] ...", ViewHelp(), RunView};
