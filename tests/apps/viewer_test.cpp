@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "x_window_pixels.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
 
@@ -891,5 +892,66 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
     EXPECT_EQ(FinalValues(ReadFile(s_.transcript))["TopLineNumber"], LinesShown(again).first);
 }
+
+// What the window shows is the platform's screen, each pixel scale x scale,
+// after a scroll and a selection that change only some of its rows.
+struct WindowCase {
+    const char* renderer;
+    int scale;
+};
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.renderer << " x" << c.scale; }
+class ViewerWindow : public ViewerUnderXvfb, public testing::WithParamInterface<WindowCase> {
+protected:
+    // Pixels of the window that differ from the screen's picture, with the first of them.
+    static int Mismatches(const Picture& screen, int scale, const std::vector<uint32_t>& window, std::string* first) {
+        const int width = screen.width * scale;
+        int count = 0;
+        for (int y = 0; y < screen.height * scale; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t rgb = window[size_t(y) * size_t(width) + size_t(x)];
+                const COLORREF shown = (rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+                if (shown == screen.At(x / scale, y / scale)) continue;
+                if (count++ == 0) first->assign("window pixel " + std::to_string(x) + "," + std::to_string(y));
+            }
+        return count;
+    }
+};
+
+TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
+    const WindowCase c = GetParam();
+    const std::string shot = (folder_ / "shot.png").string(), numbered = (folder_ / "shot-1.png").string();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_),
+                                   {"--size", "480x320", "--scale", std::to_string(c.scale), "--renderer", c.renderer,
+                                    "--snapshot", shot},
+                                   &s));
+    ASSERT_EQ(X("key Next Down Down sleep 0.2 click 1 sleep 0.3 key F12").status, 0);
+    for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos; waited += 50ms) {
+        ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
+        std::this_thread::sleep_for(50ms);
+    }
+    Picture screen;
+    ASSERT_TRUE(ReadPng(numbered, &screen));
+    // The window is drawn when the viewer next waits for input.
+    std::vector<uint32_t> window;
+    std::string why, first;
+    int wrong = -1;
+    for (auto waited = 0ms; wrong != 0 && waited < 10s; waited += 50ms) {
+        if (wrong > 0) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(ReadWindowPixels(display_, s.window, screen.width * c.scale, screen.height * c.scale, &window, &why))
+            << why;
+        wrong = Mismatches(screen, c.scale, window, &first);
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ViewerWindow,
+                         testing::Values(WindowCase{"surface", 1}, WindowCase{"surface", 2}, WindowCase{"software", 2},
+                                         WindowCase{"accelerated", 1}),
+                         [](const testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.renderer) + "_scale" + std::to_string(info.param.scale);
+                         });
 
 }  // namespace
