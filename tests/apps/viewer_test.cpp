@@ -894,7 +894,7 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
 }
 
 // What the window shows is the platform's screen, each pixel scale x scale,
-// after a scroll and a selection that change only some of its rows.
+// after a resize, a scroll and a selection that change only some of its rows.
 struct WindowCase {
     const char* renderer;
     int scale;
@@ -925,13 +925,18 @@ TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
                                    {"--size", "480x320", "--scale", std::to_string(c.scale), "--renderer", c.renderer,
                                     "--snapshot", shot},
                                    &s));
-    ASSERT_EQ(X("key Next Down Down sleep 0.2 click 1 sleep 0.3 key F12").status, 0);
+    // Resized first: the screen follows the window, which is drawn whole again.
+    ASSERT_EQ(X("windowsize --sync " + s.window + " 600 400 sleep 0.3 key Next Down Down sleep 0.2 click 1 sleep 0.3 "
+                "key F12")
+                  .status,
+              0);
     for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos; waited += 50ms) {
         ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
         std::this_thread::sleep_for(50ms);
     }
     Picture screen;
     ASSERT_TRUE(ReadPng(numbered, &screen));
+    ASSERT_EQ(std::make_pair(screen.width, screen.height), std::make_pair(600 / c.scale, 400 / c.scale));
     // The window is drawn when the viewer next waits for input.
     std::vector<uint32_t> window;
     std::string why, first;
