@@ -894,10 +894,12 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
 }
 
 // What the window shows is the platform's screen, each pixel scale x scale,
-// after a resize, a scroll and a selection that change only some of its rows.
+// after a resize, a scroll and a selection that change only some of its rows;
+// and only the accelerated renderer maps a GL library.
 struct WindowCase {
     const char* renderer;
     int scale;
+    bool mapsGl;
 };
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.renderer << " x" << c.scale; }
 class ViewerWindow : public ViewerUnderXvfb, public testing::WithParamInterface<WindowCase> {
@@ -914,6 +916,17 @@ protected:
                 if (count++ == 0) first->assign("window pixel " + std::to_string(x) + "," + std::to_string(y));
             }
         return count;
+    }
+    // The GL libraries (libGL, Mesa's DRI drivers, LLVM) among the process's mappings.
+    static std::set<std::string> GlLibraries(pid_t pid) {
+        std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+        std::set<std::string> found;
+        for (std::string line; std::getline(maps, line);) {
+            const std::string name = line.substr(std::min(line.size(), line.rfind('/') + 1));
+            for (const char* gl : {"libGL", "_dri.so", "libLLVM"})
+                if (name.find(gl) != std::string::npos) found.insert(name);
+        }
+        return found;
     }
 };
 
@@ -948,13 +961,15 @@ TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
         wrong = Mismatches(screen, c.scale, window, &first);
     }
     EXPECT_EQ(wrong, 0) << "first at " << first;
+    const std::set<std::string> gl = GlLibraries(s.viewer->Pid());
+    EXPECT_EQ(!gl.empty(), c.mapsGl) << testing::PrintToString(gl);
     ASSERT_EQ(X("key Escape").status, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ViewerWindow,
-                         testing::Values(WindowCase{"surface", 1}, WindowCase{"surface", 2}, WindowCase{"software", 2},
-                                         WindowCase{"accelerated", 1}),
+                         testing::Values(WindowCase{"surface", 1, false}, WindowCase{"surface", 2, false},
+                                         WindowCase{"software", 2, false}, WindowCase{"accelerated", 1, true}),
                          [](const testing::TestParamInfo<WindowCase>& info) {
                              return std::string(info.param.renderer) + "_scale" + std::to_string(info.param.scale);
                          });
