@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "x_window_pixels.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
 
@@ -695,5 +696,86 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
     EXPECT_EQ(FinalValues(ReadFile(s_.transcript))["TopLineNumber"], LinesShown(again).first);
 }
+
+// What the window shows is the platform's screen, each pixel scale x scale,
+// after a resize, a scroll and a selection that change only some of its rows;
+// and only the accelerated renderer maps a GL library.
+struct WindowCase {
+    const char* renderer;
+    int scale;
+    bool mapsGl;
+};
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.renderer << " x" << c.scale; }
+class ViewerWindow : public ViewerUnderXvfb, public testing::WithParamInterface<WindowCase> {
+protected:
+    // Pixels of the window that differ from the screen's picture, with the first of them.
+    static int Mismatches(const Picture& screen, int scale, const std::vector<uint32_t>& window, std::string* first) {
+        const int width = screen.width * scale;
+        int count = 0;
+        for (int y = 0; y < screen.height * scale; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t rgb = window[size_t(y) * size_t(width) + size_t(x)];
+                const COLORREF shown = (rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+                if (shown == screen.At(x / scale, y / scale)) continue;
+                if (count++ == 0) first->assign("window pixel " + std::to_string(x) + "," + std::to_string(y));
+            }
+        return count;
+    }
+    // The GL libraries (libGL, Mesa's DRI drivers, LLVM) among the process's mappings.
+    static std::set<std::string> GlLibraries(pid_t pid) {
+        std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+        std::set<std::string> found;
+        for (std::string line; std::getline(maps, line);) {
+            const std::string name = line.substr(std::min(line.size(), line.rfind('/') + 1));
+            for (const char* gl : {"libGL", "_dri.so", "libLLVM"})
+                if (name.find(gl) != std::string::npos) found.insert(name);
+        }
+        return found;
+    }
+};
+
+TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
+    const WindowCase c = GetParam();
+    const std::string shot = (folder_ / "shot.png").string(), numbered = (folder_ / "shot-1.png").string();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_),
+                                   {"--size", "480x320", "--scale", std::to_string(c.scale), "--renderer", c.renderer,
+                                    "--snapshot", shot},
+                                   &s));
+    // Resized first: the screen follows the window, which is drawn whole again.
+    ASSERT_EQ(X("windowsize --sync " + s.window + " 600 400 sleep 0.3 key Next Down Down sleep 0.2 click 1 sleep 0.3 "
+                "key F12")
+                  .status,
+              0);
+    for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos; waited += 50ms) {
+        ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
+        std::this_thread::sleep_for(50ms);
+    }
+    Picture screen;
+    ASSERT_TRUE(ReadPng(numbered, &screen));
+    ASSERT_EQ(std::make_pair(screen.width, screen.height), std::make_pair(600 / c.scale, 400 / c.scale));
+    // The window is drawn when the viewer next waits for input.
+    std::vector<uint32_t> window;
+    std::string why, first;
+    int wrong = -1;
+    for (auto waited = 0ms; wrong != 0 && waited < 10s; waited += 50ms) {
+        if (wrong > 0) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(ReadWindowPixels(display_, s.window, screen.width * c.scale, screen.height * c.scale, &window, &why))
+            << why;
+        wrong = Mismatches(screen, c.scale, window, &first);
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+    const std::set<std::string> gl = GlLibraries(s.viewer->Pid());
+    EXPECT_EQ(!gl.empty(), c.mapsGl) << testing::PrintToString(gl);
+    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ViewerWindow,
+                         testing::Values(WindowCase{"surface", 1, false}, WindowCase{"surface", 2, false},
+                                         WindowCase{"software", 2, false}, WindowCase{"accelerated", 1, true}),
+                         [](const testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.renderer) + "_scale" + std::to_string(info.param.scale);
+                         });
 
 }  // namespace

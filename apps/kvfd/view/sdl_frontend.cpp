@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "kv16/frontend.h"
 #include "kv16/user.h"
@@ -14,6 +19,9 @@ namespace {
 constexpr uint32_t kWaitMs = 10;          // short, so platform timers (scroll-bar repeat) keep running
 constexpr uint32_t kPresentEveryMs = SdlFrontend::kFrameMs;  // while the queue stays busy
 constexpr int kMaxScreenSide = 4096;
+// Changed rows this close together go to the display as one band: fewer
+// requests, a few unchanged rows sent again.
+constexpr int kJoinGapRows = 8;
 
 struct KeyMapping {
     SDL_Keycode sdl;
@@ -64,16 +72,19 @@ SdlFrontend::~SdlFrontend() {
     if (window_ || renderer_) SDL_Quit();
 }
 
-bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeight, int scale, std::string* why) {
+bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeight, int scale, RendererKind renderer,
+                       std::string* why) {
     scale_ = std::max(scale, 1);
+    // Else SDL makes the window surface through an accelerated renderer, which
+    // loads GL (and under a software GL, Mesa's LLVM).
+    if (renderer != RendererKind::Accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *why = std::string("cannot start SDL: ") + SDL_GetError();
         return false;
     }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth * scale_,
                                screenHeight * scale_, SDL_WINDOW_RESIZABLE);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
+    if (!window_ || !OpenRenderer(renderer)) {
         *why = std::string("cannot open a window: ") + SDL_GetError();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -83,6 +94,19 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole screen pixels, no blur
     SDL_StartTextInput();
     return true;
+}
+
+bool SdlFrontend::OpenRenderer(RendererKind renderer) {
+    switch (renderer) {
+    case RendererKind::Surface:
+        if (SDL_GetWindowSurface(window_)) return true;
+        // A video driver without a surface of its own (Wayland) has only GL.
+        std::fprintf(stderr, "kvfd: no window surface (%s); using the accelerated renderer\n", SDL_GetError());
+        return OpenRenderer(RendererKind::Accelerated);
+    case RendererKind::Software: renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE); break;
+    case RendererKind::Accelerated: renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED); break;
+    }
+    return renderer_ != nullptr;
 }
 
 void SdlFrontend::Attach(FrontendEvents events) {
@@ -139,7 +163,18 @@ bool SdlFrontend::WaitForInput() {
 
 void SdlFrontend::WaitFor(uint32_t ms) {
     if (dirty_) Present();
+    if (!firstFrameDone_) ReportFirstFrame();
     SDL_WaitEventTimeout(nullptr, int(ms));
+}
+
+void SdlFrontend::ReportFirstFrame() {
+    firstFrameDone_ = true;
+    const char* mode = std::getenv("KVFD_VIEW_FIRST_FRAME");
+    if (!mode) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(stderr, "kvfd: first frame at %lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+    if (std::string_view(mode) == "quit" && events_.quit) events_.quit();
 }
 
 void SdlFrontend::KeepPresenting() {
@@ -218,9 +253,13 @@ void SdlFrontend::TranslateWindow(const SDL_Event& event) {
         const int h = std::clamp(event.window.data2 / scale_, 1, kMaxScreenSide);
         if (events_.resized) events_.resized(w, h);
         dirty_ = true;
+        wholeFrame_ = true;
         break;
     }
-    case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        dirty_ = true;
+        wholeFrame_ = true;
+        break;
     default: break;
     }
 }
@@ -233,7 +272,14 @@ void SdlFrontend::Present() {
     dirty_ = false;
     lastPresent_ = SDL_GetTicks();
     const ScreenView screen = GetScreen();
-    if (!renderer_ || !screen.pixels) return;
+    if (!window_ || !screen.pixels) return;
+    if (renderer_)
+        PresentThroughRenderer(screen);
+    else
+        PresentOnSurface(screen);
+}
+
+void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
     if (!texture_ || textureWidth_ != screen.width || textureHeight_ != screen.height) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, screen.width,
@@ -248,4 +294,58 @@ void SdlFrontend::Present() {
     const SDL_Rect target{0, 0, screen.width * scale_, screen.height * scale_};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+}
+
+// The screen's changed rows are blitted (scaled by the nearest pixel) onto
+// the window surface and only they are sent to the display; the whole frame
+// after the window lost its pixels.
+void SdlFrontend::PresentOnSurface(const ScreenView& screen) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(screen.pixels), screen.width, screen.height, 32,
+                                           screen.width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    std::vector<SDL_Rect> rows = TakeChangedRows(screen);
+    const bool whole = wholeFrame_ || target != shownSurface_;
+    if (whole) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // beyond the screen
+        rows.assign(1, SDL_Rect{0, 0, screen.width, screen.height});
+    }
+    std::vector<SDL_Rect> sent;
+    for (SDL_Rect& from : rows) {
+        SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
+        const int done = scale_ == 1 ? SDL_BlitSurface(source, &from, target, &to)
+                                     : SDL_BlitScaled(source, &from, target, &to);
+        if (done == 0 && to.w > 0 && to.h > 0) sent.push_back(to);  // `to` is what the blit covered
+    }
+    SDL_FreeSurface(source);
+    if (whole)
+        SDL_UpdateWindowSurface(window_);
+    else if (!sent.empty())
+        SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
+    wholeFrame_ = false;
+    shownSurface_ = target;
+}
+
+std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen) {
+    const size_t width = size_t(screen.width), rowBytes = width * sizeof(uint32_t);
+    if (screen.width != shownWidth_ || screen.height != shownHeight_) {
+        shown_.assign(screen.pixels, screen.pixels + width * size_t(screen.height));
+        shownWidth_ = screen.width;
+        shownHeight_ = screen.height;
+        return {SDL_Rect{0, 0, screen.width, screen.height}};
+    }
+    std::vector<SDL_Rect> bands;
+    for (int y = 0; y < screen.height; ++y) {
+        const uint32_t* now = screen.pixels + size_t(y) * width;
+        uint32_t* before = shown_.data() + size_t(y) * width;
+        if (std::memcmp(now, before, rowBytes) == 0) continue;
+        std::memcpy(before, now, rowBytes);
+        if (!bands.empty() && y - (bands.back().y + bands.back().h) < kJoinGapRows)
+            bands.back().h = y + 1 - bands.back().y;
+        else
+            bands.push_back(SDL_Rect{0, y, screen.width, 1});
+    }
+    return bands;
 }

@@ -39,6 +39,9 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--size") {
             if (!hasNext || !ParseSize(args[++i], 64, 4096, &o->width, &o->height))
                 return "--size needs WIDTHxHEIGHT (64 to 4096 each)";
+        } else if (word == "--renderer") {
+            if (!hasNext || !ParseRenderer(args[++i], &o->renderer))
+                return "--renderer needs surface, software or accelerated";
         } else if (word == "--follow") {
             o->follow = true;
         } else if (word == "--transcript" || word == "--snapshot") {
@@ -115,7 +118,7 @@ int RunView(const CommandLine& line) {
     SdlFrontend frontend;
     // The title names the file once it is open.
     const std::string title = options.file.empty() ? "kvfd - no file" : "kvfd";
-    if (!frontend.Open(title, options.width, options.height, options.scale, &why))
+    if (!frontend.Open(title, options.width, options.height, options.scale, options.renderer, &why))
         return WriteFallbackPng(options, why);
     return RunWindow(options, frontend);
 }
@@ -133,7 +136,8 @@ constexpr std::string_view kOptionsHelp =
     "  --size WxH             the screen in pixels, 64 to 4096 each (default 800x560)\n"
     "  --transcript PATH      a line for each event, copy, beep and status change\n"
     "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n"
-    "  --follow               keep the view at the end while the file grows (F, or End twice)\n";
+    "  --follow               keep the view at the end while the file grows (F, or End twice)\n"
+    "  --renderer R           surface, software (both without GL) or accelerated (default surface)\n";
 
 // The options, then the keys as the command table has them.
 const std::string& ViewHelp() {
