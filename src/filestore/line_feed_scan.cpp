@@ -71,6 +71,7 @@ static_assert(kPositions.entries[0x82].at[0] == 1 && kPositions.entries[0x82].at
 // Room for every lane of a 64-byte vector plus the entries a store writes
 // past the last start (at most 16): the stores need no check of the room.
 constexpr ptrdiff_t kUncheckedRoom = 64 + 16;
+static_assert(size_t(kUncheckedRoom) == kMostWrittenPastTheCursor);
 
 // Stores the line starts of a 64-lane mask at `next` (lane k's start is
 // at + k) eight lanes at a time, from the table of bit positions; gives
