@@ -86,24 +86,23 @@ __attribute__((target(KVFD_TARGET_AVX2))) inline LONG* StoreGroups(LONG* next, L
     return next;
 }
 
-// Up to four line feeds of a mask (most masks of ordinary text) stored
-// without a branch: four stores always, the pointer moved by the count, so
-// the number of lines in a vector costs no mispredicted branch.
+// Up to two line feeds of a mask (most masks of ordinary text: a line of
+// 100 bytes gives 0.64 a vector) stored without a branch: two stores
+// always, the pointer moved by the count, so the number of lines in a
+// vector costs no mispredicted branch.
 __attribute__((target(KVFD_TARGET_AVX2))) inline LONG* StoreFew(LONG* next, LONG at, uint64_t mask) {
-    const uint64_t second = _blsr_u64(mask), third = _blsr_u64(second), fourth = _blsr_u64(third);
     next[0] = at + LONG(_tzcnt_u64(mask));
-    next[1] = at + LONG(_tzcnt_u64(second));
-    next[2] = at + LONG(_tzcnt_u64(third));
-    next[3] = at + LONG(_tzcnt_u64(fourth));
+    next[1] = at + LONG(_tzcnt_u64(_blsr_u64(mask)));
     return next + _mm_popcnt_u64(mask);
 }
+constexpr unsigned kFew = 2;
 
 // The same for a mask with room for kUncheckedRoom entries: a few line
-// feeds (long lines) without a branch, many (short lines) by the level's
+// feeds (long lines) without a branch, more (short lines) by the level's
 // dense store. The choice is stable within a file, so it predicts well.
 template <class Lanes>
 inline LONG* StoreLanes(LONG* next, LONG at, uint64_t mask) {
-    return Lanes::Popcount(mask) > 4 ? Lanes::StoreDense(next, at, mask) : StoreFew(next, at, mask);
+    return Lanes::Popcount(mask) > kFew ? Lanes::StoreDense(next, at, mask) : StoreFew(next, at, mask);
 }
 
 // Moves the cursor past the starts stored in [first, next), with the

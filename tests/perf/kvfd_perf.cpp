@@ -3,6 +3,7 @@
 // one line of figures for the script to read.
 //   kvfd_perf gen log|short|long|crlf PATH BYTES
 //   kvfd_perf load PATH                       -> seconds lines bytes peak_kb
+//   kvfd_perf reload PATH                     -> the same for a second load in the process
 //   kvfd_perf search PATH PATTERN FINDCASE    -> seconds selstart sellength peak_kb
 //   kvfd_perf steps PATH PATTERN COUNT        -> seconds_per_step last_selstart peak_kb
 //   kvfd_perf floor PATH                      -> seconds line_feeds (the read floor on the
@@ -143,10 +144,15 @@ kvhost::Control* ShowFile(const char* path, double* loadSeconds) {
     return control;
 }
 
-int Load(const char* path) {
+int Load(const char* path, bool again) {
     double seconds = 0;
     kvhost::Control* control = ShowFile(path, &seconds);
     if (!control) return 2;
+    if (again) {
+        const Clock::time_point start = Clock::now();
+        if (!control->Set("FileName", kvhost::Value(std::string(path))).Ok()) return 2;
+        seconds = Since(start);
+    }
     std::printf("%.6f %d %d %ld\n", seconds, Number(*control, "TotalLines"), Number(*control, "TotalBytes"),
                 PeakKilobytes());
     return 0;
@@ -210,7 +216,7 @@ int Floor(const char* path) {
 }
 
 int Run(const std::vector<std::string>& args, char** argv) {
-    if (args.size() == 2 && args[0] == "load") return Load(argv[2]);
+    if (args.size() == 2 && (args[0] == "load" || args[0] == "reload")) return Load(argv[2], args[0] == "reload");
     if (args.size() == 4 && args[0] == "search") return Search(argv[2], argv[3], std::atoi(argv[4]));
     if (args.size() == 4 && args[0] == "steps") return Steps(argv[2], argv[3], std::atoi(argv[4]));
     return -1;
@@ -226,7 +232,7 @@ int main(int argc, char** argv) {
     const int status = Run(args, argv);
     if (kvhost::Host::Instance().Running()) kvhost::Host::Instance().Stop();
     if (status >= 0) return status;
-    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH BYTES | load PATH | search PATH PATTERN FINDCASE | "
+    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH BYTES | load PATH | reload PATH | search PATH PATTERN FINDCASE | "
                          "steps PATH PATTERN COUNT | floor PATH\n");
     return 2;
 }
