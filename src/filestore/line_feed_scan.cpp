@@ -217,8 +217,11 @@ inline size_t IndexWide(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
     LONG* const end = c.end;
     LONG* next = first;
     size_t i = 0;
-    for (; i + 64 <= n && end - next >= kUncheckedRoom; i += 64)
-        next = StoreLanes<Lanes>(next, base + LONG(i) + 1, Lanes::LineFeeds(p + i));
+    // Each vector stores at most 64 starts, so the room is checked once for
+    // as many vectors as it surely holds, not once a vector.
+    for (ptrdiff_t room; i + 64 <= n && (room = end - next) >= kUncheckedRoom;)
+        for (size_t stop = std::min(n - 63, i + size_t(room - kUncheckedRoom + 64) / 64 * 64); i < stop; i += 64)
+            next = StoreLanes<Lanes>(next, base + LONG(i) + 1, Lanes::LineFeeds(p + i));
     SettleStarts(c, first, next);
     size_t stoppedAt = 0;
     for (; i + 64 <= n; i += 64) {
