@@ -19,6 +19,10 @@ struct IndexCursor {
     LONG longest;    // longest line ended so far, its line feed included
 };
 
+// The most entries after the last start stored that an index may have
+// written over (the vector stores run ahead of the starts).
+constexpr size_t kMostWrittenPastTheCursor = 80;
+
 size_t Count(SimdLevel level, const uint8_t* p, size_t n);
 // Stores base + i + 1 for each line feed at index i while the cursor has
 // room. Returns n, or the index of the first line feed that found no room.
