@@ -15,6 +15,8 @@ namespace kvhost::detail {
 namespace {
 
 constexpr const char* kFormClass = "KvFdForm";
+// A form's BackColor and ForeColor: the system's button face and window text.
+constexpr int kFormBackColor = COLOR_BTNFACE, kFormForeColor = COLOR_WINDOWTEXT;
 
 // The control of each form that had the focus last: a form that becomes
 // active again gives it back (after a dialog or another window took it).
@@ -23,7 +25,16 @@ std::map<HWND, HWND>& LastFocus() {
     return last;
 }
 
+// A control that asks for the colours around it gets the form's, so what it
+// leaves unpainted (a rounded frame's corners) looks like the form.
+LRESULT FormCtlColor(HDC hdc) {
+    SetTextColor(hdc, GetSysColor(kFormForeColor));
+    SetBkColor(hdc, GetSysColor(kFormBackColor));
+    return LRESULT(GetSysColorBrush(kFormBackColor));
+}
+
 LRESULT FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CTLCOLOR) return FormCtlColor(HDC(wParam));
     const LRESULT result = DefWindowProc(hwnd, msg, wParam, lParam);
     if (msg == WM_ACTIVATE && wParam != WA_INACTIVE) {
         auto it = LastFocus().find(hwnd);
@@ -61,7 +72,7 @@ void EnsureFormClass() {
     WNDCLASS wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &FormProc;
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+    wc.hbrBackground = HBRUSH(kFormBackColor + 1);
     wc.lpszClassName = kFormClass;
     RegisterClass(&wc);  // fails harmlessly when it exists
 }

@@ -8,14 +8,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 jobs=$(nproc)
-# The viewer's cases drive a real X server with timed input, which a busy
-# machine can upset: a test that fails runs once more, and one that fails
-# twice fails the run (the first failure's output stays in the log).
-retry=(--repeat until-pass:2)
+# suite DIR [ctest options...]: every test once, no retry, but the cases
+# labelled xserver: they drive a real X server with timed input, which a
+# busy machine can upset, so one that fails runs once more and fails the run
+# only if it fails twice (the first failure's output stays in the log).
+suite() {
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" -LE xserver "$@")
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" -L xserver --no-tests=ignore --repeat until-pass:2 "$@")
+}
 scripts/build.sh build -DKVFD_WERROR=ON
-(cd build && ctest --output-on-failure "${retry[@]}" -j"$jobs")
+suite build
 echo "== relocation stress =="
-(cd build && KVFD_HOST_RELOCATE=1 ctest --output-on-failure "${retry[@]}" -j"$jobs" -L relocate)
+KVFD_HOST_RELOCATE=1 suite build -L relocate
 echo "== sanitizers =="
 scripts/build.sh build-asan -DKVFD_SANITIZE=ON -DKVFD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 # Leak checking on: the host and the platform give everything back at exit
@@ -24,6 +30,6 @@ scripts/build.sh build-asan -DKVFD_SANITIZE=ON -DKVFD_BENCHMARKS=OFF -DCMAKE_BUI
 # libraries.
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
-(cd build-asan && ctest --output-on-failure "${retry[@]}" -j"$jobs")
+suite build-asan
 echo "== sanitizers with relocation stress =="
-(cd build-asan && KVFD_HOST_RELOCATE=1 ctest --output-on-failure "${retry[@]}" -j"$jobs" -L relocate)
+KVFD_HOST_RELOCATE=1 suite build-asan -L relocate

@@ -17,8 +17,7 @@ struct AllocationFault {
 
 struct ReadFaultPlan {
     unsigned nth = 0;  // 0: off
-    bool fail = false;
-    UINT shortBy = 0;
+    ReadFault fault;
     unsigned seen = 0;
     bool every = false, fired = false;
 } readFault;
@@ -53,7 +52,7 @@ ReadFault NextReadFault(HFILE f) {
     ++readFault.seen;
     if (!IsDue(readFault.seen, readFault.nth, readFault.every)) return {};
     readFault.fired = true;
-    return {readFault.fail, readFault.shortBy};
+    return readFault.fault;
 }
 
 }  // namespace kv16::kernel
@@ -63,7 +62,7 @@ using namespace kv16::kernel;
 void FaultFailAllocation(unsigned nth, bool every) { allocationFault = {nth, every, 0, false}; }
 void FaultFailRead(unsigned nth, bool every) {
     const std::lock_guard hold(readFaultLock);
-    readFault = {nth, true, 0, 0, every, false};
+    readFault = {nth, {.fail = true}, 0, every, false};
 }
 bool FaultFired() {
     const std::lock_guard hold(readFaultLock);
@@ -71,7 +70,15 @@ bool FaultFired() {
 }
 void FaultShortRead(unsigned nth, UINT shortBy) {
     const std::lock_guard hold(readFaultLock);
-    readFault = {nth, false, shortBy, 0};
+    readFault = {nth, {.shortBy = shortBy}, 0, false, false};
+}
+void FaultInterruptRead(unsigned nth, unsigned times, bool every) {
+    const std::lock_guard hold(readFaultLock);
+    readFault = {nth, {.interruptions = times == 0 ? kInterruptedForEver : times}, 0, every, false};
+}
+void FaultEndReadEarly(unsigned nth, bool every) {
+    const std::lock_guard hold(readFaultLock);
+    readFault = {nth, {.endsEarly = true}, 0, every, false};
 }
 void SetReadHook(ReadHook hook, void* user) {
     const std::lock_guard hold(readFaultLock);

@@ -62,17 +62,55 @@ HFILE AssignHandle(int fd) {
 
 std::string TooLargeReason() { return "file is larger than " + std::to_string(kLargestFile) + " bytes"; }
 
+// A descriptor interrupted this many times in a row, with no byte between,
+// is taken as failing rather than retried for ever.
+constexpr unsigned kInterruptionsBeforeAnError = 64;
+// A read finding no bytes where the file says it has some is tried once
+// more (the file may have grown between the two looks), then is an error.
+constexpr unsigned kEmptyReadsBeforeAnError = 2;
+
+// One system read with the test's faults of the call applied; a negative
+// `at` reads from the file position.
+ssize_t SystemRead(int fd, BYTE* buffer, size_t count, off_t at, kv16::kernel::ReadFault& fault) {
+    if (fault.interruptions > 0) {
+        if (fault.interruptions != kv16::kernel::kInterruptedForEver) --fault.interruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (fault.endsEarly) return 0;
+    return at < 0 ? ::read(fd, buffer, count) : ::pread(fd, buffer, count, at);
+}
+
+// Whether the file says it holds bytes at `offset`: a read that found none
+// there did not reach its end. Pipes and devices have no such size.
+bool FileHoldsBytesAt(int fd, off_t offset) {
+    struct stat info {};
+    return offset >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > offset;
+}
+
 // Reads up to `count` bytes, continuing over partial reads; -1 on error.
 // A negative `at` reads from the file position, any other from that offset.
-long ReadFully(int fd, BYTE* buffer, size_t count, off_t at) {
+// A read that ends before the size the file still has is an error, so a
+// network file that stops giving bytes is not taken as a shorter one; a
+// file that really shrank ends where it now ends.
+long ReadFully(int fd, BYTE* buffer, size_t count, off_t at, kv16::kernel::ReadFault fault) {
     size_t done = 0;
+    unsigned interrupted = 0, emptyReads = 0;
     while (done < count) {
-        ssize_t n = at < 0 ? ::read(fd, buffer + done, count - done)
-                           : ::pread(fd, buffer + done, count - done, at + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
+        const off_t offset = at < 0 ? -1 : at + off_t(done);
+        const ssize_t n = SystemRead(fd, buffer + done, count - done, offset, fault);
+        if (n < 0 && errno == EINTR && ++interrupted < kInterruptionsBeforeAnError) continue;
         if (n < 0) return -1;
-        if (n == 0) break;
+        if (n == 0) {
+            if (!FileHoldsBytesAt(fd, at < 0 ? ::lseek(fd, 0, SEEK_CUR) : offset)) break;
+            if (++emptyReads == kEmptyReadsBeforeAnError) {
+                errno = EIO;
+                return -1;
+            }
+            continue;
+        }
         done += size_t(n);
+        interrupted = emptyReads = 0;
     }
     return long(done);
 }
@@ -82,7 +120,7 @@ long ReadFile(HFILE f, void* buffer, size_t count, off_t at = -1) {
     const int fd = FdOf(f);
     const kv16::kernel::ReadFault fault = kv16::kernel::NextReadFault(f);
     if (fd < 0 || (count > 0 && !buffer) || fault.fail) return -1;
-    long n = ReadFully(fd, static_cast<BYTE*>(buffer), count, at);
+    long n = ReadFully(fd, static_cast<BYTE*>(buffer), count, at, fault);
     if (n > 0 && fault.shortBy != 0) {
         // A short read leaves the position after the bytes it returns.
         const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);

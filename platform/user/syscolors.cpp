@@ -31,19 +31,35 @@ constexpr std::array<COLORREF, SYSCOLOR_COUNT> kDefaultScheme = {
     RGB(0, 0, 0),        // COLOR_BTNTEXT
 };
 std::array<COLORREF, SYSCOLOR_COUNT> colors = kDefaultScheme;
-HBRUSH ctlColorBrush = 0;
-COLORREF ctlColorBrushColor = 0;
+struct KeptBrush {
+    HBRUSH brush = 0;
+    COLORREF color = 0;
+};
+std::array<KeptBrush, SYSCOLOR_COUNT> keptBrushes{};
 
 bool BrushHasColor(HBRUSH brush, COLORREF color) {
     LOGBRUSH lb{};
     return brush && GetObject(brush, int16_t(sizeof lb), &lb) == int16_t(sizeof lb) && lb.lbColor == color;
 }
 
-// The kept brush goes when its colour does. A handle that no longer shows
+// A kept brush goes when its colour does. A handle that no longer shows
 // the colour it was made with belongs to someone else after a GDI reset.
-void ReleaseCtlColorBrush() {
-    if (BrushHasColor(ctlColorBrush, ctlColorBrushColor)) DeleteObject(ctlColorBrush);
-    ctlColorBrush = 0;
+void Release(KeptBrush& kept) {
+    if (BrushHasColor(kept.brush, kept.color)) DeleteObject(kept.brush);
+    kept.brush = 0;
+}
+
+void ReleaseKeptBrushes() {
+    for (KeptBrush& kept : keptBrushes) Release(kept);
+}
+
+// The stock brush of that colour, if there is one.
+HBRUSH StockBrushOf(COLORREF color) {
+    for (int stock : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH}) {
+        const auto brush = HBRUSH(GetStockObject(stock));
+        if (BrushHasColor(brush, color)) return brush;
+    }
+    return 0;
 }
 }  // namespace
 
@@ -72,22 +88,25 @@ void SetSysColors(int count, const int* indices, const COLORREF* values) {
 
 void ResetSysColors() {
     ResetColors();
-    ReleaseCtlColorBrush();
+    ReleaseKeptBrushes();
     InvalidateRect(0, nullptr, TRUE16);
 }
 
-// Callers borrow the brush and never delete it. White, the default window
-// colour, is the stock brush; any other colour gets one kept brush, made
+// Callers borrow the brush and never delete it. A colour that a stock brush
+// has gets the stock brush; any other gets one kept brush per index, made
 // again when the colour changed or GDI was reset.
-HBRUSH GetDefaultCtlColorBrush(HDC) {
-    const COLORREF window = colors[COLOR_WINDOW];
-    if (window == RGB(255, 255, 255)) return HBRUSH(GetStockObject(WHITE_BRUSH));
-    if (!BrushHasColor(ctlColorBrush, window)) {
-        ReleaseCtlColorBrush();
-        ctlColorBrush = CreateSolidBrush(window);
-        ctlColorBrushColor = window;
-        static const bool releasedAtExit = std::atexit(&ReleaseCtlColorBrush) == 0;  // leak checks see no kept brush
+HBRUSH GetSysColorBrush(int index) {
+    if (index < 0 || index >= SYSCOLOR_COUNT) return 0;
+    const COLORREF color = colors[size_t(index)];
+    if (const HBRUSH stock = StockBrushOf(color)) return stock;
+    KeptBrush& kept = keptBrushes[size_t(index)];
+    if (!BrushHasColor(kept.brush, color)) {
+        Release(kept);
+        kept = {CreateSolidBrush(color), color};
+        static const bool releasedAtExit = std::atexit(&ReleaseKeptBrushes) == 0;  // leak checks see no kept brush
         (void)releasedAtExit;
     }
-    return ctlColorBrush;
+    return kept.brush;
 }
+
+HBRUSH GetDefaultCtlColorBrush(HDC) { return GetSysColorBrush(COLOR_WINDOW); }

@@ -114,10 +114,11 @@ void RepaintControl(HCTL control, HWND hwnd) {
     if (record->SetRedraw == 0) return;
     ++paintsStarted;
     const bool nothingShown = record->FileHandle != HFILE_ERROR && record->ShownTopLine == -1;
-    const HDC dc = GetDC(hwnd);
-    PaintFrame(hwnd, control, dc, nothingShown);
-    if (Locate(control)->FontHandle != 0) PaintText(hwnd, control, dc, false);
-    ReleaseDC(hwnd, dc);
+    {
+        const kv16::WindowDC dc(hwnd);
+        PaintFrame(hwnd, control, dc.Handle(), nothingShown);
+        if (Locate(control)->FontHandle != 0) PaintText(hwnd, control, dc.Handle(), false);
+    }
     ValidateRect(hwnd, nullptr);
 }
 

@@ -42,14 +42,9 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
 HBRUSH BorrowBackgroundBrush(HWND hwnd, HDC hdc, int16_t innerBevelLook) {
     HWND owner = GetParent(hwnd);
     if (!IsWindow(owner)) owner = hwnd;
-    HDC ownerDc = GetDC(owner);
-    HBRUSH brush;
-    if (innerBevelLook < 0)
-        brush = HBRUSH(SendMessage(hwnd, WM_CTLCOLOR, hdc, LPARAM(MAKELONG(hwnd, 0))));
-    else
-        brush = HBRUSH(SendMessage(owner, WM_CTLCOLOR, ownerDc, LPARAM(MAKELONG(owner, 0))));
-    ReleaseDC(owner, ownerDc);
-    return brush;
+    if (innerBevelLook < 0) return HBRUSH(SendMessage(hwnd, WM_CTLCOLOR, hdc, LPARAM(MAKELONG(hwnd, 0))));
+    const kv16::WindowDC ownerDc(owner);
+    return HBRUSH(SendMessage(owner, WM_CTLCOLOR, ownerDc.Handle(), LPARAM(MAKELONG(owner, 0))));
 }
 
 FrameTools CreateFrameTools(HostColor shadow, HostColor light, HostColor fill, HostColor border) {
@@ -320,9 +315,7 @@ void PaintFrame3D(HWND hwnd, HDC hdc, int16_t bevelSize, int16_t borderWidth, in
 }
 
 HBRUSH CreateGridBrush(HDC hdc, HBRUSH brush, HPEN pen) {
-    HDC screen = GetDC(0);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
-    ReleaseDC(0, screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(kv16::WindowDC(0).Handle(), 8, 8);
 
     HDC mem = CreateCompatibleDC(hdc);
     {

@@ -117,7 +117,6 @@ struct Placement {
     int16_t bw, bh;
     bool transparent;
     bool deviceTransparent;  // the device leaves the transparent colour out itself
-    HDC screen = 0;
     HDC maskDc = 0;
     HBITMAP mask = 0;
     HGDIOBJ oldMask = 0;
@@ -125,13 +124,13 @@ struct Placement {
 
 // Monochrome mask DC; the target maps its 0 bits to black and 1 bits to white.
 void OpenMask(Placement& p) {
-    p.screen = GetDC(0);
-    p.maskDc = CreateCompatibleDC(p.screen);
+    const kv16::WindowDC screen(0);
+    p.maskDc = CreateCompatibleDC(screen.Handle());
     p.mask = CreateBitmap(p.bw, p.bh, 1, 1, nullptr);
     p.oldMask = SelectObject(p.maskDc, p.mask);
     SetBkColor(p.target, WHITE);
     SetTextColor(p.target, BLACK);
-    p.deviceTransparent = (GetDeviceCaps(p.screen, CAPS1) & C1_TRANSPARENT) != 0;
+    p.deviceTransparent = (GetDeviceCaps(screen.Handle(), CAPS1) & C1_TRANSPARENT) != 0;
 }
 
 // 1 where the bitmap shows the transparent colour.
@@ -141,7 +140,6 @@ void BuildMask(Placement& p) {
 }
 
 void CloseMask(Placement& p) {
-    ReleaseDC(0, p.screen);
     SelectObject(p.maskDc, p.oldMask);
     DeleteDC(p.maskDc);
     DeleteObject(p.mask);

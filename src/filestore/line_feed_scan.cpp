@@ -68,14 +68,15 @@ constexpr PositionTable MakePositionTable() {
 constexpr PositionTable kPositions = MakePositionTable();
 static_assert(kPositions.entries[0x82].at[0] == 1 && kPositions.entries[0x82].at[1] == 7);
 
-// Room for every lane of a 64-byte vector plus the eight entries a group
-// store writes: the stores need no check of the room.
-constexpr ptrdiff_t kUncheckedRoom = 64 + 8;
+// Room for every lane of a 64-byte vector plus the entries a store writes
+// past the last start (at most 16): the stores need no check of the room.
+constexpr ptrdiff_t kUncheckedRoom = 64 + 16;
+static_assert(size_t(kUncheckedRoom) == kMostWrittenPastTheCursor);
 
 // Stores the line starts of a 64-lane mask at `next` (lane k's start is
 // at + k) eight lanes at a time, from the table of bit positions; gives
 // the entry after the last start. Entries past it may be written over.
-__attribute__((target("avx2,popcnt"))) inline LONG* StoreGroups(LONG* next, LONG at, uint64_t mask) {
+__attribute__((target(KVFD_TARGET_AVX2))) inline LONG* StoreGroups(LONG* next, LONG at, uint64_t mask) {
     for (int g = 0; g < 8; ++g, mask >>= 8) {
         const unsigned bits = unsigned(mask & 0xFF);
         const __m256i lanes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPositions.entries[bits].at)));
@@ -85,17 +86,28 @@ __attribute__((target("avx2,popcnt"))) inline LONG* StoreGroups(LONG* next, LONG
     return next;
 }
 
+// Up to two line feeds of a mask (most masks of ordinary text: a line of
+// 100 bytes gives 0.64 a vector) stored without a branch: two stores
+// always, the pointer moved by the count, so the number of lines in a
+// vector costs no mispredicted branch.
+__attribute__((target(KVFD_TARGET_AVX2))) inline LONG* StoreFew(LONG* next, LONG at, uint64_t mask) {
+    next[0] = at + LONG(_tzcnt_u64(mask));
+    next[1] = at + LONG(_tzcnt_u64(_blsr_u64(mask)));
+    return next + _mm_popcnt_u64(mask);
+}
+constexpr unsigned kFew = 2;
+
 // The same for a mask with room for kUncheckedRoom entries: a few line
-// feeds (long lines) one by one, many (short lines) by groups.
-__attribute__((target("avx2,bmi,popcnt"))) inline LONG* StoreLanes(LONG* next, LONG at, uint64_t mask) {
-    if (_mm_popcnt_u64(mask) > 4) return StoreGroups(next, at, mask);
-    for (; mask; mask = _blsr_u64(mask)) *next++ = at + LONG(_tzcnt_u64(mask));
-    return next;
+// feeds (long lines) without a branch, more (short lines) by the level's
+// dense store. The choice is stable within a file, so it predicts well.
+template <class Lanes>
+inline LONG* StoreLanes(LONG* next, LONG at, uint64_t mask) {
+    return Lanes::Popcount(mask) > kFew ? Lanes::StoreDense(next, at, mask) : StoreFew(next, at, mask);
 }
 
 // Moves the cursor past the starts stored in [first, next), with the
 // longest of their lines: the widest gap between neighbouring starts.
-__attribute__((target("avx2"))) inline void SettleStarts(IndexCursor& c, const LONG* first, LONG* next) {
+__attribute__((target(KVFD_TARGET_AVX2))) inline void SettleStarts(IndexCursor& c, const LONG* first, LONG* next) {
     const size_t count = size_t(next - first);
     if (count == 0) return;
     LONG longest = std::max(c.longest, first[0] - c.lastStart);
@@ -140,7 +152,7 @@ size_t IndexSse2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
     return IndexScalar(p, n, base, c, i);
 }
 
-__attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
+__attribute__((target(KVFD_TARGET_AVX2))) size_t CountAvx2(const uint8_t* p, size_t n) {
     const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
     size_t count = 0, i = 0;
     while (i + 32 <= n) {
@@ -156,34 +168,75 @@ __attribute__((target("avx2"))) size_t CountAvx2(const uint8_t* p, size_t n) {
     return count + CountScalar(p, n, i);
 }
 
-__attribute__((target("avx2"))) inline uint64_t LineFeedMaskAvx2(const uint8_t* p) {
-    const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)))) |
-           uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
-}
+// Per level: the line feeds of 64 bytes as a lane mask, and the store of
+// a mask with many of them, so that one indexing body serves both widths.
+struct Avx2Lanes {
+    __attribute__((target(KVFD_TARGET_AVX2))) static uint64_t LineFeeds(const uint8_t* p) {
+        const __m256i lf = _mm256_set1_epi8(char(kLineFeed));
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        return uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)))) |
+               uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))) << 32;
+    }
+    __attribute__((target(KVFD_TARGET_AVX2))) static unsigned Popcount(uint64_t mask) {
+        return unsigned(_mm_popcnt_u64(mask));
+    }
+    __attribute__((target(KVFD_TARGET_AVX2))) static LONG* StoreDense(LONG* next, LONG at, uint64_t mask) {
+        return StoreGroups(next, at, mask);
+    }
+};
+struct Avx512Lanes {
+    __attribute__((target(KVFD_TARGET_AVX512))) static uint64_t LineFeeds(const uint8_t* p) {
+        return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(char(kLineFeed)));
+    }
+    __attribute__((target(KVFD_TARGET_AVX512))) static unsigned Popcount(uint64_t mask) {
+        return unsigned(_mm_popcnt_u64(mask));
+    }
+    // Sixteen lanes at a time, their starts packed by a compress (the
+    // register form: the form that stores to memory is slow on some cores).
+    __attribute__((target(KVFD_TARGET_AVX512))) static LONG* StoreDense(LONG* next, LONG at, uint64_t mask) {
+        const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        for (int q = 0; q < 4; ++q, mask >>= 16) {
+            const __mmask16 feeds = __mmask16(mask & 0xFFFF);
+            const __m512i starts = _mm512_add_epi32(lanes, _mm512_set1_epi32(int(at + 16 * q)));
+            _mm512_storeu_si512(next, _mm512_maskz_compress_epi32(feeds, starts));
+            next += _mm_popcnt_u32(feeds);
+        }
+        return next;
+    }
+};
 
 // While the room lasts, 64 lanes at a time without a check; the starts are
 // kept in a local pointer (a store through the cursor's own could alias its
 // fields and cost a reload per line feed). Near the room's end, one by one.
-__attribute__((target("avx2,bmi,popcnt"))) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
+// It carries no target of its own: it is flattened into a caller that has
+// the level's.
+template <class Lanes>
+inline size_t IndexWide(const uint8_t* p, size_t n, LONG base, IndexCursor& c) {
     LONG* const first = c.next;
     LONG* const end = c.end;
     LONG* next = first;
     size_t i = 0;
-    for (; i + 64 <= n && end - next >= kUncheckedRoom; i += 64)
-        next = StoreLanes(next, base + LONG(i) + 1, LineFeedMaskAvx2(p + i));
+    // Each vector stores at most 64 starts, so the room is checked once for
+    // as many vectors as it surely holds, not once a vector.
+    for (ptrdiff_t room; i + 64 <= n && (room = end - next) >= kUncheckedRoom;)
+        for (size_t stop = std::min(n - 63, i + size_t(room - kUncheckedRoom + 64) / 64 * 64); i < stop; i += 64)
+            next = StoreLanes<Lanes>(next, base + LONG(i) + 1, Lanes::LineFeeds(p + i));
     SettleStarts(c, first, next);
     size_t stoppedAt = 0;
     for (; i + 64 <= n; i += 64) {
-        const uint64_t mask = LineFeedMaskAvx2(p + i);
+        const uint64_t mask = Lanes::LineFeeds(p + i);
         if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
     }
     return IndexScalar(p, n, base, c, i);
 }
 
-__attribute__((target("avx512f,avx512bw,popcnt"))) size_t CountAvx512(const uint8_t* p, size_t n) {
+__attribute__((target(KVFD_TARGET_AVX2), flatten)) size_t IndexAvx2(const uint8_t* p, size_t n, LONG base,
+                                                                  IndexCursor& c) {
+    return IndexWide<Avx2Lanes>(p, n, base, c);
+}
+
+__attribute__((target(KVFD_TARGET_AVX512))) size_t CountAvx512(const uint8_t* p, size_t n) {
     const __m512i lf = _mm512_set1_epi8(char(kLineFeed));
     size_t count = 0, i = 0;
     for (; i + 64 <= n; i += 64)
@@ -191,23 +244,9 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) size_t CountAvx512(const uint
     return count + CountScalar(p, n, i);
 }
 
-// As IndexAvx2, with one compare per 64 lanes.
-__attribute__((target("avx512f,avx512bw,bmi,popcnt"))) size_t IndexAvx512(const uint8_t* p, size_t n, LONG base,
-                                                                  IndexCursor& c) {
-    const __m512i lf = _mm512_set1_epi8(char(kLineFeed));
-    LONG* const first = c.next;
-    LONG* const end = c.end;
-    LONG* next = first;
-    size_t i = 0;
-    for (; i + 64 <= n && end - next >= kUncheckedRoom; i += 64)
-        next = StoreLanes(next, base + LONG(i) + 1, _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf));
-    SettleStarts(c, first, next);
-    size_t stoppedAt = 0;
-    for (; i + 64 <= n; i += 64) {
-        const uint64_t mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), lf);
-        if (mask && !StoreMask(c, base, i, mask, &stoppedAt)) return stoppedAt;
-    }
-    return IndexScalar(p, n, base, c, i);
+__attribute__((target(KVFD_TARGET_AVX512), flatten)) size_t IndexAvx512(const uint8_t* p, size_t n, LONG base,
+                                                                      IndexCursor& c) {
+    return IndexWide<Avx512Lanes>(p, n, base, c);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filestore/simd_level.h"
+#include "simd/simd_level.h"
 #include "kv16/types.h"
 
 namespace linefeed {
@@ -18,6 +18,10 @@ struct IndexCursor {
     LONG lastStart;  // start of the line the next line feed ends
     LONG longest;    // longest line ended so far, its line feed included
 };
+
+// The most entries after the last start stored that an index may have
+// written over (the vector stores run ahead of the starts).
+constexpr size_t kMostWrittenPastTheCursor = 80;
 
 size_t Count(SimdLevel level, const uint8_t* p, size_t n);
 // Stores base + i + 1 for each line feed at index i while the cursor has

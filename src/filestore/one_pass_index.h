@@ -1,5 +1,5 @@
 // Indexing a large file's lines while reading it once. Worker threads take
-// the file's 64 KB blocks in turn; each block is counted as soon as it is
+// the file's blocks in turn; each block is counted as soon as it is
 // read, its first entry follows from the counts of the blocks before it
 // (looked back on, never waited for in a chain), and it is indexed from the
 // same buffer,
@@ -10,6 +10,11 @@
 #include <cstddef>
 
 #include "kv16/types.h"
+
+// The blocks the workers take. A read costs its call about as much as a
+// 64 KB copy, so blocks are larger; they still fit a core's L2 cache, which
+// the count and the index read them from.
+constexpr LONG kOnePassBlockBytes = LONG(256) << 10;
 
 struct OnePassIndex {
     LONG lineFeeds = 0;  // in the file up to the bytes read

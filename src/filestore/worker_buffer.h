@@ -1,4 +1,5 @@
-// The read buffer of one worker thread of a load or a search: 64 KB,
+// The read buffer of one worker thread of a load or a search: 64 KB (a
+// load's blocks are larger),
 // 64-byte aligned (the kernel's copy is several times slower into a
 // misaligned one), freed when the worker is done with it.
 #pragma once
@@ -14,7 +15,7 @@ struct FreeWorkerBuffer {
 };
 using WorkerBuffer = std::unique_ptr<BYTE, FreeWorkerBuffer>;
 
-// Empty when the memory cannot be had.
-inline WorkerBuffer NewWorkerBuffer() {
-    return WorkerBuffer(static_cast<BYTE*>(std::aligned_alloc(64, size_t(kWorkerBufferBytes))));
+// Empty when the memory cannot be had. `bytes` is a multiple of 64.
+inline WorkerBuffer NewWorkerBuffer(LONG bytes = kWorkerBufferBytes) {
+    return WorkerBuffer(static_cast<BYTE*>(std::aligned_alloc(64, size_t(bytes))));
 }

@@ -149,13 +149,6 @@ CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseS
     return filter;
 }
 
-bool PatternMatches(const BYTE* fileBytes, const BYTE* pattern, LONG count, bool caseSensitive) {
-    if (caseSensitive) return std::memcmp(fileBytes, pattern, size_t(count)) == 0;
-    for (LONG k = 0; k < count; ++k)
-        if (kUpperFold[fileBytes[k]] != kUpperFold[pattern[k]]) return false;
-    return true;
-}
-
 LONG NextCandidate(SimdLevel level, const CandidateFilter& filter, const BYTE* chunk, LONG from, LONG stop) {
     switch (level) {
     case SimdLevel::Avx512: return NextAvx512(filter, chunk, from, stop);

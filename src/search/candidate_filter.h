@@ -1,11 +1,12 @@
 // The search's candidate filter: a few probes at offsets into the pattern
 // (its rarest bytes, each of its own class), each a class of file bytes,
-// tested for many positions at once at the vector level the CPU has. Under folding a
-// letter's class is its two cases, which differ only in bit 0x20, so the
-// folded test costs one OR more than the exact one.
+// tested for many positions at once at the vector level the CPU has. Under
+// folding a letter's class is its two cases, which differ only in bit 0x20,
+// so the folded test costs one OR more than the exact one.
 #pragma once
-#include "filestore/simd_level.h"
+#include "simd/simd_level.h"
 #include "kv16/types.h"
+#include "search/casefold.h"  // PatternMatches, for the candidates' check
 
 // The file bytes that equal one pattern byte: (b | spread) == value.
 struct ByteClass {
@@ -25,10 +26,6 @@ struct CandidateFilter {
 ByteClass ClassOf(BYTE patternByte, bool caseSensitive);
 // Probes at the pattern's rarest bytes in ordinary text, one per class.
 CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseSensitive);
-
-// Whether count file bytes equal the pattern's first count bytes, folded
-// to upper case unless case-sensitive.
-bool PatternMatches(const BYTE* fileBytes, const BYTE* pattern, LONG count, bool caseSensitive);
 
 // First position i in [from, stop) whose bytes at i + offset[k] are all in
 // their classes, or stop. Bytes up to stop - 1 + the largest offset must be

@@ -3,6 +3,9 @@
 // the small letter is the capital plus 0x20.
 #pragma once
 #include <array>
+#include <cstddef>
+#include <cstring>
+
 #include "kv16/types.h"
 
 constexpr bool IsUpperLetter(BYTE c) {
@@ -35,4 +38,14 @@ static_assert(kUpperFold[0x40] == 0x40 && kUpperFold[0x60] == 0x60 && kUpperFold
 inline bool CharMatches(BYTE fileByte, BYTE patternByte, bool caseSensitive) {
     return caseSensitive ? fileByte == patternByte
                          : CharToUpper(fileByte) == CharToUpper(patternByte);
+}
+
+// Whether `count` file bytes equal the pattern's first `count` bytes, folded
+// to upper case unless case-sensitive. Inline so that front ends that search
+// as the control does share it without linking the module.
+inline bool PatternMatches(const BYTE* fileBytes, const BYTE* pattern, size_t count, bool caseSensitive) {
+    if (caseSensitive) return std::memcmp(fileBytes, pattern, count) == 0;
+    for (size_t k = 0; k < count; ++k)
+        if (kUpperFold[fileBytes[k]] != kUpperFold[pattern[k]]) return false;
+    return true;
 }

@@ -42,7 +42,7 @@ ReadAt ReaderOf(const std::string& file) {
     };
 }
 
-long Found(const BackwardMatch& m) { return m.found ? long(m.offset) : -1; }
+long Found(const ScanResult& m) { return m.Found() ? long(m.offset) : -1; }
 
 // Random files over a small alphabet, so that near-misses, overlaps, both
 // cases and the folded and unfolded national letters are everywhere; small
@@ -62,9 +62,9 @@ TEST(BackwardSearch, AgreesWithAByteByByteScan) {
                         SCOPED_TRACE(::testing::Message() << "round " << round << " pattern " << pattern.size()
                                                           << " bytes, case " << caseSensitive << ", chunk " << chunk
                                                           << ", before " << before);
-                        const BackwardMatch m =
+                        const ScanResult m =
                             FindLastBefore(read, int64_t(file.size()), pattern, caseSensitive, before, chunk);
-                        ASSERT_FALSE(m.readFailed);
+                        ASSERT_FALSE(m.Failed());
                         ASSERT_EQ(Found(m), ReferenceLastBefore(file, pattern, caseSensitive, before));
                     }
                 }
@@ -97,9 +97,9 @@ TEST(BackwardSearch, EdgesOfTheFileAndOfThePattern) {
 TEST(BackwardSearch, AShortReadIsReportedNotTakenForTheEnd) {
     const std::string file(100, 'x');
     const ReadAt shortRead = [](int64_t, char*, size_t size) { return size / 2; };
-    const BackwardMatch m = FindLastBefore(shortRead, 100, "x", true, 100, 16);
-    EXPECT_TRUE(m.readFailed);
-    EXPECT_FALSE(m.found);
+    const ScanResult m = FindLastBefore(shortRead, 100, "x", true, 100, 16);
+    EXPECT_TRUE(m.Failed());
+    EXPECT_FALSE(m.Found());
 }
 
 // ---- The pace of a drag past the edge --------------------------------------------

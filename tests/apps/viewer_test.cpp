@@ -1,6 +1,10 @@
-// The real viewer: under Xvfb with real X key presses and a mouse drag,
-// checked through its transcript and its snapshot; and its PNG when there
-// is no display at all.
+// The real viewer under Xvfb, for what only a real display shows: SDL's
+// input turned into the platform's, the window and its title, the desktop
+// clipboard, pictures of the screen, and a few paths end to end (the
+// program's logic is tested in-process in viewer_program_test.cpp). After
+// each step of input the test presses the sync key and waits for the
+// viewer's "idle N", so nothing waits a fixed time. And the viewer's PNG
+// when there is no display at all.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,12 +13,12 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
-#include <random>
 #include <memory>
 #include <set>
 #include <thread>
 
 #include "child_process.h"
+#include "x_window_pixels.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
 
@@ -66,18 +70,6 @@ std::pair<long, long> LinesShown(const std::string& status) {
     long first = 0, last = 0;
     if (std::sscanf(status.c_str(), "Lines %ld-%ld", &first, &last) != 2) return {0, 0};
     return {first, last};
-}
-
-// The lines named by "Selection: line N" in the order they were shown.
-std::vector<long> SelectedLines(const std::vector<std::string>& texts) {
-    std::vector<long> lines;
-    for (const std::string& t : texts) {
-        const size_t at = t.find("Selection: line ");
-        if (at == std::string::npos) continue;
-        const long line = std::strtol(t.c_str() + at + 16, nullptr, 10);
-        if (lines.empty() || lines.back() != line) lines.push_back(line);  // one hit may show in several texts
-    }
-    return lines;
 }
 
 // "NAME = VALUE" lines of a transcript, the last of each name.
@@ -154,6 +146,7 @@ protected:
     }
 
     std::unique_ptr<Background> StartViewer(const std::vector<std::string>& args) {
+        syncs_ = 0;
         std::vector<std::string> argv = {kKvfd, "view"};
         argv.insert(argv.end(), args.begin(), args.end());
         // The desktop layer's X libraries are unloaded before the leak check,
@@ -176,6 +169,23 @@ protected:
     }
 
     std::string Log() { return ReadFile(folder_ / "viewer.log"); }
+    std::string TranscriptPath() const { return (folder_ / "transcript.txt").string(); }
+
+    // One step of xdotool input, then the sync key; returns once the viewer
+    // has handled all of it and shown the screen ("idle N" in its transcript).
+    void Step(const std::string& xdotoolArgs) {
+        const CommandResult r = X(xdotoolArgs);
+        ASSERT_EQ(r.status, 0) << xdotoolArgs << ": " << r.out;
+        ASSERT_EQ(X("key Pause").status, 0);
+        const std::string caughtUp = "idle " + std::to_string(++syncs_) + "\n";
+        for (auto waited = 0ms; ReadFile(TranscriptPath()).find(caughtUp) == std::string::npos; waited += 5ms) {
+            ASSERT_LT(waited, 30s) << "the viewer did not catch up with: " << xdotoolArgs << "\n" << Log();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    void Steps(const std::vector<std::string>& steps) {
+        for (const std::string& step : steps) ASSERT_NO_FATAL_FAILURE(Step(step));
+    }
 
     // The viewer on `file` with a transcript, its window found by the title
     // and given the keyboard, the pointer over the text.
@@ -184,25 +194,19 @@ protected:
         std::string window, transcript;
     };
     void Launch(const std::filesystem::path& file, std::vector<std::string> args, Session* s) {
-        s->transcript = (folder_ / "transcript.txt").string();
+        s->transcript = TranscriptPath();
         args.insert(args.begin(), {file.string(), "--transcript", s->transcript});
         s->viewer = StartViewer(args);
         s->window = WindowOf("kvfd - " + file.filename().string());
         ASSERT_FALSE(s->window.empty()) << Log();
-        ASSERT_EQ(X("windowfocus --sync " + s->window + " mousemove --window " + s->window + " 320 200 sleep 0.3").status,
-                  0);
-    }
-    // xdotool commands in turn (`type` takes every word after it, so it ends
-    // a step); the last one quits the viewer. Gives the transcript.
-    void Play(Session& run, const std::vector<std::string>& steps, std::string* transcript) {
-        for (const std::string& step : steps) {
-            const CommandResult r = X(step);
-            ASSERT_EQ(r.status, 0) << step << ": " << r.out;
-        }
-        ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
-        *transcript = ReadFile(run.transcript);
+        ASSERT_NO_FATAL_FAILURE(Step("windowfocus --sync " + s->window + " mousemove --window " + s->window + " 320 200"));
     }
     const std::vector<std::string> kFullSize = {"--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
+    // The last key, Escape, quits the viewer.
+    void Quit(Background& viewer) {
+        ASSERT_EQ(X("key Escape").status, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectQuit(viewer));
+    }
     // The viewer ends by itself (Escape was its last key) and exits 0.
     void ExpectQuit(Background& viewer) {
         int status = -1;
@@ -213,6 +217,7 @@ protected:
     std::filesystem::path folder_;
     std::string display_;
     std::unique_ptr<Background> server_;
+    unsigned syncs_ = 0;  // sync keys pressed for the running viewer
 };
 
 TEST_F(ViewerUnderXvfb, KeysFindDialogAndDragReachTheControl) {
@@ -227,16 +232,12 @@ TEST_F(ViewerUnderXvfb, KeysFindDialogAndDragReachTheControl) {
     const std::string w = " --window " + window + " ";
     const int dragTop = 120, dragBottom = 180;
     // `type` takes every word after it as text, so it goes alone.
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w + "320 200 sleep 0.3"
-                " key Down sleep 0.2 key Next sleep 0.3 key ctrl+f sleep 0.8").status, 0);
-    ASSERT_EQ(X("type needle").status, 0);
-    ASSERT_EQ(X("sleep 0.2 key Return sleep 0.5 key Escape sleep 0.5"
-                " mousemove" + w + "100 " + std::to_string(dragTop) + " sleep 0.1 mousedown 1 sleep 0.1"
-                " mousemove" + w + "100 150 sleep 0.1 mousemove" + w + "100 " + std::to_string(dragBottom) +
-                " sleep 0.2 mouseup 1 sleep 0.3 key Escape")
-                  .status,
-              0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(Steps({"windowfocus --sync " + window + " mousemove" + w + "320 200", "key Down",
+                                   "key Next", "key ctrl+f", "type needle", "key Return", "key Escape",
+                                   "mousemove" + w + "100 " + std::to_string(dragTop), "mousedown 1",
+                                   "mousemove" + w + "100 150", "mousemove" + w + "100 " + std::to_string(dragBottom),
+                                   "mouseup 1"}));
+    ASSERT_NO_FATAL_FAILURE(Quit(*viewer));
 
     const std::string lines = ReadFile(transcript);
     SCOPED_TRACE(lines);
@@ -295,16 +296,12 @@ TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
     const std::string window = WindowOf("kvfd - viewer.txt");
     ASSERT_FALSE(window.empty()) << Log();
     const std::string w = " --window " + window + " ";
-    ASSERT_EQ(X("windowsize --sync " + window + " " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                " sleep 0.3 windowfocus --sync " + window + " mousemove" + w + "300 200 sleep 0.2 key ctrl+g sleep 0.3")
-                  .status,
-              0);
-    ASSERT_EQ(X("type 250").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.3 click 5 sleep 0.3 mousemove" + w + "100 100 mousedown 1 sleep 0.1 mousemove" +
-                w + "100 140 sleep 0.2 mouseup 1 sleep 0.2 key ctrl+c sleep 0.3 key Escape")
-                  .status,
-              0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+    ASSERT_NO_FATAL_FAILURE(Steps({"windowsize --sync " + window + " " + std::to_string(kWidth) + " " +
+                                       std::to_string(kHeight),
+                                   "windowfocus --sync " + window + " mousemove" + w + "300 200", "key ctrl+g",
+                                   "type 250", "key Return", "click 5", "mousemove" + w + "100 100", "mousedown 1",
+                                   "mousemove" + w + "100 140", "mouseup 1", "key ctrl+c"}));
+    ASSERT_NO_FATAL_FAILURE(Quit(*viewer));
 
     const std::string lines = ReadFile(transcript);
     SCOPED_TRACE(lines);
@@ -324,44 +321,15 @@ TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
     EXPECT_EQ(picture.At(kWidth - 5, kHeight - 3), GetSysColor(COLOR_BTNFACE));
 }
 
-// Keys typed after the dialog is closed scroll the control again, and the
-// status bar names the line the text was found on (not where the search began).
-TEST_F(ViewerUnderXvfb, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFoundLine) {
-    const std::filesystem::path file = WriteLines(folder_);
-    const std::string transcript = (folder_ / "transcript.txt").string();
-    auto viewer = StartViewer({file.string(), "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                               "--transcript", transcript});
-    const std::string window = WindowOf("kvfd - viewer.txt");
-    ASSERT_FALSE(window.empty()) << Log();
-    ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window + " 320 200 sleep 0.3"
-                " key ctrl+f sleep 0.8").status,
-              0);
-    ASSERT_EQ(X("type needle").status, 0);
-    ASSERT_EQ(X("sleep 0.2 key Return sleep 0.5 key Escape sleep 0.5 key Down sleep 0.2 key Down sleep 0.3 key Escape")
-                  .status,
-              0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
-
-    const std::string lines = ReadFile(transcript);
-    SCOPED_TRACE(lines);
-    const size_t found = lines.rfind("event SearchComplete");
-    ASSERT_NE(found, std::string::npos);
-    const size_t key = lines.find("event KeyDown", found);
-    ASSERT_NE(key, std::string::npos) << "the keys after the dialog did not reach the control";
-    EXPECT_NE(lines.find("event TopIndexChange", key), std::string::npos);
-    EXPECT_NE(lines.find("| Selection: line " + std::to_string(kNeedleLine) + ", 6 bytes"), std::string::npos);
-}
-
 // A file that cannot be shown: the reason in full (the status bar takes
-// more rows rather than cutting it off) and a title that names no file;
-// Ctrl+O then opens another one.
+// more rows rather than cutting it off) and a window title that names no
+// file; Ctrl+O then opens another one. (Other reasons: in-process.)
 TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
     struct Case {
         std::string name, reason;
         long long size;  // -1: the file does not exist
     } cases[] = {
         {"absent.txt", "No such file or directory", -1},
-        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30},  // sparse: no disk space taken
     };
     const std::filesystem::path good = WriteLines(folder_);
     for (const Case& c : cases) {
@@ -376,16 +344,11 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
         auto viewer = StartViewer({file.string(), "--size", "320x200", "--transcript", transcript, "--snapshot", snapshot});
         const std::string window = WindowOf("kvfd - no file");
         ASSERT_FALSE(window.empty()) << Log();
-        int status = -1;
-        EXPECT_FALSE(viewer->Wait(300ms, &status)) << "the viewer ended after the failed open\n" << Log();
-        ASSERT_EQ(X("windowfocus --sync " + window + " mousemove --window " + window +
-                    " 100 100 sleep 0.2 key F12 sleep 0.3 key ctrl+o type " + ShellQuote(good.string()))
-                      .status,
-                  0);
-        ASSERT_EQ(X("key Return").status, 0);
+        // The viewer goes on after the failed open: it catches up with each step.
+        ASSERT_NO_FATAL_FAILURE(Steps({"windowfocus --sync " + window + " mousemove --window " + window + " 100 100",
+                                       "key F12", "key ctrl+o", "type " + ShellQuote(good.string()), "key Return"}));
         EXPECT_EQ(WindowOf("kvfd - viewer.txt"), window);
-        ASSERT_EQ(X("key Escape").status, 0);
-        ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+        ASSERT_NO_FATAL_FAILURE(Quit(*viewer));
         const std::string lines = ReadFile(transcript);
         SCOPED_TRACE(lines);
         EXPECT_NE(lines.find("error 380: "), std::string::npos);
@@ -405,134 +368,6 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
     }
 }
 
-// Go to line: 0 is line 1, past the end is the last page (never an error),
-// and a search starts from the line gone to, in the dialog and with n and N.
-TEST_F(ViewerUnderXvfb, GoToLineBoundsAndSearchFromTheLineGoneTo) {
-    Session run;
-    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_, {30, 321, 450}), kFullSize, &run));
-    std::string lines;
-    ASSERT_NO_FATAL_FAILURE(Play(run, {"key ctrl+g type 0",
-                                        "key Return sleep 0.2 key ctrl+g type 99999",
-                                        "key Return sleep 0.2 key ctrl+g type 100",
-                                        "key Return sleep 0.2 key ctrl+f sleep 0.8 type needle",
-                                        "key Return sleep 0.4 key Escape sleep 0.4 type n",
-                                        "sleep 0.3 type NNN",
-                                        "sleep 0.4 key Escape"},
-                             &lines));
-    SCOPED_TRACE(lines);
-    EXPECT_EQ(lines.find("error "), std::string::npos);
-    const std::vector<std::string> texts = StatusTexts(lines);
-    const size_t first = NextWith(texts, 0, "Lines 1-");
-    ASSERT_LT(first, texts.size());
-    const size_t end = NextWith(texts, first, "of 500 (100%)");
-    ASSERT_LT(end, texts.size());
-    const auto [top, bottom] = LinesShown(texts[end]);
-    EXPECT_EQ(bottom, 500);
-    EXPECT_GT(top, 400) << "the last page, not the last line alone";
-    EXPECT_LT(NextWith(texts, end, "Lines 100-"), texts.size());
-    // From line 100 the dialog finds line 321, not 30; n goes on, N goes back past the start.
-    EXPECT_EQ(SelectedLines(texts), (std::vector<long>{321, 450, 321, 30}));
-    const size_t notFound = NextWith(texts, end, "\"needle\" not found");
-    ASSERT_LT(notFound, texts.size());
-    EXPECT_NE(lines.find("beep\nstatus = " + kvhost::QuoteText(texts[notFound])), std::string::npos);
-}
-
-// Find Next in the dialog with a text that is nowhere: the same message as
-// F3 gives, and a beep.
-TEST_F(ViewerUnderXvfb, FindNextInTheDialogSaysNotFound) {
-    Session run;
-    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), {}, &run));
-    std::string lines;
-    ASSERT_NO_FATAL_FAILURE(Play(run, {"key ctrl+f sleep 0.8",
-                                        "type absent",
-                                        "key Return sleep 0.4 key Escape sleep 0.3 key F3 sleep 0.3 key Escape"},
-                             &lines));
-    SCOPED_TRACE(lines);
-    const size_t complete = lines.find("event SearchComplete");
-    ASSERT_NE(complete, std::string::npos);
-    const size_t beep = lines.find("beep\n", complete);
-    ASSERT_NE(beep, std::string::npos);
-    const size_t message = lines.find("| \\\"absent\\\" not found", complete);
-    EXPECT_NE(message, std::string::npos);
-    EXPECT_LT(message, lines.find("event SearchComplete", complete + 1)) << "shown before F3 searched again";
-    EXPECT_NE(lines.find("beep\n", lines.find("event SearchComplete", complete + 1)), std::string::npos)
-        << "F3 beeps too";
-}
-
-// The keys of pagers: G and g, b and space, / with Escape and with Enter, q.
-TEST_F(ViewerUnderXvfb, PagerKeys) {
-    Session run;
-    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), kFullSize, &run));
-    std::string lines;
-    ASSERT_NO_FATAL_FAILURE(Play(run, {"type G",
-                                        "sleep 0.2 type b",
-                                        "sleep 0.2 key space sleep 0.2 type g",
-                                        "sleep 0.2 type /ab",
-                                        "sleep 0.2 key Escape sleep 0.2 type /needle",
-                                        "key Return sleep 0.3 type q"},
-                             &lines));
-    SCOPED_TRACE(lines);
-    const std::vector<std::string> texts = StatusTexts(lines);
-    const size_t end = NextWith(texts, 0, "of 500 (100%)");
-    ASSERT_LT(end, texts.size());
-    const auto [lastTop, lastBottom] = LinesShown(texts[end]);
-    const long rows = lastBottom - lastTop + 1;
-    ASSERT_GT(rows, 5);
-    const size_t up = NextWith(texts, end, "Lines " + std::to_string(lastTop - rows) + "-");
-    ASSERT_LT(up, texts.size()) << "b goes a page up";
-    const size_t down = NextWith(texts, up, "Lines " + std::to_string(lastTop) + "-");
-    ASSERT_LT(down, texts.size()) << "space goes a page down";
-    const size_t home = NextWith(texts, down, "Lines 1-");
-    ASSERT_LT(home, texts.size());
-    const size_t asked = NextWith(texts, home, "Search for: ab_");
-    ASSERT_LT(asked, texts.size());
-    EXPECT_EQ(texts[asked + 1], texts[home]) << "Escape closed the prompt without searching";
-    EXPECT_LT(NextWith(texts, asked, "Search for: needle_"), texts.size());
-    EXPECT_EQ(SelectedLines(texts), (std::vector<long>{kNeedleLine}));
-    EXPECT_EQ(FinalValues(lines)["SelStart"], long(kNeedleLine - 1) * kLineBytes + 19);
-}
-
-// N against a byte-by-byte scan backwards over a file of many chunks, with
-// the text in mixed case.
-TEST_F(ViewerUnderXvfb, SearchBackwardsFindsWhatAByteByByteScanFinds) {
-    const std::filesystem::path file = folder_ / "mixed.log";
-    std::string bytes;
-    std::mt19937 random(7);
-    const char* spellings[] = {"needle", "NEEDLE", "nEeDlE", "needles"};
-    for (int n = 1; n <= 6000; ++n) {
-        bytes += "entry " + std::to_string(n) + std::string(size_t(random() % 40), '.');
-        if (random() % 500 == 0) bytes += std::string(" ") + spellings[random() % 4];
-        bytes += " needl nee dle\n";
-    }
-    std::ofstream(file, std::ios::binary) << bytes;
-    // Byte by byte from the end: the starts of the text, each folded to upper case.
-    std::vector<long> expected;
-    for (long p = long(bytes.size()) - 6; p >= 0 && expected.size() < 5; --p) {
-        bool all = true;
-        for (int j = 0; all && j < 6; ++j) all = std::toupper(static_cast<unsigned char>(bytes[size_t(p + j)])) == "NEEDLE"[j];
-        if (all) expected.push_back(p);
-    }
-    ASSERT_EQ(expected.size(), 5u) << "the generated file holds too few hits";
-    std::vector<long> expectedLines;
-    for (long p : expected) expectedLines.push_back(1 + std::count(bytes.begin(), bytes.begin() + p, '\n'));
-
-    Session run;
-    ASSERT_NO_FATAL_FAILURE(Launch(file, {}, &run));
-    std::string lines;
-    ASSERT_NO_FATAL_FAILURE(Play(run, {"type /needle",
-                                        "key Return sleep 0.3 type G",
-                                        "sleep 0.3 key shift+F3 sleep 0.3 type NNNN",
-                                        "sleep 0.5 key Escape"},
-                             &lines));
-    SCOPED_TRACE(lines);
-    std::vector<long> found = SelectedLines(StatusTexts(lines));
-    ASSERT_FALSE(found.empty());
-    found.erase(found.begin());  // the first hit forward, before G
-    EXPECT_EQ(found, expectedLines);
-    EXPECT_EQ(FinalValues(lines)["SelStart"], expected.back());
-    EXPECT_EQ(FinalValues(lines)["SelLength"], 6);
-}
-
 // A drag held a few pixels below the control scrolls a few lines, not the
 // whole file: the viewer paces the control's auto-scroll, also while the
 // Find dialog's loop runs (Escape then closes the dialog, then quits).
@@ -542,7 +377,7 @@ TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
     args.insert(args.end(), {"--snapshot", (folder_ / "shot.png").string()});
     ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_), args, &run));
     const std::string w = " --window " + run.window + " ";
-    ASSERT_EQ(X("key F12 sleep 0.5 key ctrl+f sleep 0.8").status, 0);
+    ASSERT_NO_FATAL_FAILURE(Steps({"key F12", "key ctrl+f"}));
     // The control ends where the status bar's shadow line is; its client area
     // ends a horizontal scroll bar above that.
     Picture before;
@@ -550,11 +385,12 @@ TEST_F(ViewerUnderXvfb, DragJustBelowTheEdgeScrollsAFewLines) {
     int barTop = before.height - 1;
     while (barTop > 0 && before.At(1, barTop) != GetSysColor(COLOR_BTNSHADOW)) --barTop;
     const int below = barTop - GetSystemMetrics(SM_CYHSCROLL) + 3;
-    ASSERT_EQ(X("mousemove" + w + "100 200 sleep 0.1 mousedown 1 sleep 0.1 mousemove" + w + "100 " +
-                std::to_string(below) + " sleep 1 mouseup 1 sleep 0.3 key Escape sleep 0.5 key Escape")
-                  .status,
-              0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*run.viewer));
+    // The pointer is held out there for a second: that second is the user's
+    // input, which the test measures the scroll by, not a wait for the viewer.
+    ASSERT_NO_FATAL_FAILURE(Steps({"mousemove" + w + "100 200", "mousedown 1",
+                                   "mousemove" + w + "100 " + std::to_string(below) + " sleep 1 mouseup 1",
+                                   "key Escape"}));
+    ASSERT_NO_FATAL_FAILURE(Quit(*run.viewer));
 
     const std::string lines = ReadFile(run.transcript);
     SCOPED_TRACE(lines);
@@ -568,8 +404,8 @@ class ViewerPictures : public ViewerUnderXvfb {
 protected:
     static constexpr int kBelowFormCaption = 22;  // the form's caption is 20 rows with its frame
     // Starts the viewer on `file`, runs the xdotool steps (each a separate
-    // call, since `type` takes every word after it), ends with Escape and
-    // reads the exit snapshot.
+    // call, since `type` takes every word after it; "%W" stands for the
+    // window), ends with Escape and reads the exit snapshot.
     void Run(const std::filesystem::path& file, std::vector<std::string> args, const std::vector<std::string>& steps,
              Picture* picture) {
         const std::string snapshot = (folder_ / "snapshot.png").string();
@@ -582,17 +418,16 @@ protected:
         const std::string window = WindowOf("kvfd - " + file.filename().string());
         ASSERT_FALSE(window.empty()) << Log();
         w_ = " --window " + window + " ";
-        ASSERT_EQ(X("windowfocus --sync " + window + " mousemove" + w_ + "320 380 sleep 0.4").status, 0);
-        for (const std::string& step : steps) {
-            const CommandResult r = X(step);
-            ASSERT_EQ(r.status, 0) << step << ": " << r.out;
+        ASSERT_NO_FATAL_FAILURE(Step("windowfocus --sync " + window + " mousemove" + w_ + "320 380"));
+        for (std::string step : steps) {
+            for (size_t at; (at = step.find("%W")) != std::string::npos;) step.replace(at, 2, w_);
+            ASSERT_NO_FATAL_FAILURE(Step(step));
         }
-        ASSERT_EQ(X("sleep 0.3 key Escape").status, 0);
-        ASSERT_NO_FATAL_FAILURE(ExpectQuit(*viewer));
+        ASSERT_NO_FATAL_FAILURE(Quit(*viewer));
         ASSERT_TRUE(ReadPng(snapshot, picture)) << Log();
     }
-    std::string Transcript() const { return (folder_ / "transcript.txt").string(); }
-    std::string At(int x, int y) const { return w_ + std::to_string(x) + " " + std::to_string(y); }
+    std::string Transcript() const { return TranscriptPath(); }
+    static std::string At(int x, int y) { return "%W" + std::to_string(x) + " " + std::to_string(y); }
 
     struct Band {
         int top, bottom;  // pixel rows holding ink, bottom exclusive
@@ -668,8 +503,7 @@ std::filesystem::path WriteBytes(const std::filesystem::path& file, const std::s
 TEST_F(ViewerPictures, FindDialogOpensClearOfTheHitAndMovesByItsCaption) {
     const std::filesystem::path file = WriteLines(folder_);
     Picture ignored;
-    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {"key ctrl+f sleep 0.8", "type needle",
-                                            "sleep 0.2 key Return sleep 0.6 key F12 sleep 0.4 key Escape sleep 0.3"},
+    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {"key ctrl+f", "type needle", "key Return", "key F12", "key Escape"},
                                 &ignored));
     Picture before;
     ASSERT_TRUE(ReadPng((folder_ / "snapshot-1.png").string(), &before)) << Log();
@@ -688,12 +522,11 @@ TEST_F(ViewerPictures, FindDialogOpensClearOfTheHitAndMovesByItsCaption) {
     // the dialog's caption 150 px left and 100 px down, and take another picture.
     const int grabX = caption.left + 60, grabY = top + 8;
     const std::string lines = ReadFile(Transcript());
-    const std::string dragForm = "mousemove" + At(300, 10) + " mousedown 1 sleep 0.1 mousemove" + At(200, 120) +
-                                 " sleep 0.1 mouseup 1 sleep 0.3";
-    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {dragForm, "key ctrl+f sleep 0.8", "sleep 0.2 mousemove" + At(grabX, grabY) +
-                                           " sleep 0.2 mousedown 1 sleep 0.1 mousemove" + At(grabX - 70, grabY + 50) +
-                                           " sleep 0.1 mousemove" + At(grabX - 150, grabY + 100) +
-                                           " sleep 0.2 mouseup 1 sleep 0.3 key F12 sleep 0.4 key Escape sleep 0.3"},
+    ASSERT_NO_FATAL_FAILURE(Run(file, {},
+                                {"mousemove" + At(300, 10), "mousedown 1", "mousemove" + At(200, 120), "mouseup 1",
+                                 "key ctrl+f", "mousemove" + At(grabX, grabY), "mousedown 1",
+                                 "mousemove" + At(grabX - 70, grabY + 50), "mousemove" + At(grabX - 150, grabY + 100),
+                                 "mouseup 1", "key F12", "key Escape"},
                                 &ignored));
     Picture after;
     ASSERT_TRUE(ReadPng((folder_ / "snapshot-1.png").string(), &after)) << Log();
@@ -716,8 +549,7 @@ TEST_F(ViewerPictures, Utf8TextIsDrawnAndSelectedByCharacter) {
     const int right = kWidth / 2;
     Picture picture;
     ASSERT_NO_FATAL_FAILURE(
-        Run(file, {}, {"key ctrl+f sleep 0.8", "type needle", "sleep 0.2 key Return sleep 0.5 key Escape sleep 0.4"},
-            &picture));
+        Run(file, {}, {"key ctrl+f", "type needle", "key Return", "key Escape"}, &picture));
     std::vector<Band> bands = Bands(picture, right);
     ASSERT_GE(bands.size(), 2u);
     const int bar = LastInk(picture, bands[1], right);
@@ -787,8 +619,8 @@ TEST(ViewerWithoutDisplay, SaysSoAndWritesThePng) {
 }
 
 // ---- A file that changes while it is shown ------------------------------------
-// Reload keeps the view, a truncation is told, follow mode keeps the end
-// through growth and rotation. The test writes the file as a logger would.
+// End to end: follow mode keeps the end through growth and rotation while
+// the test writes the file as a logger would (the rest is in-process).
 
 std::string LogLine(int n) {
     char line[40];
@@ -833,33 +665,6 @@ protected:
     size_t seen_ = 0;
 };
 
-TEST_F(ViewerAndAChangingFile, ReloadKeepsTheTopLineAndTheSelectionAndATruncationIsTold) {
-    ASSERT_NO_FATAL_FAILURE(Start(500));
-    const std::string w = " --window " + s_.window + " ";
-    ASSERT_EQ(X("key ctrl+g sleep 0.2").status, 0);
-    ASSERT_EQ(X("type 200").status, 0);
-    ASSERT_EQ(X("key Return sleep 0.3 mousemove" + w + "100 100 mousedown 1 sleep 0.1 mousemove" + w +
-                "100 140 sleep 0.2 mouseup 1 sleep 0.2").status,
-              0);
-    Append(file_, 501, 520);
-    const std::string grown = Await("file has grown by " + std::to_string(20 * kLogLineBytes) + " bytes: F5 reloads");
-    const size_t selection = grown.find("| Selection: line ");
-    ASSERT_NE(selection, std::string::npos) << grown;
-    ASSERT_EQ(X("key F5").status, 0);
-    const std::string reloaded = ShownWhenTotalIs(520);
-    EXPECT_EQ(LinesShown(reloaded).first, 200);
-    // The same selection, which a load alone clears.
-    EXPECT_EQ(reloaded.substr(std::min(reloaded.size(), reloaded.find("| Selection: line "))),
-              grown.substr(selection, grown.find(" | file") - selection));
-    std::ofstream(file_, std::ios::binary | std::ios::trunc);
-    Await("file was truncated to 0 bytes: F5 reloads");
-    ASSERT_EQ(X("key Escape").status, 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
-    std::map<std::string, long> v = FinalValues(ReadFile(s_.transcript));
-    EXPECT_EQ(v["TopLineNumber"], 200);
-    EXPECT_GT(v["SelLength"], 0);
-}
-
 // At the end: the last line on the last row (the rows vary with the status
 // bar's height, which wraps long messages).
 TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilScrolledUp) {
@@ -877,13 +682,13 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
     EXPECT_EQ(LinesShown(rotated), std::make_pair(1L, 3L)) << rotated;
     Append(file_, 4, 103);
     EXPECT_EQ(LinesShown(ShownWhenTotalIs(103)).second, 103);
-    ASSERT_EQ(X("key Up").status, 0);
+    ASSERT_NO_FATAL_FAILURE(Step("key Up"));
     const std::string off = Await("Follow mode off (scrolled up)");
     EXPECT_LT(LinesShown(off).second, 103);
     Append(file_, 104, 113);
     Await("file has grown by " + std::to_string(10 * kLogLineBytes) + " bytes");
     // End twice follows again.
-    ASSERT_EQ(X("key End sleep 0.1 key End").status, 0);
+    ASSERT_NO_FATAL_FAILURE(Step("key End key End"));
     const std::string again = Await("| Following");
     EXPECT_NE(again.find(" of 113 ("), std::string::npos) << again;
     EXPECT_EQ(LinesShown(again).second, 113);
@@ -891,5 +696,86 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
     EXPECT_EQ(FinalValues(ReadFile(s_.transcript))["TopLineNumber"], LinesShown(again).first);
 }
+
+// What the window shows is the platform's screen, each pixel scale x scale,
+// after a resize, a scroll and a selection that change only some of its rows;
+// and only the accelerated renderer maps a GL library.
+struct WindowCase {
+    const char* renderer;
+    int scale;
+    bool mapsGl;
+};
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.renderer << " x" << c.scale; }
+class ViewerWindow : public ViewerUnderXvfb, public testing::WithParamInterface<WindowCase> {
+protected:
+    // Pixels of the window that differ from the screen's picture, with the first of them.
+    static int Mismatches(const Picture& screen, int scale, const std::vector<uint32_t>& window, std::string* first) {
+        const int width = screen.width * scale;
+        int count = 0;
+        for (int y = 0; y < screen.height * scale; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t rgb = window[size_t(y) * size_t(width) + size_t(x)];
+                const COLORREF shown = (rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+                if (shown == screen.At(x / scale, y / scale)) continue;
+                if (count++ == 0) first->assign("window pixel " + std::to_string(x) + "," + std::to_string(y));
+            }
+        return count;
+    }
+    // The GL libraries (libGL, Mesa's DRI drivers, LLVM) among the process's mappings.
+    static std::set<std::string> GlLibraries(pid_t pid) {
+        std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+        std::set<std::string> found;
+        for (std::string line; std::getline(maps, line);) {
+            const std::string name = line.substr(std::min(line.size(), line.rfind('/') + 1));
+            for (const char* gl : {"libGL", "_dri.so", "libLLVM"})
+                if (name.find(gl) != std::string::npos) found.insert(name);
+        }
+        return found;
+    }
+};
+
+TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
+    const WindowCase c = GetParam();
+    const std::string shot = (folder_ / "shot.png").string(), numbered = (folder_ / "shot-1.png").string();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_),
+                                   {"--size", "480x320", "--scale", std::to_string(c.scale), "--renderer", c.renderer,
+                                    "--snapshot", shot},
+                                   &s));
+    // Resized first: the screen follows the window, which is drawn whole again.
+    ASSERT_EQ(X("windowsize --sync " + s.window + " 600 400 sleep 0.3 key Next Down Down sleep 0.2 click 1 sleep 0.3 "
+                "key F12")
+                  .status,
+              0);
+    for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos; waited += 50ms) {
+        ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
+        std::this_thread::sleep_for(50ms);
+    }
+    Picture screen;
+    ASSERT_TRUE(ReadPng(numbered, &screen));
+    ASSERT_EQ(std::make_pair(screen.width, screen.height), std::make_pair(600 / c.scale, 400 / c.scale));
+    // The window is drawn when the viewer next waits for input.
+    std::vector<uint32_t> window;
+    std::string why, first;
+    int wrong = -1;
+    for (auto waited = 0ms; wrong != 0 && waited < 10s; waited += 50ms) {
+        if (wrong > 0) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(ReadWindowPixels(display_, s.window, screen.width * c.scale, screen.height * c.scale, &window, &why))
+            << why;
+        wrong = Mismatches(screen, c.scale, window, &first);
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+    const std::set<std::string> gl = GlLibraries(s.viewer->Pid());
+    EXPECT_EQ(!gl.empty(), c.mapsGl) << testing::PrintToString(gl);
+    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ViewerWindow,
+                         testing::Values(WindowCase{"surface", 1, false}, WindowCase{"surface", 2, false},
+                                         WindowCase{"software", 2, false}, WindowCase{"accelerated", 1, true}),
+                         [](const testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.renderer) + "_scale" + std::to_string(info.param.scale);
+                         });
 
 }  // namespace

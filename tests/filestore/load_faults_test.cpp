@@ -59,6 +59,58 @@ TEST_P(LoadReadFault, EndsTheLoadWithoutAFileAndADeviceError) {
 // Two chunks per pass: counting reads 1 and 2, indexing reads 3 and 4.
 INSTANTIATE_TEST_SUITE_P(Reads, LoadReadFault, ::testing::Values(1u, 2u, 3u, 4u));
 
+// Reads that never give bytes, for the two passes of a small file and the
+// threads of a large one: interrupted for ever, or stopping before a size
+// the file still has. Either ends the load as a read error, not as a spin
+// or a shorter file; one such read in the single pass is decided again by
+// the sequential passes, which read the whole file.
+struct ReadTrouble {
+    const char* name;
+    size_t size;
+    void (*arm)(bool every);
+    bool every;
+    LONG result;
+};
+
+class LoadReadTrouble : public LoadedControl, public ::testing::WithParamInterface<ReadTrouble> {};
+
+TEST_P(LoadReadTrouble, IsAReadErrorUnlessTheFileThenReadsWhole) {
+    const ReadTrouble& c = GetParam();
+    std::string content(c.size, 'z');
+    for (size_t i = 99; i < content.size(); i += 100) content[i] = '\n';
+    host.events.clear();
+    c.arm(c.every);
+    EXPECT_EQ(Load(content), c.result);
+    EXPECT_TRUE(FaultFired());
+    EXPECT_EQ(host.events, (std::vector<std::string>{"event 9", "event 8"}));
+    if (c.result == 0) {
+        EXPECT_EQ(Record().TotalBytes, LONG(c.size));
+        EXPECT_EQ(Record().TotalLines, LONG(c.size / 100 + (c.size % 100 != 0)));  // the last line may be unended
+        ExpectConsistentTable();
+    } else {
+        EXPECT_EQ(Record().FileHandle, -1);
+        EXPECT_EQ(Record().LineTableHandle, 0);
+        EXPECT_EQ(Record().TotalLines, 0);
+        EXPECT_EQ(OpenFileCount(), openFilesBefore);
+    }
+}
+
+void InterruptForEver(bool every) { FaultInterruptRead(1, 0, every); }
+void EndEarly(bool every) { FaultEndReadEarly(1, every); }
+
+constexpr size_t kSmall = 100000, kLarge = size_t(9) << 20;  // two passes; one pass on threads
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LoadReadTrouble,
+    ::testing::Values(ReadTrouble{"smallInterrupted", kSmall, InterruptForEver, true, ERR_DEVICE_IO},
+                      ReadTrouble{"largeInterrupted", kLarge, InterruptForEver, true, ERR_DEVICE_IO},
+                      ReadTrouble{"smallEndsEarly", kSmall, EndEarly, true, ERR_DEVICE_IO},
+                      ReadTrouble{"smallEndsEarlyOnce", kSmall, EndEarly, false, ERR_DEVICE_IO},
+                      ReadTrouble{"largeEndsEarly", kLarge, EndEarly, true, ERR_DEVICE_IO},
+                      ReadTrouble{"largeEndsEarlyOnce", kLarge, EndEarly, false, 0},
+                      ReadTrouble{"largeInterruptedOnce", kLarge, InterruptForEver, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A short read is no error: it ends the pass like the end of the file.
 TEST_F(LoadedControl, AShortReadEndsThePassWithAConsistentIndex) {
     FaultShortRead(2, 4);  // the indexing pass sees "ab\ncd"

@@ -14,7 +14,7 @@
 
 #include "filestore/filestore.h"
 #include "filestore/one_pass_index.h"
-#include "filestore/scan_testing.h"
+#include "simd/simd_level_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "loaded_control.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr size_t kBlock = 65536;
+constexpr size_t kBlock = size_t(kOnePassBlockBytes);
 
 // Entries 2 .. N + 1 of the line table (the starts after each line feed)
 // and the longest line that ends with one.
@@ -67,21 +67,30 @@ TEST_P(OnePass, GivesThePlainIndex) {
             const PlainIndex want = IndexOf(bytes);
             OpenedTempFile file("one_pass", bytes);
             ASSERT_NE(file.Handle(), HFILE_ERROR);
-            // Room for exactly the table, and a marker behind it.
+            // Room for exactly the table, and a marker behind it; and room
+            // to spare, which must stay as it was behind the last start.
+            for (size_t spare : {size_t(0), size_t(200)}) {
+                std::vector<LONG> room(want.starts.size() + 4 + spare, 0);
+                room.back() = -7;
+                const size_t entries = room.size() - 1;
+                OnePassIndex index;
+                ASSERT_EQ(IndexInOnePass(file.Handle(), {0, LONG(size), 0}, threads, room.data(), entries, &index),
+                          OnePassEnd::Whole);
+                EXPECT_EQ(index.lineFeeds, LONG(want.starts.size()));
+                EXPECT_EQ(index.longest, want.longest);
+                EXPECT_EQ(std::vector<LONG>(room.begin() + 2, room.begin() + 2 + ptrdiff_t(want.starts.size())),
+                          want.starts);
+                EXPECT_EQ(room[0], 0);
+                EXPECT_EQ(room[1], 0);
+                EXPECT_EQ(std::count(room.begin() + 2 + ptrdiff_t(want.starts.size()), room.end() - 1, 0),
+                          ptrdiff_t(spare + 1))
+                    << "the closing entry is the caller's, and nothing is left behind it";
+                EXPECT_EQ(room.back(), -7);
+            }
+
             std::vector<LONG> room(want.starts.size() + 4, 0);
             room.back() = -7;
             const size_t entries = room.size() - 1;
-            OnePassIndex index;
-            ASSERT_EQ(IndexInOnePass(file.Handle(), {0, LONG(size), 0}, threads, room.data(), entries, &index),
-                      OnePassEnd::Whole);
-            EXPECT_EQ(index.lineFeeds, LONG(want.starts.size()));
-            EXPECT_EQ(index.longest, want.longest);
-            EXPECT_EQ(std::vector<LONG>(room.begin() + 2, room.end() - 2), want.starts);
-            EXPECT_EQ(room[0], 0);
-            EXPECT_EQ(room[1], 0);
-            EXPECT_EQ(room[room.size() - 2], 0) << "the closing entry is the caller's";
-            EXPECT_EQ(room.back(), -7);
-
             // The same bytes as a file read up to a cut, then as what it gained.
             const LONG cut = LONG(random() % size);
             if (cut == 0) continue;
@@ -111,7 +120,7 @@ struct Disturbance {
 };
 
 void Grow(const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }
-void Shrink(const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100000), 0); }
+void Shrink(const std::string& path) { ASSERT_EQ(truncate(path.c_str(), off_t(kBlock) + 100000), 0); }
 void FailARead(const std::string&) { FaultFailRead(2); }
 void FailTheLookPastTheEnd(const std::string&) { FaultFailRead(6); }  // 5 blocks, then the look
 void ShortenARead(const std::string&) { FaultShortRead(3, 1); }
@@ -132,10 +141,10 @@ protected:
 
 TEST_P(OnePassDisturbance, MakesThePassGiveWayOrSayMoreFollows) {
     const Disturbance& d = std::get<0>(GetParam());
-    std::string bytes(300000, 'y');
+    std::string bytes(kBlock * 4 + 37856, 'y');  // five blocks
     for (size_t i = 50; i < bytes.size(); i += 1000) bytes[i] = '\n';
     OpenedTempFile file(std::string("disturbed_") + d.name, bytes);
-    std::vector<LONG> room(bytes.size() / 1000 + 3 - d.roomShortBy, 0);
+    std::vector<LONG> room(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 3 - d.roomShortBy, 0);
     d.apply(file.Path());
     OnePassIndex index;
     EXPECT_EQ(IndexInOnePass(file.Handle(), {0, LONG(bytes.size()), 0}, std::get<1>(GetParam()), room.data(),

@@ -3,9 +3,14 @@
 // one line of figures for the script to read.
 //   kvfd_perf gen log|short|long|crlf PATH BYTES
 //   kvfd_perf load PATH                       -> seconds lines bytes peak_kb
+//   kvfd_perf reload PATH                     -> the same for a second load in the process
 //   kvfd_perf search PATH PATTERN FINDCASE    -> seconds selstart sellength peak_kb
 //   kvfd_perf steps PATH PATTERN COUNT        -> seconds_per_step last_selstart peak_kb
+//   kvfd_perf floor PATH                      -> seconds line_feeds (the read floor on the
+//                                                threads a load of PATH would use)
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "kvhost/host.h"
+#include "read_floor.h"
 
 namespace {
 
@@ -138,10 +144,15 @@ kvhost::Control* ShowFile(const char* path, double* loadSeconds) {
     return control;
 }
 
-int Load(const char* path) {
+int Load(const char* path, bool again) {
     double seconds = 0;
     kvhost::Control* control = ShowFile(path, &seconds);
     if (!control) return 2;
+    if (again) {
+        const Clock::time_point start = Clock::now();
+        if (!control->Set("FileName", kvhost::Value(std::string(path))).Ok()) return 2;
+        seconds = Since(start);
+    }
     std::printf("%.6f %d %d %ld\n", seconds, Number(*control, "TotalLines"), Number(*control, "TotalBytes"),
                 PeakKilobytes());
     return 0;
@@ -186,8 +197,26 @@ int Steps(const char* path, const char* pattern, int count) {
     return 0;
 }
 
+// The threads a load takes: one per 4 MB, up to the cores the process may
+// use and 16.
+unsigned LoadThreadsFor(const char* path) {
+    struct stat info {};
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const unsigned cores = sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 1;
+    const unsigned perSize = ::stat(path, &info) == 0 ? unsigned(info.st_size >> 22) : 1;
+    return std::clamp(perSize, 1u, std::clamp(cores, 1u, 16u));
+}
+
+int Floor(const char* path) {
+    const FloorResult floor = MeasureReadFloor(path, LoadThreadsFor(path));
+    if (!floor.ok) return std::fprintf(stderr, "kvfd_perf: %s: could not be read\n", path), 2;
+    std::printf("%.6f %llu\n", floor.seconds, static_cast<unsigned long long>(floor.lineFeeds));
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args, char** argv) {
-    if (args.size() == 2 && args[0] == "load") return Load(argv[2]);
+    if (args.size() == 2 && (args[0] == "load" || args[0] == "reload")) return Load(argv[2], args[0] == "reload");
     if (args.size() == 4 && args[0] == "search") return Search(argv[2], argv[3], std::atoi(argv[4]));
     if (args.size() == 4 && args[0] == "steps") return Steps(argv[2], argv[3], std::atoi(argv[4]));
     return -1;
@@ -197,12 +226,13 @@ int Run(const std::vector<std::string>& args, char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "floor") return Floor(argv[2]);
     if (args.size() == 4 && args[0] == "gen") return Generate(args[1], argv[3], std::strtoull(argv[4], nullptr, 10));
     // The forms go before the program ends, as a program's own exit would have them.
     const int status = Run(args, argv);
     if (kvhost::Host::Instance().Running()) kvhost::Host::Instance().Stop();
     if (status >= 0) return status;
-    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH BYTES | load PATH | search PATH PATTERN FINDCASE | "
-                         "steps PATH PATTERN COUNT\n");
+    std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH BYTES | load PATH | reload PATH | search PATH PATTERN FINDCASE | "
+                         "steps PATH PATTERN COUNT | floor PATH\n");
     return 2;
 }

@@ -11,6 +11,7 @@ namespace {
 
 using kv16::DcStateSaver;
 using kv16::LockedBlock;
+using kv16::WindowDC;
 
 class LockedBlockTest : public ::testing::Test {
 protected:
@@ -65,6 +66,26 @@ TEST_F(LockedBlockTest, MovesHandTheBlockOverAndAssignmentFreesTheOldOne) {
     second.Free();
     EXPECT_FALSE(second);
     EXPECT_EQ(GlobalLiveBlocks(), live_);
+}
+
+using WindowDCTest = GdiTest;
+
+// A released DC is unknown to the platform: its state reads as the default 0.
+TEST_F(WindowDCTest, HoldsTheDCUntilItsScopeEnds) {
+    HDC screen = 0;
+    {
+        const WindowDC dc(0);
+        ASSERT_TRUE(dc);
+        screen = dc.Handle();
+        EXPECT_EQ(GetBkMode(screen), OPAQUE);
+    }
+    EXPECT_EQ(GetBkMode(screen), 0) << "released with the guard";
+}
+
+TEST_F(WindowDCTest, NoWindowGivesAnEmptyGuard) {
+    const WindowDC dc(HWND(0x7777));
+    EXPECT_FALSE(dc);
+    EXPECT_EQ(dc.Handle(), 0);
 }
 
 using DcStateSaverTest = GdiTest;

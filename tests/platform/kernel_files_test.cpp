@@ -218,6 +218,43 @@ TEST_F(KernelFiles, ShortReadReturnsFewerBytesAndKeepsThePositionHonest) {
     EXPECT_EQ(_llseek(f, 0, SEEK_FROM_CURRENT), 28);
 }
 
+// A descriptor that keeps failing with EINTR: a few interruptions are
+// retried, an endless run is an error instead of a spin, for every read.
+TEST_F(KernelFiles, InterruptedReadsAreRetriedThenFailInsteadOfSpinning) {
+    HFILE f = Open(WriteSized("r", 30));
+    ASSERT_NE(f, HFILE_ERROR);
+    BYTE buffer[10] = {};
+    FaultInterruptRead(1, 3);
+    EXPECT_EQ(_lread(f, buffer, 10), 10u);
+    EXPECT_EQ(buffer[9], BYTE('a' + 9));
+    FaultInterruptRead(1, 0, true);
+    EXPECT_EQ(_lread(f, buffer, 10), UINT(0xFFFF));
+    EXPECT_EQ(_hread(f, buffer, 10), -1);
+    EXPECT_EQ(ReadFileAt(f, 0, buffer, 10), -1);
+    FaultReset();
+    EXPECT_EQ(ReadFileAt(f, 20, buffer, 10), 10);
+}
+
+// No bytes where the file still says it has some is an error, not its end;
+// at the real end, and past the end of a file that shrank, it is the end.
+TEST_F(KernelFiles, AReadThatStopsBeforeTheFilesSizeFails) {
+    const std::string path = WriteSized("r", 30);
+    HFILE f = Open(path);
+    ASSERT_NE(f, HFILE_ERROR);
+    BYTE buffer[10];
+    FaultEndReadEarly(1, true);
+    EXPECT_EQ(_lread(f, buffer, 10), UINT(0xFFFF));
+    EXPECT_EQ(_hread(f, buffer, 10), -1);
+    EXPECT_EQ(ReadFileAt(f, 25, buffer, 10), -1);
+    EXPECT_EQ(ReadFileAt(f, 30, buffer, 10), 0) << "at the end";
+    ASSERT_EQ(_llseek(f, 30, SEEK_FROM_START), 30);
+    EXPECT_EQ(_lread(f, buffer, 10), 0u);
+    FaultReset();
+    ASSERT_EQ(::truncate(path.c_str(), 5), 0);
+    EXPECT_EQ(ReadFileAt(f, 0, buffer, 10), 5) << "a file that shrank ends at its new size";
+    EXPECT_EQ(ReadFileAt(f, 20, buffer, 10), 0);
+}
+
 struct HookLog {
     std::string path;
     std::vector<unsigned> readNumbers;

@@ -124,6 +124,37 @@ TEST_F(Services, DefaultCtlColorSetsTheDcAndLendsAWindowBrush) {
     }
 }
 
+COLORREF BrushColour(HBRUSH brush) {
+    LOGBRUSH lb{};
+    if (GetObject(brush, sizeof lb, &lb) != int16_t(sizeof lb)) return CLR_INVALID;
+    return lb.lbColor;
+}
+
+// A colour a stock brush has costs no object; each other colour keeps one
+// brush of its own index, which a change of another index leaves alone.
+TEST_F(Services, SysColorBrushesAreStockOrKeptOnePerIndex) {
+    const size_t base = GdiLiveObjects();
+    EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), HBRUSH(GetStockObject(LTGRAY_BRUSH)));
+    EXPECT_EQ(GetSysColorBrush(COLOR_WINDOW), HBRUSH(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(GdiLiveObjects(), base);
+    const int indices[] = {COLOR_BTNFACE, COLOR_WINDOW};
+    const COLORREF colours[] = {RGB(10, 20, 30), RGB(40, 50, 60)};
+    SetSysColors(2, indices, colours);
+    const HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    EXPECT_EQ(BrushColour(face), colours[0]);
+    EXPECT_EQ(BrushColour(GetSysColorBrush(COLOR_WINDOW)), colours[1]);
+    EXPECT_EQ(GdiLiveObjects(), base + 2);
+    const COLORREF window = RGB(70, 80, 90);
+    SetSysColors(1, &indices[1], &window);
+    EXPECT_EQ(BrushColour(GetSysColorBrush(COLOR_WINDOW)), window);
+    EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), face);
+    EXPECT_EQ(GdiLiveObjects(), base + 2);
+    EXPECT_EQ(GetSysColorBrush(-1), 0);
+    EXPECT_EQ(GetSysColorBrush(SYSCOLOR_COUNT), 0);
+    ResetSysColors();
+    EXPECT_EQ(GdiLiveObjects(), base);
+}
+
 TEST_F(Services, TheLentWindowBrushIsReplacedNotPiledUpWhenTheColourChanges) {
     HWND top = TopLevel();
     const size_t base = GdiLiveObjects();

@@ -13,8 +13,8 @@
 #include <tuple>
 
 #include "adversarial_texts.h"
-#include "filestore/scan_testing.h"
 #include "filestore/worker_buffer.h"
+#include "simd/simd_level_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "memory_scan_source.h"

@@ -14,7 +14,7 @@
 #include "search/casefold.h"
 #include "search/scan.h"
 #include "search/scan_reference.h"
-#include "filestore/scan_testing.h"
+#include "simd/simd_level_testing.h"
 #include "simd_levels.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "filestore/scan_testing.h"
-#include "filestore/simd_level.h"
+#include "simd/simd_level_testing.h"
+#include "simd/simd_level.h"
 #include "kv16/testing.h"
 
 inline std::vector<SimdLevel> LevelsOfThisCpu() {

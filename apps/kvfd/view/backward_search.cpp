@@ -1,7 +1,7 @@
 #include "backward_search.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstring>  // memrchr
 #include <string>
 #include <vector>
 
@@ -25,10 +25,8 @@ FirstByte FirstOf(std::string_view pattern, bool caseSensitive) {
 }
 
 bool RestMatches(const char* at, std::string_view pattern, bool caseSensitive) {
-    if (caseSensitive) return std::memcmp(at + 1, pattern.data() + 1, pattern.size() - 1) == 0;
-    for (size_t j = 1; j < pattern.size(); ++j)
-        if (kUpperFold[Byte(at[j])] != kUpperFold[Byte(pattern[j])]) return false;
-    return true;
+    const auto* bytes = reinterpret_cast<const BYTE*>(at + 1);
+    return PatternMatches(bytes, reinterpret_cast<const BYTE*>(pattern.data() + 1), pattern.size() - 1, caseSensitive);
 }
 
 // The last start of `first` at or below `last` in `data`, or -1.
@@ -54,11 +52,10 @@ ptrdiff_t ScanChunk(const char* data, ptrdiff_t last, std::string_view pattern, 
 
 }  // namespace
 
-BackwardMatch FindLastBefore(const ReadAt& read, int64_t fileSize, std::string_view pattern, bool caseSensitive,
-                             int64_t before, size_t chunkSize) {
-    BackwardMatch result;
+ScanResult FindLastBefore(const ReadAt& read, int64_t fileSize, std::string_view pattern, bool caseSensitive,
+                          int64_t before, size_t chunkSize) {
     const int64_t length = int64_t(pattern.size());
-    if (length == 0 || length > fileSize) return result;
+    if (length == 0 || length > fileSize) return ScanResult::NotFound();
     // Each chunk holds whole candidates: the next one down overlaps it by length - 1.
     const int64_t chunk = std::max<int64_t>(int64_t(chunkSize), 2 * length);
     std::vector<char> buffer(static_cast<size_t>(chunk));
@@ -66,17 +63,10 @@ BackwardMatch FindLastBefore(const ReadAt& read, int64_t fileSize, std::string_v
     while (lastStart >= 0) {
         const int64_t base = std::max<int64_t>(0, lastStart + length - chunk);
         const size_t want = size_t(lastStart + length - base);
-        if (read(base, buffer.data(), want) != want) {
-            result.readFailed = true;
-            return result;
-        }
+        if (read(base, buffer.data(), want) != want) return ScanResult::ReadFailed();
         const ptrdiff_t hit = ScanChunk(buffer.data(), ptrdiff_t(lastStart - base), pattern, caseSensitive);
-        if (hit >= 0) {
-            result.found = true;
-            result.offset = base + hit;
-            return result;
-        }
+        if (hit >= 0) return ScanResult::FoundAt(base + hit);
         lastStart = base - 1;
     }
-    return result;
+    return ScanResult::NotFound();
 }

@@ -1,8 +1,8 @@
 #include "file_stamp.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "positional_read.h"
 
 FileStamp StatFile(const std::string& path) {
     FileStamp stamp;
@@ -20,11 +20,8 @@ std::string ReadTail(const std::string& path, int64_t end) {
     const int64_t start = end > kStampTailBytes ? end - kStampTailBytes : 0;
     std::string bytes(size_t(end - start), '\0');
     if (bytes.empty()) return bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), off_t(start));
-    ::close(fd);
-    bytes.resize(n > 0 ? size_t(n) : 0);
+    const PositionalFile file(path);
+    bytes.resize(file.Read(start, bytes.data(), bytes.size()));
     return bytes;
 }
 

@@ -1,27 +1,36 @@
-// The viewer's watch over its file: the stamp of what the control loaded,
-// what has happened to the file since, and follow mode (the view kept at the
-// end while the file grows, as `tail -f`).
+// Follow mode: the view kept at the end while the file grows, as `tail -f`.
+// The control indexes a file once per FileName set, so every reload reads
+// the whole file again; follow mode spaces its reloads by the time the last
+// load took. Any move of the view above where it was put ends it.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <string>
 
-#include "file_stamp.h"
+#include "document.h"
+#include "status_note.h"
 
 // How often the viewer looks at its file (a stat and a 64-byte read).
 constexpr unsigned kFilePollMs = 250;
 
-struct FileWatch {
-    FileStamp loaded;                      // the file as the control indexed it
-    FileChange change = FileChange::None;  // since then, as of the last poll
-    int64_t sizeNow = 0;
-    bool following = false;
-    int32_t pinnedTop = 0;        // the top line the view was put at the end with
-    bool repositioning = false;   // the viewer itself loads or moves the view
-    bool endPressed = false;      // the last key was End: End again follows
-    std::chrono::steady_clock::time_point nextFollowLoad{};
-    std::chrono::milliseconds lastLoad{0};
-};
+class Follow {
+public:
+    bool On() const { return following_; }
 
-// What the status bar says of the file's change ("" when nothing changed).
-std::string DescribeChange(FileChange change, int64_t loadedSize, int64_t sizeNow, bool following);
+    StatusNote Toggle(Document& doc);
+    StatusNote Start(Document& doc);
+    // The view at the end, where a newly opened file is shown.
+    void PinToEnd(Document& doc);
+    // After a reload that left the view at the end.
+    void PinnedBy(Document& doc) { pinnedTop_ = doc.Number("TopLineNumber"); }
+    // The file was looked at: a change reloads it while following, unless the
+    // user holds a drag (the file stays until the button is released).
+    StatusNote Look(Document& doc, bool dragging);
+    // The control's top line changed.
+    StatusNote TopChanged(Document& doc);
+
+private:
+    StatusNote Stop(const std::string& why);
+
+    bool following_ = false;
+    int32_t pinnedTop_ = 0;  // the top line the view was put at the end with
+};

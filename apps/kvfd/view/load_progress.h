@@ -28,7 +28,8 @@ public:
     ~LoadProgress();
 
     int64_t BytesRead() const { return read_.load(std::memory_order_relaxed); }
-    // "Loading NAME (SIZE): P%", P of the two passes the load reads the file in.
+    // "Loading NAME (SIZE): P%", P of the bytes read so far against the
+    // file's size before the load (never 100: the load ends first).
     static std::string Text(const std::string& name, int64_t fileBytes, int64_t bytesRead);
 
 private:

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "kv16/frontend.h"
 #include "kv16/user.h"
@@ -14,6 +19,9 @@ namespace {
 constexpr uint32_t kWaitMs = 10;          // short, so platform timers (scroll-bar repeat) keep running
 constexpr uint32_t kPresentEveryMs = SdlFrontend::kFrameMs;  // while the queue stays busy
 constexpr int kMaxScreenSide = 4096;
+// Changed rows this close together go to the display as one band: fewer
+// requests, a few unchanged rows sent again.
+constexpr int kJoinGapRows = 8;
 
 struct KeyMapping {
     SDL_Keycode sdl;
@@ -39,11 +47,9 @@ UINT VirtualKeyOf(SDL_Keycode key) {
     return 0;
 }
 
-// Keys whose press SDL follows with a text event of its own.
-bool TypesText(UINT vk, bool ctrlOrAlt) {
-    if (ctrlOrAlt) return false;
-    return vk == VK_SPACE || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z');
-}
+// A key that does nothing but be counted: tests press it after their input
+// and wait for the viewer to have caught up with it.
+constexpr SDL_Keycode kSyncKey = SDLK_PAUSE;
 
 int16_t ToScreen(int windowPixel, int scale) { return int16_t(std::clamp(windowPixel / scale, -32000, 32000)); }
 
@@ -66,16 +72,19 @@ SdlFrontend::~SdlFrontend() {
     if (window_ || renderer_) SDL_Quit();
 }
 
-bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeight, int scale, std::string* why) {
+bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeight, int scale, RendererKind renderer,
+                       std::string* why) {
     scale_ = std::max(scale, 1);
+    // Else SDL makes the window surface through an accelerated renderer, which
+    // loads GL (and under a software GL, Mesa's LLVM).
+    if (renderer != RendererKind::Accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *why = std::string("cannot start SDL: ") + SDL_GetError();
         return false;
     }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, screenWidth * scale_,
                                screenHeight * scale_, SDL_WINDOW_RESIZABLE);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
+    if (!window_ || !OpenRenderer(renderer)) {
         *why = std::string("cannot open a window: ") + SDL_GetError();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -87,8 +96,22 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
     return true;
 }
 
+bool SdlFrontend::OpenRenderer(RendererKind renderer) {
+    switch (renderer) {
+    case RendererKind::Surface:
+        if (SDL_GetWindowSurface(window_)) return true;
+        // A video driver without a surface of its own (Wayland) has only GL.
+        std::fprintf(stderr, "kvfd: no window surface (%s); using the accelerated renderer\n", SDL_GetError());
+        return OpenRenderer(RendererKind::Accelerated);
+    case RendererKind::Software: renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE); break;
+    case RendererKind::Accelerated: renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED); break;
+    }
+    return renderer_ != nullptr;
+}
+
 void SdlFrontend::Attach(FrontendEvents events) {
     events_ = std::move(events);
+    feed_.Attach(&events_);
     attached_ = true;
     dirty_ = true;
     SetFrontendHooks({
@@ -124,23 +147,34 @@ void SdlFrontend::SetClipboardText(const std::string& utf8) {
 bool SdlFrontend::NextInput(InputEvent& out) {
     PresentIfDue();
     SDL_Event event;
-    if (pending_.empty() && SDL_PollEvent(&event)) Translate(event);
-    if (pending_.empty()) return false;
-    out = pending_.front();
-    pending_.pop_front();
-    return true;
+    if (feed_.Empty() && SDL_PollEvent(&event)) Translate(event);
+    return feed_.Next(out);
 }
 
-// The queue is dry: show the frame, then wait a little for the user. Always
-// true so that the wait is asked again rather than treated as the end.
+// The queue is dry: show the frame, tell that every sync key so far has been
+// handled, then wait a little for the user. Always true so that the wait is
+// asked again rather than treated as the end.
 bool SdlFrontend::WaitForInput() {
+    if (dirty_) Present();
+    if (syncKeys_ != syncKeysTold_ && events_.caughtUp) events_.caughtUp(syncKeysTold_ = syncKeys_);
     WaitFor(kWaitMs);
     return true;
 }
 
 void SdlFrontend::WaitFor(uint32_t ms) {
     if (dirty_) Present();
+    if (!firstFrameDone_) ReportFirstFrame();
     SDL_WaitEventTimeout(nullptr, int(ms));
+}
+
+void SdlFrontend::ReportFirstFrame() {
+    firstFrameDone_ = true;
+    const char* mode = std::getenv("KVFD_VIEW_FIRST_FRAME");
+    if (!mode) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(stderr, "kvfd: first frame at %lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+    if (std::string_view(mode) == "quit" && events_.quit) events_.quit();
 }
 
 void SdlFrontend::KeepPresenting() {
@@ -162,13 +196,7 @@ void SdlFrontend::Translate(const SDL_Event& event) {
             altKeyDown_ = false;
             break;
         }
-        const std::string ansi = DesktopToPlatform(event.text.text);
-        if (events_.text && events_.text(ansi)) break;
-        for (char c : ansi) {
-            InputEvent ch{InputKind::Char};
-            ch.character = BYTE(c);
-            pending_.push_back(ch);
-        }
+        feed_.Text(DesktopToPlatform(event.text.text));
         break;
     }
     case SDL_MOUSEMOTION:
@@ -199,14 +227,8 @@ void SdlFrontend::TranslateKey(const SDL_Event& event) {
     key.shift = (sym.mod & KMOD_SHIFT) != 0;
     key.alt = (sym.mod & KMOD_ALT) != 0;
     if (key.down) altKeyDown_ = key.alt && !key.ctrl && TypesText(key.virtualKey, false);
-    if (key.virtualKey == 0) return;
-    const UINT vk = events_.key ? events_.key(key) : key.virtualKey;
-    if (vk == 0) return;
-    InputEvent ev{key.down ? InputKind::KeyDown : InputKind::KeyUp};
-    ev.virtualKey = vk;
-    ev.repeat = event.key.repeat != 0;
-    ev.charFollows = key.down && TypesText(vk, key.ctrl || key.alt);
-    pending_.push_back(ev);
+    if (sym.sym == kSyncKey && !key.down) ++syncKeys_;
+    feed_.Key(key, event.key.repeat != 0);
 }
 
 void SdlFrontend::TranslateMouse(const SDL_Event& event) {
@@ -221,7 +243,7 @@ void SdlFrontend::TranslateMouse(const SDL_Event& event) {
         ev.x = ToScreen(event.button.x, scale_);
         ev.y = ToScreen(event.button.y, scale_);
     }
-    pending_.push_back(ev);
+    feed_.Push(ev);
 }
 
 void SdlFrontend::TranslateWindow(const SDL_Event& event) {
@@ -231,9 +253,13 @@ void SdlFrontend::TranslateWindow(const SDL_Event& event) {
         const int h = std::clamp(event.window.data2 / scale_, 1, kMaxScreenSide);
         if (events_.resized) events_.resized(w, h);
         dirty_ = true;
+        wholeFrame_ = true;
         break;
     }
-    case SDL_WINDOWEVENT_EXPOSED: dirty_ = true; break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        dirty_ = true;
+        wholeFrame_ = true;
+        break;
     default: break;
     }
 }
@@ -246,7 +272,14 @@ void SdlFrontend::Present() {
     dirty_ = false;
     lastPresent_ = SDL_GetTicks();
     const ScreenView screen = GetScreen();
-    if (!renderer_ || !screen.pixels) return;
+    if (!window_ || !screen.pixels) return;
+    if (renderer_)
+        PresentThroughRenderer(screen);
+    else
+        PresentOnSurface(screen);
+}
+
+void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
     if (!texture_ || textureWidth_ != screen.width || textureHeight_ != screen.height) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, screen.width,
@@ -261,4 +294,58 @@ void SdlFrontend::Present() {
     const SDL_Rect target{0, 0, screen.width * scale_, screen.height * scale_};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+}
+
+// The screen's changed rows are blitted (scaled by the nearest pixel) onto
+// the window surface and only they are sent to the display; the whole frame
+// after the window lost its pixels.
+void SdlFrontend::PresentOnSurface(const ScreenView& screen) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(screen.pixels), screen.width, screen.height, 32,
+                                           screen.width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    std::vector<SDL_Rect> rows = TakeChangedRows(screen);
+    const bool whole = wholeFrame_ || target != shownSurface_;
+    if (whole) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // beyond the screen
+        rows.assign(1, SDL_Rect{0, 0, screen.width, screen.height});
+    }
+    std::vector<SDL_Rect> sent;
+    for (SDL_Rect& from : rows) {
+        SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
+        const int done = scale_ == 1 ? SDL_BlitSurface(source, &from, target, &to)
+                                     : SDL_BlitScaled(source, &from, target, &to);
+        if (done == 0 && to.w > 0 && to.h > 0) sent.push_back(to);  // `to` is what the blit covered
+    }
+    SDL_FreeSurface(source);
+    if (whole)
+        SDL_UpdateWindowSurface(window_);
+    else if (!sent.empty())
+        SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
+    wholeFrame_ = false;
+    shownSurface_ = target;
+}
+
+std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen) {
+    const size_t width = size_t(screen.width), rowBytes = width * sizeof(uint32_t);
+    if (screen.width != shownWidth_ || screen.height != shownHeight_) {
+        shown_.assign(screen.pixels, screen.pixels + width * size_t(screen.height));
+        shownWidth_ = screen.width;
+        shownHeight_ = screen.height;
+        return {SDL_Rect{0, 0, screen.width, screen.height}};
+    }
+    std::vector<SDL_Rect> bands;
+    for (int y = 0; y < screen.height; ++y) {
+        const uint32_t* now = screen.pixels + size_t(y) * width;
+        uint32_t* before = shown_.data() + size_t(y) * width;
+        if (std::memcmp(now, before, rowBytes) == 0) continue;
+        std::memcpy(before, now, rowBytes);
+        if (!bands.empty() && y - (bands.back().y + bands.back().h) < kJoinGapRows)
+            bands.back().h = y + 1 - bands.back().y;
+        else
+            bands.push_back(SDL_Rect{0, y, screen.width, 1});
+    }
+    return bands;
 }

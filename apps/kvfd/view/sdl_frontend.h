@@ -2,17 +2,25 @@
 // keyboard and mouse events into platform input (through the input source,
 // so nested message loops pull from it too) and waits for input when the
 // platform's queue is idle.
+//
+// With KVFD_VIEW_FIRST_FRAME set in the environment, the first time the
+// viewer waits for the user it writes "kvfd: first frame at SECONDS" (the
+// wall clock, CLOCK_REALTIME) to standard error: the frame on screen then is
+// the file opened; with the value "quit" it then closes as the window would.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "kv16/screen.h"
 #include "view_input.h"
+#include "view_options.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 class SdlFrontend {
@@ -25,8 +33,10 @@ public:
     SdlFrontend& operator=(const SdlFrontend&) = delete;
     ~SdlFrontend();
 
-    // A window of screenWidth x screenHeight screen pixels, each scale x scale.
-    bool Open(const std::string& title, int screenWidth, int screenHeight, int scale, std::string* why);
+    // A window of screenWidth x screenHeight screen pixels, each scale x scale,
+    // drawn the way `renderer` asks.
+    bool Open(const std::string& title, int screenWidth, int screenHeight, int scale, RendererKind renderer,
+              std::string* why);
     // Installs the platform's front-end hooks: screen changes, the input, the
     // idle wait, the clipboard mirrored to the desktop's, beeps.
     void Attach(FrontendEvents events);
@@ -49,17 +59,30 @@ private:
     void TranslateKey(const SDL_Event& event);
     void TranslateMouse(const SDL_Event& event);
     void TranslateWindow(const SDL_Event& event);
+    bool OpenRenderer(RendererKind renderer);
     void Present();
     void PresentIfDue();
+    void PresentThroughRenderer(const ScreenView& screen);
+    void PresentOnSurface(const ScreenView& screen);
+    // The screen's rows that differ from the last frame shown, as full-width
+    // bands in screen pixels; the last frame is brought up to date.
+    std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen);
+    void ReportFirstFrame();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;  // none: the window surface
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
+    std::vector<uint32_t> shown_;  // the last frame on the window surface
+    int shownWidth_ = 0, shownHeight_ = 0;
+    SDL_Surface* shownSurface_ = nullptr;  // the window surface that frame went to
     int scale_ = 1;
     bool dirty_ = true, attached_ = false;
+    bool wholeFrame_ = true;       // the window lost what it showed (exposed, resized)
+    bool firstFrameDone_ = false;
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
     uint32_t lastPresent_ = 0;
-    std::deque<InputEvent> pending_;
+    unsigned syncKeys_ = 0, syncKeysTold_ = 0;  // releases of the sync key: seen, told handled
+    InputFeed feed_;
     FrontendEvents events_;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/options.h"
+#include "command_table.h"
 #include "common/transcript.h"
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
@@ -38,6 +39,9 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--size") {
             if (!hasNext || !ParseSize(args[++i], 64, 4096, &o->width, &o->height))
                 return "--size needs WIDTHxHEIGHT (64 to 4096 each)";
+        } else if (word == "--renderer") {
+            if (!hasNext || !ParseRenderer(args[++i], &o->renderer))
+                return "--renderer needs surface, software or accelerated";
         } else if (word == "--follow") {
             o->follow = true;
         } else if (word == "--transcript" || word == "--snapshot") {
@@ -82,6 +86,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     if (lines) {
         events.copied = [lines](const std::string& ansi) { lines->Line(ClipboardLine(ansi)); };
         events.beeped = [lines] { lines->Line(BeepLine()); };
+        events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
     }
     frontend.Attach(std::move(events));
     if (!o.file.empty()) program.Open(o.file);
@@ -113,12 +118,12 @@ int RunView(const CommandLine& line) {
     SdlFrontend frontend;
     // The title names the file once it is open.
     const std::string title = options.file.empty() ? "kvfd - no file" : "kvfd";
-    if (!frontend.Open(title, options.width, options.height, options.scale, &why))
+    if (!frontend.Open(title, options.width, options.height, options.scale, options.renderer, &why))
         return WriteFallbackPng(options, why);
     return RunWindow(options, frontend);
 }
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kOptionsHelp =
     "Shows FILE in a window (drop another file on it to open that one); without a display,\n"
     "writes the control as the window would show it to kvfd.png.\n"
     "\n"
@@ -131,8 +136,15 @@ constexpr std::string_view kHelp =
     "  --size WxH             the screen in pixels, 64 to 4096 each (default 800x560)\n"
     "  --transcript PATH      a line for each event, copy, beep and status change\n"
     "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n"
-    "  --follow               keep the view at the end while the file grows (F, or End twice)\n";
+    "  --follow               keep the view at the end while the file grows (F, or End twice)\n"
+    "  --renderer R           surface, software (both without GL) or accelerated (default surface)\n";
+
+// The options, then the keys as the command table has them.
+const std::string& ViewHelp() {
+    static const std::string help = std::string(kOptionsHelp) + "\nKeys:\n" + KeyHelpText();
+    return help;
+}
 
 }  // namespace
 
-const Subcommand kViewCommand{"view", "[FILE] ...", kHelp, RunView};
+const Subcommand kViewCommand{"view", "[FILE] ...", ViewHelp(), RunView};

@@ -6,6 +6,18 @@
 
 #include "common/encoding.h"
 
+// How the window shows the screen: SDL's window surface, its software
+// renderer (both without GL), or its accelerated renderer.
+enum class RendererKind { Surface, Software, Accelerated };
+
+inline bool ParseRenderer(const std::string& text, RendererKind* out) {
+    constexpr std::pair<const char*, RendererKind> kNames[] = {
+        {"surface", RendererKind::Surface}, {"software", RendererKind::Software}, {"accelerated", RendererKind::Accelerated}};
+    for (const auto& [name, kind] : kNames)
+        if (text == name) return *out = kind, true;
+    return false;
+}
+
 struct ViewOptions {
     std::string file;  // empty: start with no file
     std::string fontFace = "monospace";  // the system's monospace face
@@ -17,6 +29,7 @@ struct ViewOptions {
     std::string transcript;            // empty: none
     std::string snapshot;              // PNG of the screen written on exit; empty: none
     bool follow = false;               // keep the view at the end while the file grows
+    RendererKind renderer = RendererKind::Surface;
 };
 
 // The look the viewer gives its control, as saved-property values.

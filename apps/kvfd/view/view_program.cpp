@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "common/encoding.h"
-#include "kv16/commdlg.h"
+#include "cp1252_utf8.h"
+#include "drag_pacing.h"
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
-#include "cp1252_utf8.h"
-#include "drag_pacing.h"
 #include "kv16/user.h"
-#include "pager_keys.h"
-#include "view_rows.h"
 
 namespace {
 
@@ -21,9 +19,6 @@ using kvhost::PropError;
 using kvhost::Value;
 
 constexpr int kWheelLines = 3;
-constexpr UINT VK_BACKSPACE = VK_BACK;
-constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
-constexpr UINT kKeyF12 = VK_F1 + 11;
 
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
@@ -61,18 +56,16 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     PropError err;
     control_ = form_->CreateControl("Display1", 0, 0, screenWidth, screenHeight, saved, &err);
     if (!control_ || !control_->Window()) return *error = "cannot create the control: " + err.text, false;
-    if (!err.Ok()) Report(err, "the control's look");
-    control_->OnEvent([this](kvhost::Control&, const std::string& event) {
-        if (event == "SearchComplete") OnSearchComplete();
-        if (event == "TopIndexChange") OnTopChanged();
-        if (ChangesStatus(event) && !watch_.repositioning) UpdateStatus();
-        if (event == "MouseMove")
-            if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
-    });
-    if (!status_.Create(form_->Window(), [this](UINT command) { OnCommand(command); }))
+    document_ = std::make_unique<Document>(
+        control_, options_.encoding,
+        [this](const PropError& e, const std::string& message) { ReportError(e, message); },
+        [this](const std::string& text) { ShowProgress(text); });
+    if (!err.Ok()) document_->Report(err, "the control's look");
+    control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
+    if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
     status_.Repeat(kPollFile, kFilePollMs);
-    if (options_.follow) StartFollowing();
+    if (options_.follow) Apply(follow_.Start(*document_));
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
     SetFocus(control_->Window());
@@ -92,15 +85,17 @@ void ViewerProgram::Stop() {
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
     kvhost::Host::Instance().Stop();
+    document_.reset();
     form_ = nullptr;
     control_ = nullptr;
 }
 
 void ViewerProgram::Open(const std::string& path) {
-    file_ = path;
-    foundStart_ = -1;
     message_.clear();
-    if (LoadFile(path) && watch_.following) PinToEnd();
+    document_->NoteHit({});
+    const bool loaded = document_->Load(path);
+    ShowTitle();
+    if (loaded && follow_.On()) follow_.PinToEnd(*document_);
     UpdateStatus();
 }
 
@@ -110,6 +105,14 @@ void ViewerProgram::Run() {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+void ViewerProgram::OnControlEvent(const std::string& event) {
+    if (event == "SearchComplete") Apply(search_.Completed(*document_));
+    if (event == "TopIndexChange") Apply(follow_.TopChanged(*document_));
+    if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
+    if (event == "MouseMove")
+        if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
 }
 
 // A mouse move beyond the edge of the captured control has scrolled it a
@@ -139,72 +142,43 @@ FrontendEvents ViewerProgram::Events() {
         pendingHeight_ = h;
         status_.Post(kResize);
     };
-    e.dropped = [this](const std::string& path) {
-        dropped_ = path;
-        status_.Post(kOpenDropped);
-    };
+    e.dropped = [this](const std::string& path) { Drop(path); };
     e.quit = [this] { RequestQuit(); };
     return e;
 }
 
-// ---- Input the program takes for itself -------------------------------------
+// ---- Input, through the command table ------------------------------------------
+
+ViewerState ViewerProgram::State() const {
+    ViewerState s;
+    s.asking = prompt_.Active();
+    s.finding = find_.Open();
+    s.snapshotPath = !options_.snapshot.empty();
+    s.controlFocus = GetFocus() == control_->Window();
+    s.following = follow_.On();
+    s.fileName = !document_->Path().empty();
+    s.lines = document_->Loaded() && document_->Number("TotalLines") > 0;
+    return s;
+}
 
 UINT ViewerProgram::FilterKey(const KeyPress& key) {
-    // F12 works over the Find dialog too: its loop dispatches the command.
-    if (key.virtualKey == kKeyF12 && !key.ctrl && !key.alt && !options_.snapshot.empty()) {
-        if (key.down) status_.Post(kSnapshot);
-        return 0;
-    }
-    if (findOpen_) {
-        // Escape closes the dialog also while the control has the keyboard.
-        if (key.virtualKey != VK_ESCAPE || key.ctrl || key.alt || GetFocus() != control_->Window()) return key.virtualKey;
-        if (key.down) CloseFindDialog();
-        return 0;
-    }
-    if (prompt_.Active()) return PromptKey(key);
-    NoteEndKey(key);
-    const UINT vk = key.virtualKey;
-    const bool plain = !key.ctrl && !key.alt;
-    ViewerCommand command{};
-    if (key.ctrl && vk == kKeyC) return VK_INSERT;  // Ctrl+Insert copies the selection
-    if (key.ctrl && vk == kKeyF) command = kFind;
-    else if (plain && vk == VK_F3) command = key.shift ? kFindPrevious : kFindNext;
-    else if (key.ctrl && vk == kKeyG) command = kGoToLinePrompt;
-    else if (key.ctrl && vk == kKeyO) command = kOpenPrompt;
-    else if (plain && vk == VK_F5) command = kReload;
-    else if (plain && vk == VK_ESCAPE) command = kQuit;
-    else return vk;
-    if (key.down) status_.Post(command);
-    return 0;
+    const KeyOutcome out = keys_.Press(key, State());
+    if (out.now != kCommandNone) Command(out.now);
+    if (out.post != kCommandNone) status_.Post(out.post);
+    return out.deliver;
 }
 
-// While the status bar asks a question every key belongs to it.
-UINT ViewerProgram::PromptKey(const KeyPress& key) {
-    if (!key.down) return 0;
-    if (key.virtualKey == VK_RETURN) {
-        AnswerPrompt();
-    } else if (key.virtualKey == VK_ESCAPE) {
-        prompt_.Close();
-        UpdateStatus();
-    } else if (key.virtualKey == VK_BACKSPACE) {
-        prompt_.Backspace(GetACP() == CP_UTF8);
-        UpdateStatus();
-    }
-    return 0;
-}
-
-// Typed text goes to an open prompt; a pager key is taken by its character.
 bool ViewerProgram::FilterText(const std::string& ansi) {
-    if (findOpen_) return false;
-    if (prompt_.Active()) {
+    const TextOutcome out = keys_.Type(ansi, State());
+    switch (out.fate) {
+    case TextFate::Platform: return false;
+    case TextFate::Prompt:
         prompt_.Type(ansi);
         UpdateStatus();
         return true;
+    case TextFate::Command: status_.Post(out.post); return true;
     }
-    const ViewerCommand command = ansi.size() == 1 ? PagerCommand(ansi[0]) : kCommandNone;
-    if (command == kCommandNone) return false;
-    status_.Post(command);
-    return true;
+    return false;
 }
 
 void ViewerProgram::Wheel(int clicks) {
@@ -213,126 +187,141 @@ void ViewerProgram::Wheel(int clicks) {
     for (int i = 0; i < kWheelLines * std::abs(clicks); ++i) PostMessage(target, WM_VSCROLL, code, 0);
 }
 
+// The dialog's loop holds the program until the dialog closes: it is closed,
+// and the quit comes after it.
 void ViewerProgram::RequestQuit() {
-    if (!findOpen_) {
+    if (!find_.Open()) {
         status_.Post(kQuit);
         return;
     }
-    // The dialog's loop holds the program until the dialog closes.
-    quitAfterFind_ = true;
-    CloseFindDialog();
+    afterFind_ = kQuit;
+    find_.Close();
 }
 
-// As its Cancel button does.
-void ViewerProgram::CloseFindDialog() {
-    if (const HWND dialog = FindDialogWindow())
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, LPARAM(MAKELONG(FindDialogItem(IDC_FIND_CANCEL), BN_CLICKED)));
+void ViewerProgram::Drop(const std::string& path) {
+    dropped_ = path;
+    status_.Post(kOpenDropped);
 }
 
-// ---- Commands, run from the message loop -----------------------------------
+// ---- Commands ----------------------------------------------------------------------
 
-void ViewerProgram::OnCommand(UINT command) {
+void ViewerProgram::Command(ViewerCommand command) {
+    const ViewerState state = State();
+    if (!MayRun(command, state)) {
+        // A file dropped while the Find dialog is open would load inside the
+        // dialog's SearchDialog set: the dialog closes, and the file opens after.
+        if (command == kOpenDropped && state.finding && afterFind_ != kQuit) {
+            afterFind_ = kOpenDropped;
+            find_.Close();
+        }
+        return;
+    }
+    const CommandRow* row = RowOf(command);
+    if (row && row->clearsMessage) message_.clear();
+    const unsigned errorsBefore = errors_;
+    Search::Outcome outcome;
     switch (command) {
     case kFind: ShowFindDialog(); break;
-    case kFindNext: FindNext(Text("FindString")); break;
-    case kFindPrevious: FindPrevious(); break;
-    case kSearchPrompt: OpenPrompt(PromptKind::Search); break;
-    case kGoToLinePrompt: OpenPrompt(PromptKind::GoToLine); break;
-    case kOpenPrompt: OpenPrompt(PromptKind::Open); break;
-    case kFirstLine: ShowLine(1); break;
-    case kLastLine: ShowLine(int64_t(Number("TotalLines")) + 1); break;
+    case kFindNext: outcome = search_.Next(*document_, document_->Text("FindString")); break;
+    case kFindPrevious: outcome = search_.Previous(*document_); break;
+    case kSearchPrompt: prompt_.Open(PromptKind::Search); break;
+    case kGoToLinePrompt: prompt_.Open(PromptKind::GoToLine); break;
+    case kOpenPrompt: prompt_.Open(PromptKind::Open); break;
+    case kAnswerPrompt: AnswerPrompt(); return;
+    case kPromptBackspace: prompt_.Backspace(GetACP() == CP_UTF8); break;
+    case kCancelPrompt: prompt_.Close(); break;
+    case kFirstLine: document_->ShowLine(1); break;
+    case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
     case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); break;
     case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); break;
     case kReload:
-        if (!file_.empty()) Reload(KeepView::Position);
+        if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
+        outcome.note = StatusNote::Say("");
+        ShowTitle();
+        break;
+    case kFollow:
+        outcome.note = follow_.Toggle(*document_);
+        ShowTitle();
+        break;
+    case kPollFile:
+        outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
+        ShowTitle();
         break;
     case kOpenDropped: Open(dropped_); break;
     case kResize:
         Layout(pendingWidth_, pendingHeight_);
-        if (watch_.following) PinToEnd();
+        if (follow_.On()) follow_.PinToEnd(*document_);
         break;
     case kRelayout:
         PlaceWindows();
-        if (watch_.following) PinToEnd();
+        if (follow_.On()) follow_.PinToEnd(*document_);
         break;
     case kSnapshot: WriteNumberedSnapshot(); break;
-    case kPlaceFind: PlaceFindDialog(); break;
-    case kPollFile: PollFile(); break;
-    case kFollow: ToggleFollow(); break;
+    case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); break;
+    case kCloseFind: find_.Close(); break;
     case kQuit: PostQuitMessage(0); break;
     default: break;
     }
+    // The error of an action is what it leaves, not the note it would have given.
+    if (errors_ != errorsBefore) outcome.note.says = false;
+    Apply(outcome);
 }
 
-void ViewerProgram::OpenPrompt(PromptKind kind) {
-    prompt_.Open(kind);
+void ViewerProgram::Apply(const Search::Outcome& outcome) {
+    Apply(outcome.note);
     UpdateStatus();
+    if (outcome.then != kCommandNone) Command(outcome.then);
+}
+
+void ViewerProgram::Apply(const StatusNote& note) {
+    if (note.says) message_ = note.text;
+    if (note.warn) std::fprintf(stderr, "kvfd: %s\n", note.text.c_str());
+    if (note.beep) MessageBeep(UINT(-1));
+    if (note.beep || note.warn) UpdateStatus();
 }
 
 void ViewerProgram::AnswerPrompt() {
     const PromptKind kind = prompt_.Kind();
     const std::string answer = prompt_.Answer();
     prompt_.Close();
-    message_.clear();
-    if (answer.empty()) return UpdateStatus();
-    switch (kind) {
-    case PromptKind::GoToLine: ShowLine(std::stoll(answer)); break;
-    case PromptKind::Search: FindNext(answer); break;
-    case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
-    case PromptKind::None: break;
+    const unsigned errorsBefore = errors_;
+    Search::Outcome outcome;
+    if (!answer.empty()) {
+        switch (kind) {
+        case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
+        case PromptKind::Search: outcome = search_.Next(*document_, answer); break;
+        case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
+        case PromptKind::None: break;
+        }
     }
-    UpdateStatus();
+    if (errors_ != errorsBefore) outcome.note.says = false;
+    Apply(outcome);
 }
 
 void ViewerProgram::ShowFindDialog() {
-    std::string text = Text("FindString");
-    if (text.size() > kMaxSearchText) text.clear();
-    findOpen_ = true;
-    message_.clear();
-    // The dialog's own loop runs this once the dialog is there.
-    placeTries_ = 0;
-    status_.Post(kPlaceFind);
-    // Returns when the dialog closes; its loop dispatches everything meanwhile.
-    Report(control_->Set("SearchDialog", Value(text)), "Find");
-    findOpen_ = false;
-    // The dialog took the focus from the control; the keys belong to it again.
-    if (control_->Alive() && control_->Window()) SetFocus(control_->Window());
+    find_.Show(*document_, [this] { status_.Post(kPlaceFind); });
     UpdateStatus();
-    if (quitAfterFind_) PostQuitMessage(0);
+    const ViewerCommand after = std::exchange(afterFind_, kCommandNone);
+    if (after == kQuit) PostQuitMessage(0);
+    else if (after != kCommandNone) Command(after);
 }
 
-// The search shows its hit in the middle rows, so the dialog goes to the
-// top right corner of the control, left of its scroll bar.
-void ViewerProgram::PlaceFindDialog() {
-    constexpr int kMaxTries = 8;
-    constexpr int16_t kMargin = 8, kScrollBarWidth = 17;
-    const HWND dialog = FindDialogWindow();
-    if (!dialog) {
-        if (findOpen_ && ++placeTries_ < kMaxTries) status_.Post(kPlaceFind);
-        return;
-    }
-    RECT box, view;
-    GetWindowRect(dialog, &box);
-    GetWindowRect(control_->Window(), &view);
-    const int16_t x = int16_t(std::max<int>(view.left, view.right - kScrollBarWidth - kMargin - (box.right - box.left)));
-    SetWindowPos(dialog, 0, x, int16_t(view.top + kMargin), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+// Called between the load's reads: only the status bar is painted and the
+// front end shows the screen; nothing reaches the control.
+void ViewerProgram::ShowProgress(const std::string& text) {
+    status_.SetText(text);
+    if (transcript_) transcript_->Line("status = " + kvhost::QuoteText(text));
+    UpdateWindow(status_.Window());
+    if (onBusy_) onBusy_();
 }
 
-// Lines from 1; past the end is the last page, as in pagers. A search then
-// starts there (TopByteOffset moves the selection to the line's start), and
-// after the end of the file it starts at the end.
-void ViewerProgram::ShowLine(int64_t line) {
-    const int32_t total = Number("TotalLines");
-    if (!loaded_ || total <= 0) return;
-    message_.clear();
-    if (line > total) {
-        if (Set("TopByteOffset", Number("TotalBytes"), "Go to the end")) Set("TopLineNumber", LastPageTop(), "Go to the end");
-    } else {
-        const int32_t first = int32_t(std::max<int64_t>(line, 1));
-        if (Set("TopLineNumber", first, "Go to line " + std::to_string(first)))
-            Set("TopByteOffset", Number("TopByteOffset"), "Go to line " + std::to_string(first));
-    }
-    UpdateStatus();
+void ViewerProgram::ShowTitle() {
+    const std::string name =
+        document_->Loaded() ? std::filesystem::path(document_->Path()).filename().string() : "no file";
+    if (name == title_) return;
+    title_ = name;
+    SetWindowText(form_->Window(), name.c_str());
+    if (onTitle_) onTitle_("kvfd - " + name);
 }
 
 // The screen as it is now, next to the exit snapshot: F12 writes
@@ -353,6 +342,16 @@ void ViewerProgram::WriteNumberedSnapshot() {
     }
 }
 
+// False after an error, which goes to the status bar, stderr and the transcript.
+void ViewerProgram::ReportError(const PropError& error, const std::string& message) {
+    ++errors_;
+    message_ = message;
+    std::fprintf(stderr, "kvfd: %s\n", message_.c_str());
+    if (transcript_) transcript_->Line(ErrorLine(error));
+}
+
+// ---- Layout and the status bar ---------------------------------------------------
+
 // The form covers the screen; the control fills it above the status bar.
 void ViewerProgram::Layout(int screenWidth, int screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return;
@@ -372,8 +371,6 @@ void ViewerProgram::PlaceWindows() {
     ShowStatus();  // the control's new height shows other lines
 }
 
-// ---- The status bar ------------------------------------------------------------
-
 void ViewerProgram::UpdateStatus() {
     if (!ShowStatus()) return;
     RECT client;
@@ -383,70 +380,37 @@ void ViewerProgram::UpdateStatus() {
 }
 
 bool ViewerProgram::ShowStatus() {
-    const std::string text = StatusLine();
+    const std::string text = StatusLine(Facts());
     if (text == status_.Text()) return false;
     status_.SetText(text);
     if (transcript_) transcript_->Line("status = " + kvhost::QuoteText(text));
     return true;
 }
 
-std::string ViewerProgram::StatusLine() {
-    if (prompt_.Active()) return prompt_.Line();
-    std::string text = loaded_ ? ViewStatus() : file_.empty() ? "No file: drop one on the window or press Ctrl+O" : "No file";
-    text += FileStatus();
-    if (!message_.empty()) text += " | " + message_;
-    return text;
-}
-
-// The lines in view, how far through the file they reach, the size and the selection.
-std::string ViewerProgram::ViewStatus() {
-    const int32_t total = Number("TotalLines");
-    const int32_t bytes = Number("TotalBytes");
-    if (total <= 0) return "Empty file";
-    const int32_t top = std::max<int32_t>(Number("TopLineNumber"), 1);
-    const int32_t last = int32_t(std::clamp<int64_t>(int64_t(top) + VisibleRows() - 1, top, total));
-    const int64_t percent = int64_t(last) * 100 / total;
-    return "Lines " + std::to_string(top) + "-" + std::to_string(last) + " of " + std::to_string(total) + " (" +
-           std::to_string(percent) + "%) | " + std::to_string(bytes) + " bytes" + SelectionStatus();
-}
-
-std::string ViewerProgram::SelectionStatus() {
-    const int32_t length = Number("SelLength");
-    if (length == 0) return "";
-    const int32_t start = Number("SelStart");
-    // A mouse selection sets LineNumber to its first line, a search to where it began.
-    const int32_t line = start == foundStart_ && foundLine_ > 0 ? foundLine_ : Number("LineNumber");
-    return " | Selection: line " + std::to_string(line) + ", " + std::to_string(length) + " bytes";
-}
-
-int32_t ViewerProgram::VisibleRows() {
-    return ::VisibleRows(control_->Window(), ControlFrame{Number("BevelSize"), Number("BorderStyle")});
-}
-
-// The top line that shows the last line on the last whole row.
-int32_t ViewerProgram::LastPageTop() {
-    return std::max<int32_t>(1, Number("TotalLines") - std::max<int32_t>(VisibleRows(), 1) + 1);
-}
-
-int32_t ViewerProgram::Number(const char* property) {
-    Value v;
-    return control_ && control_->Get(property, &v).Ok() ? v.number : 0;
-}
-
-std::string ViewerProgram::Text(const char* property) {
-    Value v;
-    return control_ && control_->Get(property, &v).Ok() ? v.text : std::string();
-}
-
-bool ViewerProgram::Set(const char* property, const Value& value, const std::string& what) {
-    return Report(control_->Set(property, value), what);
-}
-
-// False after an error, which goes to the status bar, stderr and the transcript.
-bool ViewerProgram::Report(const PropError& error, const std::string& what) {
-    if (error.Ok()) return true;
-    message_ = what + ": " + error.text + " (" + std::to_string(error.number) + ")";
-    std::fprintf(stderr, "kvfd: %s\n", message_.c_str());
-    if (transcript_) transcript_->Line(ErrorLine(error));
-    return false;
+StatusFacts ViewerProgram::Facts() const {
+    StatusFacts f;
+    if (prompt_.Active()) {
+        f.prompt = prompt_.Line();
+        return f;
+    }
+    const Document& d = *document_;
+    f.fileNamed = !d.Path().empty();
+    f.loaded = d.Loaded();
+    if (f.loaded) {
+        f.totalLines = d.Number("TotalLines");
+        f.totalBytes = d.Number("TotalBytes");
+        f.topLine = d.Number("TopLineNumber");
+        f.visibleRows = d.VisibleRows();
+        f.selLength = d.Number("SelLength");
+        f.selStart = d.Number("SelStart");
+        f.lineNumber = d.Number("LineNumber");
+        f.hitStart = d.LastHit().start;
+        f.hitLine = d.LastHit().line;
+    }
+    f.following = follow_.On();
+    f.change = d.Change();
+    f.loadedSize = d.LoadedSize();
+    f.sizeNow = d.SizeNow();
+    f.message = message_;
+    return f;
 }

@@ -1,18 +1,26 @@
-// The viewer's own program: a form with the control and a status bar,
-// written as a program hosting the control would write it, through the
-// control's properties and events only.
+// The viewer's program, the composition root: the host, a form with the
+// control and a status bar, their layout, the message loop, the command
+// table applied to the user's input, and the one place that writes the
+// status message. Written as a program hosting the control would write it,
+// through the control's properties and events only. Any front end can feed
+// it (the SDL window, or a test's scripted input).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "kvhost/host.h"
-#include "status_bar.h"
+#include "command_table.h"
 #include "common/transcript.h"
+#include "document.h"
+#include "find_dialog.h"
 #include "follow.h"
+#include "kvhost/host.h"
+#include "search.h"
+#include "status_bar.h"
+#include "status_line.h"
 #include "view_input.h"
 #include "view_options.h"
 #include "view_prompt.h"
-#include "viewer_command.h"
 
 class ViewerProgram {
 public:
@@ -49,79 +57,53 @@ public:
 
 private:
     UINT FilterKey(const KeyPress& key);
-    UINT PromptKey(const KeyPress& key);
     bool FilterText(const std::string& ansi);
     void Wheel(int clicks);
     void RequestQuit();
-    void CloseFindDialog();
-    void OnCommand(UINT command);
-    void OpenPrompt(PromptKind kind);
-    void AnswerPrompt();
-    void PaceDragStep(int distance);
-
-    // follow.cpp: reloading, the file's changes, follow mode.
-    // Sets FileName with the load's progress shown; false (reported) when it fails.
-    bool LoadFile(const std::string& path);
-    void ShowProgress(const std::string& text);
-    enum class KeepView { Position, End };
-    // `why` becomes the status message.
-    void Reload(KeepView keep, const std::string& why = "");
-    void PollFile();
-    void NoteEndKey(const KeyPress& key);
-    void ToggleFollow();
-    void StartFollowing();
-    void StopFollowing(const std::string& why);
-    void OnTopChanged();
-    void PinToEnd();
-    std::string FileStatus() const;
-
-    // view_search.cpp: the searches and what the status bar shows of them.
-    void FindNext(const std::string& text);
-    void FindPrevious();
-    void OnSearchComplete();
-    void ShowNotFound(const std::string& text);
-    int32_t LineHolding(int32_t offset);
-
+    void Drop(const std::string& path);
+    ViewerState State() const;
+    // Runs a command of the table or one the program posted to itself.
+    void Command(ViewerCommand command);
+    void Perform(ViewerCommand command);
     void ShowFindDialog();
-    void PlaceFindDialog();
-    void ShowLine(int64_t line);
+    void AnswerPrompt();
+    void Apply(const StatusNote& note);
+    void Apply(const Search::Outcome& outcome);
+    void OnControlEvent(const std::string& event);
+    void PaceDragStep(int distance);
+    void ShowProgress(const std::string& text);
+    void ShowTitle();
     void WriteNumberedSnapshot();
     void Layout(int screenWidth, int screenHeight);
     void PlaceWindows();
     void UpdateStatus();
     bool ShowStatus();  // true when the text changed
-    std::string StatusLine();
-    std::string ViewStatus();
-    std::string SelectionStatus();
-    int32_t VisibleRows();
-    int32_t LastPageTop();
-    int32_t Number(const char* property);
-    std::string Text(const char* property);
-    bool Set(const char* property, const kvhost::Value& value, const std::string& what);
-    bool Report(const kvhost::PropError& error, const std::string& what);
+    StatusFacts Facts() const;
+    void ReportError(const kvhost::PropError& error, const std::string& message);
 
     ViewOptions options_;
     Transcript* transcript_;
     kvhost::Form* form_ = nullptr;
     kvhost::Control* control_ = nullptr;
+    std::unique_ptr<Document> document_;
     StatusBar status_;
+    KeyMap keys_;
+    ViewPrompt prompt_;
+    Follow follow_;
+    Search search_;
+    FindDialog find_;
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
     std::function<void()> onBusy_;
-    FileWatch watch_;
     uint32_t frameMs_ = 16;
     DWORD lastDragStep_ = 0;
-    std::string file_;
-    bool loaded_ = false;        // file_ is open in the control
-    std::string message_;        // the last action's outcome, shown after the numbers
-    bool findOpen_ = false, quitAfterFind_ = false;
-    ViewPrompt prompt_;
+    std::string message_;  // the last action's outcome, shown after the numbers
+    unsigned errors_ = 0;  // errors reported so far: an action's error outlasts its note
     std::string dropped_;
-    // The line of the last search hit, which LineNumber (the search's start) is not.
-    int32_t foundStart_ = -1, foundLine_ = 0;
+    std::string title_;  // the file's name in the title, once shown
+    ViewerCommand afterFind_ = kCommandNone;  // runs once the Find dialog has closed
     int pendingWidth_ = 0, pendingHeight_ = 0;
     int16_t barHeight_ = 0;
-    int snapshotsTaken_ = 0;     // F12 presses so far
-    int placeTries_ = 0;         // kPlaceFind posts before the dialog was there
+    int snapshotsTaken_ = 0;  // F12 presses so far
     bool started_ = false;
 };

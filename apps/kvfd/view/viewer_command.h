@@ -1,10 +1,13 @@
-// What the viewer does for its shortcuts; posted to itself so that each
-// runs from the message loop and not from inside input translation.
+// What the viewer does, by name. Commands bound to keys are in the command
+// table (command_table.h); the rest the program posts to itself, so that
+// each runs from the message loop and not from inside input translation.
 #pragma once
 #include "kv16/types.h"
 
 enum ViewerCommand : UINT {
     kCommandNone = 0,
+    kControlKey,  // the key is the control's own: it goes on as pressed
+    kCopy,        // goes on to the control as Ctrl+Insert
     kFind,
     kFindNext,
     kFindPrevious,
@@ -16,12 +19,17 @@ enum ViewerCommand : UINT {
     kPageDown,
     kPageUp,
     kReload,
+    kFollow,  // follow mode on or off
+    kSnapshot,
+    kAnswerPrompt,
+    kCancelPrompt,
+    kPromptBackspace,
+    kCloseFind,
+    kQuit,
+    // Posted by the program, bound to no key.
     kOpenDropped,
     kResize,
-    kRelayout,  // the status bar needs another height
-    kSnapshot,
+    kRelayout,   // the status bar needs another height
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
     kPollFile,   // a look at the file for changes
-    kFollow,     // follow mode on or off
-    kQuit,
 };

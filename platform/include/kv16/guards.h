@@ -1,7 +1,7 @@
-// Scope guards for the two pairings that callers of the platform write most
-// often: a global block that is allocated and locked for one job, and DC
-// state changed for one piece of drawing. Header-only; they call nothing but
-// the public API.
+// Scope guards for the pairings that callers of the platform write most
+// often: a global block that is allocated and locked for one job, a window's
+// DC borrowed for one piece of work, and DC state changed for one piece of
+// drawing. Header-only; they call nothing but the public API.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
+#include "kv16/user.h"
 
 namespace kv16 {
 
@@ -71,6 +72,26 @@ private:
     HGLOBAL handle_ = 0;
     FARPTR far_ = 0;
     void* native_ = nullptr;
+};
+
+// A window's DC (the whole screen's for window 0) from GetDC, given back
+// with ReleaseDC when the guard goes out of scope. Empty (a null handle)
+// when GetDC gave none, as for a window that does not exist.
+class WindowDC {
+public:
+    explicit WindowDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+    ~WindowDC() {
+        if (dc_) ReleaseDC(hwnd_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+
+    explicit operator bool() const { return dc_ != 0; }
+    HDC Handle() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
 };
 
 // DC state changed through the saver is put back when it goes out of scope,

@@ -21,6 +21,12 @@ void FaultFailAllocation(unsigned nth, bool every = false);
 // faults off. every=true makes it and all later reads fail.
 void FaultFailRead(unsigned nth, bool every = false);
 void FaultShortRead(unsigned nth, UINT shortBy);
+// Read call `nth`: its first `times` system reads fail with EINTR (0: all
+// of them, as a descriptor that is interrupted for ever).
+void FaultInterruptRead(unsigned nth, unsigned times, bool every = false);
+// Read call `nth`: its system reads return 0 as at the end of the file while
+// the file still holds the bytes (as a network or FUSE file can).
+void FaultEndReadEarly(unsigned nth, bool every = false);
 void FaultReset();
 // Whether an armed allocation or read fault has failed a call since it was set.
 bool FaultFired();

@@ -219,7 +219,10 @@ void MessageBeep(UINT type);
 // ---- System colours ------------------------------------------------------
 COLORREF GetSysColor(int index);
 void SetSysColors(int count, const int* indices, const COLORREF* values);
-// Default WM_CTLCOLOR handling: the window-colour brush (a stock object).
+// A brush of a system colour that callers borrow and never delete (a stock
+// object when one has the colour); null for an index out of range.
+HBRUSH GetSysColorBrush(int index);
+// Default WM_CTLCOLOR handling: the window-colour brush.
 HBRUSH GetDefaultCtlColorBrush(HDC hdc);
 
 // ---- Clipboard -----------------------------------------------------------

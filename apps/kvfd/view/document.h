@@ -1,0 +1,104 @@
+// One shown file: the control that shows it, its loading and reloading with
+// the view kept, what has become of the file since (its stamp), the viewer's
+// own reads of it for its scans, and the control's properties as the
+// features use them. Errors go to the sink the program gives; the document
+// writes no status itself.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/encoding.h"
+#include "file_stamp.h"
+#include "kv16/types.h"
+#include "kvhost/host.h"
+#include "positional_read.h"
+#include "scan_result.h"
+
+class Document {
+public:
+    // An error, with the text the status bar should show for it.
+    using ErrorSink = std::function<void(const kvhost::PropError& error, const std::string& message)>;
+    // The text of a long load's progress.
+    using ProgressSink = std::function<void(const std::string& text)>;
+
+    Document(kvhost::Control* control, Encoding encoding, ErrorSink errors, ProgressSink progress);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const std::string& Path() const { return path_; }
+    bool Loaded() const { return loaded_; }
+    kvhost::Control& Control() const { return *control_; }
+    HWND Window() const { return control_->Window(); }
+
+    // Sets FileName with the load's progress shown; false (reported) when it fails.
+    bool Load(const std::string& path);
+    enum class KeepView { Position, End };
+    enum class Reloaded { Failed, AtPosition, AtEnd };
+    // Loads the file again with the top line (or the last page) and the
+    // selection kept where they still lie in the file.
+    Reloaded Reload(KeepView keep);
+
+    // Looks at the file under the name: true when that is news since the last look.
+    bool CheckFile();
+    FileChange Change() const { return change_; }
+    int64_t LoadedSize() const { return stamp_.size; }
+    int64_t SizeNow() const { return sizeNow_; }
+    // Whether `spacing` times the last load's time has passed since it ended.
+    bool RestedAfterLoad(int spacing) const;
+
+    // Runs `scan` over the file's bytes through one positional reader; a file
+    // that cannot be opened is a failed read.
+    ScanResult Scan(const std::function<ScanResult(const ReadAt& read, int64_t size)>& scan) const;
+
+    // Lines from 1; past the end is the last page, as in pagers. A search then
+    // starts there (TopByteOffset moves the selection to the line's start), and
+    // after the end of the file it starts at the end.
+    void ShowLine(int64_t line);
+    // The last whole page; the selection stays as it is. Gives the top line.
+    int32_t ShowLastPage();
+    int32_t VisibleRows() const;
+    int32_t LastPageTop() const;
+    // The line that holds `offset`, the view and the selection left as they are.
+    int32_t LineHolding(int32_t offset);
+
+    // The last search hit, whose line LineNumber (the search's start) is not.
+    struct Hit {
+        int32_t start = -1, line = 0;
+    };
+    const Hit& LastHit() const { return hit_; }
+    void NoteHit(Hit hit) { hit_ = hit; }
+
+    // While the viewer itself loads or moves the view (told apart from the user's moves).
+    bool Repositioning() const { return repositioning_ > 0; }
+    class MovingView {
+    public:
+        explicit MovingView(Document& d) : d_(d) { ++d_.repositioning_; }
+        ~MovingView() { --d_.repositioning_; }
+        MovingView(const MovingView&) = delete;
+        MovingView& operator=(const MovingView&) = delete;
+
+    private:
+        Document& d_;
+    };
+
+    int32_t Number(const char* property) const;
+    std::string Text(const char* property) const;
+    // False after an error, which goes to the sink as "WHAT: TEXT (N)".
+    bool Set(const char* property, const kvhost::Value& value, const std::string& what);
+    bool Report(const kvhost::PropError& error, const std::string& what);
+
+private:
+    kvhost::Control* control_;
+    Encoding encoding_;
+    ErrorSink errors_;
+    ProgressSink progress_;
+    std::string path_;
+    bool loaded_ = false;  // path_ is open in the control
+    FileStamp stamp_;      // the file as the control indexed it
+    FileChange change_ = FileChange::None;  // since then, as of the last look
+    int64_t sizeNow_ = 0;
+    DWORD lastLoadMs_ = 0, loadEndTick_ = 0;
+    Hit hit_;
+    int repositioning_ = 0;
+};

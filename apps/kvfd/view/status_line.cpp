@@ -1,0 +1,58 @@
+#include "status_line.h"
+
+#include <algorithm>
+
+namespace {
+
+// A mouse selection sets LineNumber to its first line, a search to where it
+// began: the hit's own line is remembered for it.
+std::string SelectionPart(const StatusFacts& f) {
+    if (f.selLength == 0) return "";
+    const int32_t line = f.selStart == f.hitStart && f.hitLine > 0 ? f.hitLine : f.lineNumber;
+    return " | Selection: line " + std::to_string(line) + ", " + std::to_string(f.selLength) + " bytes";
+}
+
+std::string ViewPart(const StatusFacts& f) {
+    if (f.totalLines <= 0) return "Empty file";
+    const int32_t top = std::max<int32_t>(f.topLine, 1);
+    const int32_t last = int32_t(std::clamp<int64_t>(int64_t(top) + f.visibleRows - 1, top, f.totalLines));
+    const int64_t percent = int64_t(last) * 100 / f.totalLines;
+    return "Lines " + std::to_string(top) + "-" + std::to_string(last) + " of " + std::to_string(f.totalLines) + " (" +
+           std::to_string(percent) + "%) | " + std::to_string(f.totalBytes) + " bytes" + SelectionPart(f);
+}
+
+std::string FilePart(const StatusFacts& f) {
+    const std::string change = DescribeChange(f.change, f.loadedSize, f.sizeNow, f.following);
+    return std::string(f.following ? " | Following" : "") + (change.empty() ? "" : " | " + change);
+}
+
+}  // namespace
+
+std::string StatusLine(const StatusFacts& f) {
+    if (!f.prompt.empty()) return f.prompt;
+    std::string text = f.loaded ? ViewPart(f) : f.fileNamed ? "No file" : "No file: drop one on the window or press Ctrl+O";
+    text += FilePart(f);
+    if (!f.message.empty()) text += " | " + f.message;
+    return text;
+}
+
+const char* WhatHappened(FileChange change) {
+    switch (change) {
+    case FileChange::Shrunk: return "truncated";
+    case FileChange::Replaced: return "replaced";
+    case FileChange::Appeared: return "created";
+    default: return "changed";
+    }
+}
+
+std::string DescribeChange(FileChange change, int64_t loadedSize, int64_t sizeNow, bool following) {
+    switch (change) {
+    case FileChange::None: return "";
+    case FileChange::Grown:
+        return following ? "" : "file has grown by " + std::to_string(sizeNow - loadedSize) + " bytes: F5 reloads, F follows";
+    case FileChange::Shrunk: return "file was truncated to " + std::to_string(sizeNow) + " bytes: F5 reloads";
+    case FileChange::Gone: return following ? "file is gone: waiting for it" : "file is gone";
+    case FileChange::Appeared: return "file now exists: F5 loads it";
+    default: return std::string("file was ") + WhatHappened(change) + ": F5 reloads";
+    }
+}

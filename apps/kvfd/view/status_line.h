@@ -1,0 +1,29 @@
+// What the status bar says, made from plain facts alone: the lines in view,
+// how far through the file they reach, its size, the selection, what became
+// of the file, follow mode and the last action's outcome.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "file_stamp.h"
+
+struct StatusFacts {
+    std::string prompt;  // the open question's line; empty: none open
+    bool fileNamed = false, loaded = false;
+    // Of the loaded file.
+    int32_t totalLines = 0, totalBytes = 0;
+    int32_t topLine = 0, visibleRows = 0;
+    int32_t selStart = 0, selLength = 0, lineNumber = 0;
+    int32_t hitStart = -1, hitLine = 0;  // the last search hit and its line
+    // Of the file under the name.
+    bool following = false;
+    FileChange change = FileChange::None;
+    int64_t loadedSize = 0, sizeNow = 0;
+    std::string message;  // the last action's outcome
+};
+
+std::string StatusLine(const StatusFacts& facts);
+// What the status bar says of the file's change ("" when nothing changed).
+std::string DescribeChange(FileChange change, int64_t loadedSize, int64_t sizeNow, bool following);
+// "truncated", "replaced", ...: what a change did to the file.
+const char* WhatHappened(FileChange change);
