@@ -111,3 +111,4 @@ printf 'Find Next through a hit on every line: %.1f us a step on 8 MB, %.1f us o
 echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 scripts/bench/viewer.sh "$dir" "$rounds"
 scripts/bench/load.sh "$dir" "$rounds"  # loads on 1, 2, 4 and all cores against the read floor
+scripts/bench/search.sh "$dir" "$rounds"

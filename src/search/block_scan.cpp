@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
-#include "search/candidate_filter.h"
+#include "search/pattern_search.h"
+#include "search/search_pool.h"
 
 namespace {
 
@@ -25,8 +23,7 @@ struct BlockResult {
 class BlockSearch {
 public:
     BlockSearch(const BlockScanRequest& request, LONG firstBlock, LONG blockBytes)
-        : r_(request), filter_(MakeCandidateFilter(request.pattern, request.length, request.caseSensitive)),
-          level_(ActiveSimdLevel()), stop_(std::min<int64_t>(request.stop, int64_t(request.totalBytes) - request.length + 1)),
+        : r_(request), pattern_(request.pattern, request.length, request.caseSensitive), stop_(std::min<int64_t>(request.stop, int64_t(request.totalBytes) - request.length + 1)),
           firstBlock_(firstBlock), blockBytes_(blockBytes) {
         const int64_t candidates = std::max<int64_t>(0, stop_ - r_.start);
         blocks_ = candidates <= firstBlock_ ? (candidates > 0 ? 1 : 0)
@@ -43,7 +40,7 @@ public:
     }
 
     void Search(LONG k, BYTE* buffer) {
-        results_[size_t(k)] = SearchBlock(Begin(k), Begin(k + 1), buffer);
+        results_[size_t(k)] = SearchBlock(k, buffer);
         if (results_[size_t(k)].end != BlockEnd::None) {
             LONG seen = decided_.load();
             while (k < seen && !decided_.compare_exchange_weak(seen, k)) {
@@ -73,26 +70,26 @@ public:
     }
 
 private:
-    // The first match among candidates [begin, end): each read holds the
-    // candidates it can verify whole, the next read starts after them.
-    BlockResult SearchBlock(LONG begin, LONG end, BYTE* buffer) const {
-        for (LONG at = begin; at < end;) {
+    // The first match among block k's candidates: each read holds the
+    // candidates it can verify whole, the next read starts after them. A
+    // block that an earlier one has decided stops at its next read (its
+    // result no longer counts), so the call does not wait for it.
+    BlockResult SearchBlock(LONG k, BYTE* buffer) const {
+        const LONG end = Begin(k + 1);
+        for (LONG at = Begin(k); at < end;) {
+            if (decided_.load(std::memory_order_relaxed) < k) return {};
             const LONG wanted = LONG(std::min<int64_t>(kWorkerBufferBytes, int64_t(end) - at + r_.length - 1));
             if (ReadFileAt(r_.file, at, buffer, wanted) != wanted) return {BlockEnd::Failed, 0};
             const LONG candidates = wanted - r_.length + 1;
-            for (LONG i = 0;; ++i) {
-                i = NextCandidate(level_, filter_, buffer, i, candidates);
-                if (i >= candidates) break;
-                if (PatternMatches(buffer + i, r_.pattern, r_.length, r_.caseSensitive)) return {BlockEnd::Match, at + i};
-            }
+            const LONG match = pattern_.FirstMatch(buffer, 0, candidates);
+            if (match < candidates) return {BlockEnd::Match, at + match};
             at += candidates;
         }
         return {};
     }
 
     const BlockScanRequest& r_;
-    const CandidateFilter filter_;
-    const SimdLevel level_;
+    const PatternSearch pattern_;
     const LONG stop_;
     const int64_t firstBlock_, blockBytes_;
     int64_t blocks_ = 0;
@@ -111,19 +108,8 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (!buffer) return {BlockScanOutcome::Undecided, 0};
     if (search.Blocks() > 0) search.Search(0, buffer.get());
     if (!search.DecidedAtFirst()) {
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads && LONG(t) < search.Blocks(); ++t) {
-            try {
-                // A worker without a buffer claims nothing; the others take its blocks.
-                workers.emplace_back([&search] {
-                    if (WorkerBuffer own = NewWorkerBuffer()) search.Work(own.get());
-                });
-            } catch (const std::system_error&) {
-                break;  // fewer threads: the others claim the blocks
-            }
-        }
-        search.Work(buffer.get());
-        for (std::thread& worker : workers) worker.join();
+        const unsigned helpers = unsigned(std::min<LONG>(LONG(threads) - 1, search.Blocks() - 1));
+        RunOnSearchPool(helpers, [&search](BYTE* own) { search.Work(own); }, buffer.get());
     }
     return search.Result(buffer.get());
 }

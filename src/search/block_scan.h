@@ -5,8 +5,9 @@
 // For a file that reads alike throughout this is what the chunk rule finds
 // (the first match at or after the start); any sign of anything else (a
 // failed or short read, bytes past the end on a miss) leaves the search
-// undecided and the caller runs the chunk rule. Workers touch no record and
-// are joined before the call returns.
+// undecided and the caller runs the chunk rule. The workers are the
+// module's search pool; they touch no record, and their work on a search
+// ends before the call returns.
 #pragma once
 #include "kv16/types.h"
 

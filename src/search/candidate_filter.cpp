@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "search/casefold.h"
 
@@ -53,14 +52,15 @@ LONG NextScalar(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) 
 }
 
 LONG NextSse2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
-    __m128i spread[3], value[3];
-    for (int k = 0; k < 3; ++k) {
+    constexpr int kProbes = CandidateFilter::kProbes;
+    __m128i spread[kProbes], value[kProbes];
+    for (int k = 0; k < kProbes; ++k) {
         spread[k] = _mm_set1_epi8(char(f.byteClass[k].spread));
         value[k] = _mm_set1_epi8(char(f.byteClass[k].value));
     }
     for (; i + 16 <= stop; i += 16) {
         unsigned hits = 0xFFFF;
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kProbes; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + f.offset[k]));
             hits &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, spread[k]), value[k])));
         }
@@ -70,22 +70,21 @@ LONG NextSse2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
 }
 
 __attribute__((target("avx2,bmi"))) LONG NextAvx2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
-    __m256i spread[3], value[3];
-    for (int k = 0; k < 3; ++k) {
+    constexpr int kProbes = CandidateFilter::kProbes;
+    __m256i spread[kProbes], value[kProbes];
+    const BYTE* probe[kProbes];
+    for (int k = 0; k < kProbes; ++k) {
         spread[k] = _mm256_set1_epi8(char(f.byteClass[k].spread));
         value[k] = _mm256_set1_epi8(char(f.byteClass[k].value));
+        probe[k] = chunk + f.offset[k];
     }
-    const BYTE* p0 = chunk + f.offset[0];
-    const BYTE* p1 = chunk + f.offset[1];
-    const BYTE* p2 = chunk + f.offset[2];
     for (; i + 32 <= stop; i += 32) {
-        const __m256i a = _mm256_cmpeq_epi8(
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + i)), spread[0]), value[0]);
-        const __m256i b = _mm256_cmpeq_epi8(
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i)), spread[1]), value[1]);
-        const __m256i c = _mm256_cmpeq_epi8(
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i)), spread[2]), value[2]);
-        const unsigned hits = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), c)));
+        __m256i all = _mm256_set1_epi8(char(0xFF));
+        for (int k = 0; k < kProbes; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probe[k] + i));
+            all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_or_si256(v, spread[k]), value[k]));
+        }
+        const unsigned hits = unsigned(_mm256_movemask_epi8(all));
         if (hits) return i + LONG(_tzcnt_u32(hits));
     }
     return NextScalar(f, chunk, i, stop);
@@ -93,14 +92,15 @@ __attribute__((target("avx2,bmi"))) LONG NextAvx2(const CandidateFilter& f, cons
 
 __attribute__((target("avx512f,avx512bw,bmi"))) LONG NextAvx512(const CandidateFilter& f, const BYTE* chunk, LONG i,
                                                                LONG stop) {
-    __m512i spread[3], value[3];
-    for (int k = 0; k < 3; ++k) {
+    constexpr int kProbes = CandidateFilter::kProbes;
+    __m512i spread[kProbes], value[kProbes];
+    for (int k = 0; k < kProbes; ++k) {
         spread[k] = _mm512_set1_epi8(char(f.byteClass[k].spread));
         value[k] = _mm512_set1_epi8(char(f.byteClass[k].value));
     }
     for (; i + 64 <= stop; i += 64) {
         __mmask64 hits = ~__mmask64(0);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < kProbes; ++k)
             hits &= _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(chunk + i + f.offset[k]), spread[k]),
                                            value[k]);
         if (hits) return i + LONG(_tzcnt_u64(hits));
@@ -118,24 +118,33 @@ ByteClass ClassOf(BYTE patternByte, bool caseSensitive) {
 
 CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseSensitive) {
     CandidateFilter filter{};
-    // The rarest offsets, each taken once while the pattern has enough;
-    // a tie goes to the earlier offset.
-    std::vector<LONG> chosen;
-    for (int k = 0; k < CandidateFilter::kProbes; ++k) {
+    // The rarest offsets whose classes differ from those already chosen: a
+    // class probed twice filters nothing in text made of it (`e e e` among
+    // lines of `e`). A tie goes to the earlier offset; a pattern with fewer
+    // classes than probes repeats them.
+    int chosen = 0;
+    for (; chosen < CandidateFilter::kProbes; ++chosen) {
         LONG best = -1;
         int bestCommonness = 0;
         for (LONG j = 0; j < length; ++j) {
-            if (std::find(chosen.begin(), chosen.end(), j) != chosen.end()) continue;
-            const int c = CommonnessOf(ClassOf(pattern[j], caseSensitive));
+            const ByteClass byteClass = ClassOf(pattern[j], caseSensitive);
+            if (std::any_of(filter.byteClass, filter.byteClass + chosen,
+                            [&](ByteClass taken) { return taken == byteClass; }))
+                continue;
+            const int c = CommonnessOf(byteClass);
             if (best < 0 || c < bestCommonness) {
                 best = j;
                 bestCommonness = c;
             }
         }
-        if (best < 0) best = chosen[size_t(k) % chosen.size()];
-        else chosen.push_back(best);
-        filter.offset[k] = best;
-        filter.byteClass[k] = ClassOf(pattern[best], caseSensitive);
+        if (best < 0) break;
+        filter.offset[chosen] = best;
+        filter.byteClass[chosen] = ClassOf(pattern[best], caseSensitive);
+    }
+    if (chosen == 0) return filter;
+    for (int k = chosen; k < CandidateFilter::kProbes; ++k) {
+        filter.offset[k] = filter.offset[k % chosen];
+        filter.byteClass[k] = filter.byteClass[k % chosen];
     }
     return filter;
 }

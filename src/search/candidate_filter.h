@@ -1,6 +1,6 @@
-// The search's candidate filter: three probes at fixed offsets into the
-// pattern (its rarest bytes), each a class of file bytes, tested for many
-// positions at once at the vector level the CPU has. Under folding a
+// The search's candidate filter: a few probes at offsets into the pattern
+// (its rarest bytes, each of its own class), each a class of file bytes,
+// tested for many positions at once at the vector level the CPU has. Under folding a
 // letter's class is its two cases, which differ only in bit 0x20, so the
 // folded test costs one OR more than the exact one.
 #pragma once
@@ -13,17 +13,18 @@ struct ByteClass {
     BYTE spread;
     BYTE value;
     bool Contains(BYTE b) const { return BYTE(b | spread) == value; }
+    bool operator==(const ByteClass&) const = default;
 };
 
 struct CandidateFilter {
     static constexpr int kProbes = 3;
-    LONG offset[kProbes];  // into the pattern; repeated when it is shorter
+    LONG offset[kProbes];  // into the pattern; repeated when it has fewer classes
     ByteClass byteClass[kProbes];
 };
 
 // The class of a pattern byte under the case rule.
 ByteClass ClassOf(BYTE patternByte, bool caseSensitive);
-// Probes at the pattern's rarest bytes in ordinary text.
+// Probes at the pattern's rarest bytes in ordinary text, one per class.
 CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseSensitive);
 
 // First position i in [from, stop) whose bytes at i + offset[k] are all in

@@ -68,9 +68,12 @@ LONG ApplyRange(ControlRecord& record) {
 }
 
 // Stretches this long are searched on worker threads, in blocks of this size
-// after a first block that the control's thread searches alone.
+// after a first block that the control's thread searches alone. Starting the
+// threads costs about what a core scans in a few hundred microseconds, so
+// the first block is long enough that a near hit (Find Next through sparse
+// hits) pays for no thread at all, and a far one pays little against its scan.
 constexpr LONG kLeastParallelStretch = LONG(16) << 20;
-constexpr LONG kFirstBlock = 65536, kBlockBytes = LONG(1) << 20;
+constexpr LONG kFirstBlock = LONG(4) << 20, kBlockBytes = LONG(1) << 20;
 constexpr unsigned kMostSearchThreads = 16;
 
 // Undecided unless the stretch is long and the machine has cores to spare.

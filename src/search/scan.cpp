@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "search/candidate_filter.h"
+#include "search/pattern_search.h"
 #include "search/scan_resume.h"
 
 namespace {
@@ -10,22 +10,8 @@ namespace {
 constexpr ScanResult kNotFound{false, 0};
 constexpr ScanResult kReadFailed{false, 0, true};
 
-struct Pattern {
-    const BYTE* bytes;
-    LONG length;
-    bool caseSensitive;
-    CandidateFilter filter;
-    SimdLevel level;
-};
-
-Pattern MakePattern(const ScanRequest& request) {
-    return {request.pattern, request.patternLength, request.caseSensitive,
-            MakeCandidateFilter(request.pattern, request.patternLength, request.caseSensitive), ActiveSimdLevel()};
-}
-
-// fileBytes[0, count) against the pattern from patternIndex on.
-bool MatchesAt(const Pattern& pattern, const BYTE* fileBytes, LONG patternIndex, LONG count) {
-    return PatternMatches(fileBytes, pattern.bytes + patternIndex, count, pattern.caseSensitive);
+PatternSearch MakePattern(const ScanRequest& request) {
+    return PatternSearch(request.pattern, request.patternLength, request.caseSensitive);
 }
 
 enum class ChunkOutcome { Match, CutByEdge, Exhausted, PastLimit };
@@ -38,17 +24,14 @@ struct ChunkScan {
 // first one that matches whole or runs into the chunk's end decides. Those
 // that fit the chunk whole go through the filter; the few the chunk's end
 // cuts are compared as far as the chunk goes.
-ChunkScan ScanChunk(const Pattern& pattern, const BYTE* chunk, LONG n, LONG first, int64_t candidateEnd) {
+ChunkScan ScanChunk(const PatternSearch& pattern, const BYTE* chunk, LONG n, LONG first, int64_t candidateEnd) {
     if (first >= n) return {ChunkOutcome::Exhausted, n};
     const LONG end = LONG(std::clamp<int64_t>(candidateEnd, first, n));
-    const LONG fitEnd = std::max(first, std::min<LONG>(end, n - pattern.length + 1));
-    for (LONG i = first;; ++i) {
-        i = NextCandidate(pattern.level, pattern.filter, chunk, i, fitEnd);
-        if (i >= fitEnd) break;
-        if (MatchesAt(pattern, chunk + i, 0, pattern.length)) return {ChunkOutcome::Match, i};
-    }
+    const LONG fitEnd = std::max(first, std::min<LONG>(end, n - pattern.Length() + 1));
+    const LONG match = pattern.FirstMatch(chunk, first, fitEnd);
+    if (match < fitEnd) return {ChunkOutcome::Match, match};
     for (LONG i = fitEnd; i < end; ++i)
-        if (MatchesAt(pattern, chunk + i, 0, n - i)) return {ChunkOutcome::CutByEdge, i};
+        if (pattern.MatchesAt(chunk + i, 0, n - i)) return {ChunkOutcome::CutByEdge, i};
     return {end < n ? ChunkOutcome::PastLimit : ChunkOutcome::Exhausted, end};
 }
 
@@ -56,17 +39,17 @@ enum class CandidateCheck { Matched, Mismatched, CannotComplete, ReadFailed };
 
 // A candidate at the base of a chunk that filled the chunk with its first
 // matched bytes: the rest is compared through further reads.
-CandidateCheck MatchAcrossChunks(const Pattern& pattern, ScanSource& source, BYTE* buffer,
+CandidateCheck MatchAcrossChunks(const PatternSearch& pattern, ScanSource& source, BYTE* buffer,
                                  LONG candidate, LONG matched, LONG totalBytes) {
     int64_t offset = int64_t(candidate) + matched;
     for (;;) {
-        LONG wanted = std::min<LONG>(kSearchChunkSize, pattern.length - matched);
+        LONG wanted = std::min<LONG>(kSearchChunkSize, pattern.Length() - matched);
         LONG got = source.ReadAt(LONG(offset), buffer, wanted);
         if (got < 0) return CandidateCheck::ReadFailed;
-        LONG take = std::min(got, pattern.length - matched);
-        if (!MatchesAt(pattern, buffer, matched, take)) return CandidateCheck::Mismatched;
+        LONG take = std::min(got, pattern.Length() - matched);
+        if (!pattern.MatchesAt(buffer, matched, take)) return CandidateCheck::Mismatched;
         matched += take;
-        if (matched == pattern.length) return CandidateCheck::Matched;
+        if (matched == pattern.Length()) return CandidateCheck::Matched;
         offset += got;
         if (got == 0 || offset >= totalBytes) return CandidateCheck::CannotComplete;
     }
@@ -76,7 +59,7 @@ CandidateCheck MatchAcrossChunks(const Pattern& pattern, ScanSource& source, BYT
 
 ScanResult ScanForward(const ScanRequest& request, ScanSource& source, BYTE* buffer) {
     if (request.patternLength == 0 || request.start > request.totalBytes) return kNotFound;
-    Pattern pattern = MakePattern(request);
+    const PatternSearch pattern = MakePattern(request);
     LONG base = FirstChunkBase(source, request.start);
     int64_t position = request.start;
     for (;;) {

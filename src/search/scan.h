@@ -36,6 +36,7 @@ struct ScanResult {
 };
 
 // Fast scan: candidates by the vector filter on the pattern's rarest bytes,
-// verified whole (through the fold table when folding).
+// verified whole (through the fold table when folding), or the linear
+// matcher where the filter passes too much.
 // buffer holds kSearchChunkSize bytes and is overwritten.
 ScanResult ScanForward(const ScanRequest& request, ScanSource& source, BYTE* buffer);

@@ -1,6 +1,7 @@
 // The search in blocks on worker threads against the byte-by-byte chunk
 // rule on the same bytes: every vector level, one thread and several, tiny
-// blocks so that matches straddle block and read edges; and what leaves it
+// blocks so that matches straddle block and read edges, texts that defeat
+// the filter; and what leaves it
 // undecided (a failed or short read, a file that grew before a miss).
 #include "search/block_scan.h"
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <tuple>
 
+#include "adversarial_texts.h"
+#include "filestore/worker_buffer.h"
 #include "simd/simd_level_testing.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
@@ -65,6 +68,40 @@ TEST_P(BlockScan, FindsWhatTheChunkRuleFinds) {
             if (want.found) {
                 EXPECT_EQ(got.offset, want.offset);
                 ++found;
+            }
+        }
+    }
+    EXPECT_GT(found, runs / 4);
+    EXPECT_LT(found, runs);
+}
+
+// Texts where every position is a candidate: the blocks' reads refine the
+// filter and switch to the Two-Way matcher, a hit straddles a read's edge.
+TEST_P(BlockScan, FindsWhatTheChunkRuleFindsInAdversarialTexts) {
+    const unsigned threads = std::get<1>(GetParam());
+    const size_t size = 150000;
+    std::vector<BYTE> buffer = std::vector<BYTE>(size_t(kSearchChunkSize));
+    int found = 0, runs = 0;
+    for (const AdversarialCase& c : AdversarialCases(size)) {
+        const size_t acrossRead = size_t(kWorkerBufferBytes) - c.pattern.size() / 2;
+        for (const std::vector<size_t>& hits : {std::vector<size_t>{}, std::vector<size_t>{acrossRead, 140000}}) {
+            const std::string content = WithHits(c, hits);
+            OpenedTempFile file("adversarial", content);
+            ASSERT_NE(file.Handle(), HFILE_ERROR);
+            for (LONG blockBytes : {LONG(5000), LONG(1) << 20}) {
+                const BlockScanResult got =
+                    ScanInBlocks(RequestFor(file, content, c.pattern, c.caseSensitive, 0, 0), threads, 100, blockBytes);
+                MemoryScanSource source(content);
+                const ScanRequest request{reinterpret_cast<const BYTE*>(c.pattern.data()), WORD(c.pattern.size()),
+                                          c.caseSensitive, 0, LONG(size), 0};
+                const ScanResult want = ScanForwardReference(request, source, buffer.data());
+                SCOPED_TRACE(testing::Message() << c.name << ", hits " << hits.size() << ", blocks of " << blockBytes);
+                ASSERT_EQ(got.outcome == BlockScanOutcome::Found, want.found);
+                if (want.found) {
+                    EXPECT_EQ(got.offset, want.offset);
+                    ++found;
+                }
+                ++runs;
             }
         }
     }

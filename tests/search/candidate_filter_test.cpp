@@ -46,24 +46,32 @@ TEST_P(CandidateFilterTest, FindsWhatThePlainRuleFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, CandidateFilterTest, ::testing::ValuesIn(LevelsOfThisCpu()), LevelName);
 
-// The probes lie inside the pattern, apart while it is long enough, and
-// fall on its rare bytes rather than its spaces.
-TEST(CandidateFilterProbes, AreDistinctOffsetsOnRareBytes) {
+// The probes lie inside the pattern, fall on its rare bytes rather than its
+// spaces, and each probes a class no other probe does (folded: both cases
+// of a letter are one class), so that text made of one class is filtered.
+TEST(CandidateFilterProbes, AreRareOffsetsOfDistinctClasses) {
     struct Case {
         std::string pattern;
+        bool caseSensitive;
         std::set<LONG> offsets;
     } cases[] = {
-        {"a", {0}},
-        {"ab", {0, 1}},
-        {" the_zqx", {5, 6, 7}},
-        {"e e e", {0, 2, 4}},
+        {"a", true, {0}},
+        {"ab", true, {0, 1}},
+        {" the_zqx", true, {5, 6, 7}},
+        {"e e e", true, {0, 1}},
+        {"eeee", false, {0}},
+        {"aaaaab", true, {0, 5}},
+        {"aA", true, {0, 1}},
+        {"aA", false, {0}},
+        {"\xE4\xC4x", false, {0, 2}},
+        {"abababab", true, {0, 1}},
     };
     for (const Case& c : cases) {
-        const CandidateFilter f =
-            MakeCandidateFilter(reinterpret_cast<const BYTE*>(c.pattern.data()), LONG(c.pattern.size()), true);
+        const CandidateFilter f = MakeCandidateFilter(reinterpret_cast<const BYTE*>(c.pattern.data()),
+                                                      LONG(c.pattern.size()), c.caseSensitive);
         std::set<LONG> offsets;
         for (LONG offset : f.offset) offsets.insert(offset);
-        EXPECT_EQ(offsets, c.offsets) << c.pattern;
+        EXPECT_EQ(offsets, c.offsets) << c.pattern << (c.caseSensitive ? "" : " folded");
     }
 }
 

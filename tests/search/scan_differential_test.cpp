@@ -1,13 +1,15 @@
 // The fast scan against the byte-by-byte reference on random files, at
 // every vector level this CPU runs: small alphabets with case pairs, sizes
 // about chunk multiples, patterns that are cut by chunk edges, random
-// starts, limits and failing reads. Both must read the same chunks.
+// starts, limits and failing reads; and texts that defeat the filter. Both
+// must read the same chunks.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "adversarial_texts.h"
 #include "memory_scan_source.h"
 #include "search/casefold.h"
 #include "search/scan.h"
@@ -134,6 +136,37 @@ TEST_P(ScanDifferential, FastScanGivesTheReferenceResults) {
         }
     }
     // The random cases must reach both outcomes for the comparison to mean anything.
+    EXPECT_GT(found, compared / 4);
+    EXPECT_LT(found, compared);
+}
+
+// Texts where every position is a candidate, so that the scan refines its
+// filter and switches to the Two-Way matcher; hits straddle the chunk edge.
+TEST_P(ScanDifferential, AdversarialTextsGiveTheReferenceResults) {
+    const size_t size = size_t(kSearchChunkSize) + 3000;
+    const size_t bufferSize = size_t(kSearchChunkSize);
+    std::vector<BYTE> fastBuffer(bufferSize), referenceBuffer(bufferSize);
+    int found = 0, compared = 0;
+    for (const AdversarialCase& c : AdversarialCases(size)) {
+        const size_t across = size_t(kSearchChunkSize) - c.pattern.size() / 2 - 1;
+        for (const std::vector<size_t>& hits : {std::vector<size_t>{}, std::vector<size_t>{across}}) {
+            const std::string content = WithHits(c, hits);
+            for (LONG start : {LONG(0), LONG(size / 3)}) {
+                const ScanRequest request{reinterpret_cast<const BYTE*>(c.pattern.data()), WORD(c.pattern.size()),
+                                          c.caseSensitive, start, LONG(size), 0};
+                MemoryScanSource fastSource(content), referenceSource(content);
+                const ScanResult fast = ScanForward(request, fastSource, fastBuffer.data());
+                const ScanResult reference = ScanForwardReference(request, referenceSource, referenceBuffer.data());
+                ASSERT_EQ(fastSource.ReadBases(), referenceSource.ReadBases()) << c.name << ", start " << start;
+                ASSERT_EQ(fast.found, reference.found) << c.name << ", start " << start << ", hits " << hits.size();
+                if (fast.found) {
+                    ASSERT_EQ(fast.offset, reference.offset) << c.name << ", start " << start;
+                }
+                found += fast.found;
+                ++compared;
+            }
+        }
+    }
     EXPECT_GT(found, compared / 4);
     EXPECT_LT(found, compared);
 }

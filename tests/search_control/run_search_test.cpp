@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kv16/kernel.h"
@@ -114,6 +117,33 @@ TEST_F(RunSearchTest, LongStretchesGiveTheFirstMatchInRange) {
     Select(0);
     ASSERT_TRUE(Find("absent").Ok());
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
+}
+
+// Find Next through hits a couple of MB apart in a stretch long enough for
+// workers: every read is the control's thread's, no worker is started.
+TEST_F(RunSearchTest, NearHitsInALongStretchAreReadOnTheControlsThread) {
+    std::string file;
+    while (file.size() < (size_t(20) << 20)) file += std::string(99, '.') + "\n";
+    const size_t hits[] = {1700000, 3400000};
+    for (size_t at : hits) file.replace(at, 6, "needle");
+    Show(file);
+    struct Readers {
+        std::mutex lock;
+        std::set<std::thread::id> ids;
+        static void Hook(HFILE, unsigned, void* user) {
+            Readers& readers = *static_cast<Readers*>(user);
+            const std::lock_guard<std::mutex> guard(readers.lock);
+            readers.ids.insert(std::this_thread::get_id());
+        }
+    } readers;
+    SetReadHook(&Readers::Hook, &readers);
+    for (size_t at : hits) {
+        ASSERT_TRUE(Find("needle", 1).Ok());
+        EXPECT_EQ(Selection(), std::make_pair(int32_t(at), 6));
+        Select(int32_t(at) + 1);
+    }
+    SetReadHook(nullptr, nullptr);
+    EXPECT_EQ(readers.ids, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 // A line longer than a chunk still gets scanned to its end, once.
