@@ -94,7 +94,8 @@ const FontInstance& InstanceFor(const std::string& key, void* face, int height) 
     int em = height < 0 ? -height : EmForCellHeight(face, height == 0 ? kDefaultCellHeight : height);
     em = std::clamp(em, 1, 1000);
     auto& slot = C().instances[{key, em}];
-    if (!slot) slot = MakeFaceInstance(face, em);
+    // Faces from a folder for tests take no stand-ins from the installed ones.
+    if (!slot) slot = MakeFaceInstance(face, em, FontDirectory() == KV16_FONT_DIR);
     return *slot;
 }
 
