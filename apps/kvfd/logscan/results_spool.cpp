@@ -1,0 +1,77 @@
+#include "results_spool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+namespace logscan {
+
+unsigned NumberWidth(int64_t lines) {
+    unsigned width = 1;
+    for (int64_t n = std::max<int64_t>(lines, 1); n >= 10; n /= 10) ++width;
+    return width;
+}
+
+std::unique_ptr<ResultsSpool> ResultsSpool::Create(unsigned numberWidth, int64_t maxBytes) {
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder) folder = "/tmp";
+    const int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<ResultsSpool>(new ResultsSpool(fd, std::max(numberWidth, 1u), maxBytes));
+}
+
+ResultsSpool::~ResultsSpool() { close(fd_); }
+
+std::string ResultsSpool::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+bool ResultsSpool::Append(const ScanBatch& batch) {
+    size_t textAt = 0;
+    for (const MatchedLine& line : batch.lines) {
+        if (full_ || writeError_) return false;
+        char number[24];
+        const auto printed = std::to_chars(number, number + sizeof number, line.number);
+        const size_t digits = size_t(printed.ptr - number);
+        const size_t pad = digits < numberWidth_ ? numberWidth_ - digits : 0;
+        const int64_t rowBytes = int64_t(pad + digits + 2 + size_t(line.length) + 1);
+        if (bytes_ + rowBytes > maxBytes_) {
+            full_ = true;
+            break;
+        }
+        buffer_.append(pad, ' ');
+        buffer_.append(number, digits);
+        buffer_ += ": ";
+        buffer_.append(batch.text.substr(textAt, size_t(line.length)));
+        buffer_ += '\n';
+        textAt += size_t(line.length);
+        bytes_ += rowBytes;
+        rows_.push_back({line.number, line.offset});
+        if (buffer_.size() >= (size_t(1) << 20) && !Flush()) return false;
+    }
+    return !full_ && !writeError_;
+}
+
+bool ResultsSpool::Flush() {
+    for (size_t done = 0; done < buffer_.size();) {
+        const ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) {
+            writeError_ = errno;
+            return false;
+        }
+        done += size_t(wrote);
+    }
+    buffer_.clear();
+    return true;
+}
+
+int64_t ResultsSpool::RowAtOrAfter(int64_t line) const {
+    const auto found = std::lower_bound(rows_.begin(), rows_.end(), line,
+                                        [](const SpoolRow& row, int64_t wanted) { return row.line < wanted; });
+    return int64_t(found - rows_.begin());
+}
+
+}  // namespace logscan
