@@ -16,6 +16,15 @@ using logscan::LineEngine;
 using logscan::MatchedLine;
 using logscan::PatternSpec;
 
+logscan::ScanOptions Options(unsigned threads, size_t blockBytes, bool keepText, bool leavePartialLine) {
+    logscan::ScanOptions options;
+    options.threads = threads;
+    options.blockBytes = blockBytes;
+    options.keepText = keepText;
+    options.leavePartialLine = leavePartialLine;
+    return options;
+}
+
 struct Collected {
     std::vector<MatchedLine> lines;
     std::string text;
@@ -84,7 +93,7 @@ TEST_F(FilterScan, MatchesThePerLineReferenceAcrossBlockEdges) {
                     SCOPED_TRACE("pattern \"" + spec.text + "\" block " + std::to_string(blockBytes) + " threads " +
                                  std::to_string(threads));
                     const auto got =
-                        Scan(pattern, {fd, 0, int64_t(text.size()), 1}, {threads, blockBytes, true, false});
+                        Scan(pattern, {fd, 0, int64_t(text.size()), 1}, Options(threads, blockBytes, true, false));
                     EXPECT_EQ(got.lines, expected);
                     EXPECT_EQ(got.text, TextsOf(text, expected));
                     EXPECT_EQ(got.summary.matchedLines, int64_t(expected.size()));
@@ -112,7 +121,7 @@ TEST_F(FilterScan, AGrowingFileResumesWhereTheLastScanEnded) {
         Append(path, whole.substr(written, cut - written));
         written = cut;
         const int fd = Open(path);
-        const auto part = Scan(pattern, {fd, resumeOffset, int64_t(cut), resumeLine}, {2, 997, true, true});
+        const auto part = Scan(pattern, {fd, resumeOffset, int64_t(cut), resumeLine}, Options(2, 997, true, true));
         // Only what was appended (and the line left open) is read again.
         EXPECT_TRUE(part.lines.empty() || part.lines.front().offset >= resumeOffset);
         got.insert(got.end(), part.lines.begin(), part.lines.end());
@@ -129,7 +138,7 @@ TEST_F(FilterScan, AnOpenLastLineIsReportedAndScannedAgainOnResume) {
     const std::string text = "ERROR one\ninfo\nERROR op";
     const int fd = Open(Write("open.log", text));
     const auto pattern = MustCompile({"ERROR", true, false});
-    const auto got = Scan(pattern, {fd, 0, int64_t(text.size()), 1}, {1, 4, true, false});
+    const auto got = Scan(pattern, {fd, 0, int64_t(text.size()), 1}, Options(1, 4, true, false));
     EXPECT_EQ(got.lines, (std::vector<MatchedLine>{{1, 0, 9}, {3, 15, 8}}));
     EXPECT_EQ(got.summary.resumeOffset, 15);
     EXPECT_EQ(got.summary.resumeLine, 3);
@@ -142,7 +151,7 @@ TEST_F(FilterScan, ARangeInTheMiddleNumbersFromTheLineItIsGiven) {
     const int64_t end = int64_t(text.find('\n', 2 * text.size() / 3) + 1);
     const int64_t firstLine = 1 + std::count(text.begin(), text.begin() + begin, '\n');
     const PatternSpec spec{"needle", false, true};
-    const auto got = Scan(MustCompile(spec), {fd, begin, end, firstLine}, {3, 333, false, false});
+    const auto got = Scan(MustCompile(spec), {fd, begin, end, firstLine}, Options(3, 333, false, false));
     EXPECT_EQ(got.lines, ReferenceMatches(text.substr(size_t(begin), size_t(end - begin)), spec, firstLine, begin));
     EXPECT_TRUE(got.text.empty());  // texts not kept
     EXPECT_EQ(got.summary.resumeOffset, end);
@@ -156,7 +165,7 @@ TEST_F(FilterScan, StopsAtTheFirstBatchAfterCancelOrARefusal) {
     for (const bool byFlag : {true, false}) {
         std::atomic<bool> cancel{false};
         int batches = 0;
-        const auto summary = logscan::ScanFile(pattern, range, {4, 512, true, false}, cancel,
+        const auto summary = logscan::ScanFile(pattern, range, Options(4, 512, true, false), cancel,
                                                [&](const logscan::ScanBatch&) {
                                                    ++batches;
                                                    if (byFlag) cancel = true;
@@ -167,7 +176,7 @@ TEST_F(FilterScan, StopsAtTheFirstBatchAfterCancelOrARefusal) {
     }
     const std::atomic<bool> raised{true};
     int batches = 0;
-    const auto summary = logscan::ScanFile(pattern, range, {4, 512, true, false}, raised,
+    const auto summary = logscan::ScanFile(pattern, range, Options(4, 512, true, false), raised,
                                            [&](const logscan::ScanBatch&) { return ++batches, true; });
     EXPECT_EQ(batches, 0);
     EXPECT_TRUE(summary.cancelled);
@@ -178,7 +187,7 @@ TEST_F(FilterScan, AFileThatShrankEndsTheScanWithAReadError) {
     const std::string path = Write("shrink.log", text);
     const int fd = Open(path);
     ASSERT_EQ(truncate(path.c_str(), off_t(text.size() / 2)), 0);
-    const auto got = Scan(MustCompile({"needle", true, false}), {fd, 0, int64_t(text.size()), 1}, {2, 1000, true, false});
+    const auto got = Scan(MustCompile({"needle", true, false}), {fd, 0, int64_t(text.size()), 1}, Options(2, 1000, true, false));
     EXPECT_EQ(got.summary.readError, ENODATA);
     EXPECT_LT(got.summary.resumeOffset, int64_t(text.size()));
 }

@@ -73,6 +73,20 @@ TEST(ResultsSpool, StopsBeforeTheCapAndSaysSo) {
     EXPECT_EQ(spool->Rows(), 3);
 }
 
+TEST(ResultsSpool, RowsLaidOutByTheScanGetTheirNumbersWrittenIn) {
+    auto spool = ResultsSpool::Create(2, 14);
+    ASSERT_TRUE(spool);
+    ASSERT_EQ(spool->RowPrefix(), "  : ");
+    const std::vector<MatchedLine> lines{{7, 0, 1}, {123, 10, 2}, {45, 20, 0}};
+    logscan::ScanBatch batch{lines, "  : a\n  : bc\n  : \n", 0, 4, 1};
+    // The third row would make 20 bytes: past the cap of 14.
+    EXPECT_FALSE(spool->Append(batch));
+    ASSERT_TRUE(spool->Flush());
+    EXPECT_EQ(ReadAll(spool->Path()), " 7: a\n123: bc\n");  // 123 is wider than the room
+    EXPECT_EQ(spool->Rows(), 2);
+    EXPECT_TRUE(spool->Full());
+}
+
 TEST(ResultsSpool, TheDefaultCapIsWhatTheControlShows) {
     EXPECT_EQ(ResultsSpool::kControlLimit, (int64_t(1) << 31) - 1);
     EXPECT_EQ(logscan::NumberWidth(0), 1u);

@@ -17,17 +17,14 @@ constexpr size_t kLargestBlock = size_t(4) << 20;
 
 // The start of the line holding `offset`: read backwards in growing pieces.
 int64_t LineStartOf(int fd, int64_t offset, int& error) {
-    std::vector<char> piece;
+    ReadBuffer piece;
     size_t step = size_t(4) << 10;
     for (int64_t end = offset; end > 0; step *= 2) {
         const int64_t begin = std::max<int64_t>(0, end - int64_t(step));
-        piece.resize(size_t(end - begin));
-        if (pread(fd, piece.data(), piece.size(), begin) != ssize_t(piece.size())) {
-            error = errno ? errno : ENODATA;
-            return 0;
-        }
-        if (const void* feed = memrchr(piece.data(), '\n', piece.size()))
-            return begin + (static_cast<const char*>(feed) - piece.data()) + 1;
+        piece.Resize(0, 0);
+        if (!ReadAppend(fd, begin, end, piece)) return error = errno, 0;
+        if (const void* feed = memrchr(piece.Data(), '\n', piece.Size()))
+            return begin + (static_cast<const char*>(feed) - piece.Data()) + 1;
         end = begin;
     }
     return 0;
@@ -35,17 +32,14 @@ int64_t LineStartOf(int fd, int64_t offset, int& error) {
 
 // Just past the '\n' at or after `offset` (or the file's end): read on in growing pieces.
 int64_t LineEndAfter(int fd, int64_t offset, int64_t fileSize, int& error) {
-    std::vector<char> piece;
+    ReadBuffer piece;
     size_t step = size_t(4) << 10;
     for (int64_t begin = offset; begin < fileSize; step *= 2) {
         const int64_t end = std::min<int64_t>(fileSize, begin + int64_t(step));
-        piece.resize(size_t(end - begin));
-        if (pread(fd, piece.data(), piece.size(), begin) != ssize_t(piece.size())) {
-            error = errno ? errno : ENODATA;
-            return 0;
-        }
-        if (const void* feed = std::memchr(piece.data(), '\n', piece.size()))
-            return begin + (static_cast<const char*>(feed) - piece.data()) + 1;
+        piece.Resize(0, 0);
+        if (!ReadAppend(fd, begin, end, piece)) return error = errno, 0;
+        if (const void* feed = std::memchr(piece.Data(), '\n', piece.Size()))
+            return begin + (static_cast<const char*>(feed) - piece.Data()) + 1;
         begin = end;
     }
     return fileSize;
@@ -90,12 +84,13 @@ FileMatch FindForward(LineMatcher& matcher, const SearchPlace& place, const std:
     FileMatch result;
     int64_t at = LineStartOf(place.fd, std::min(place.offset, place.fileSize), result.readError);
     if (result.readError) return result;
+    ReadBuffer buffer;
     for (size_t block = kFirstBlock; at < place.fileSize; block = std::min(block * 2, kLargestBlock)) {
         if (cancel.load(std::memory_order_relaxed)) return result.cancelled = true, result;
         const int64_t blockEnd = std::min(place.fileSize, at + int64_t(block));
-        const OwnedLines owned = ReadOwnedLines(place.fd, at, place.fileSize, at, blockEnd, false);
+        const OwnedLines owned = ReadOwnedLines(place.fd, at, place.fileSize, at, blockEnd, false, buffer);
         if (owned.error) return result.readError = owned.error, result;
-        const std::string_view lines = owned.Lines();
+        const std::string_view lines = owned.lines;
         FirstMatchSink sink(matcher, lines, owned.offset, place.offset);
         if (!matcher.MatchingLines(lines, sink)) return sink.match;
         at = owned.offset + int64_t(lines.size());
@@ -113,16 +108,17 @@ FileMatch FindBackward(LineMatcher& matcher, const SearchPlace& place, const std
     int64_t end = LineEndAfter(place.fd, before - 1, place.fileSize, result.readError);
     if (result.readError) return result;
     std::vector<ByteRange> ranges;
+    ReadBuffer buffer;
     for (size_t block = kFirstBlock; end > 0;) {
         if (cancel.load(std::memory_order_relaxed)) return result.cancelled = true, result;
         const int64_t blockBegin = std::max<int64_t>(0, end - int64_t(block));
-        const OwnedLines owned = ReadOwnedLines(place.fd, 0, end, blockBegin, end, false);
+        const OwnedLines owned = ReadOwnedLines(place.fd, 0, end, blockBegin, end, false, buffer);
         if (owned.error) return result.readError = owned.error, result;
         if (owned.offset < 0) {  // one line longer than the block: take more at once
             block *= 2;
             continue;
         }
-        const std::string_view lines = owned.Lines();
+        const std::string_view lines = owned.lines;
         LineList matching;
         matcher.MatchingLines(lines, matching);
         for (auto line = matching.lines.rbegin(); line != matching.lines.rend(); ++line) {

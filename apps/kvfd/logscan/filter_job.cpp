@@ -64,7 +64,11 @@ void FilterJob::Run(FilterRequest request) {
         std::lock_guard lock(mutex_);
         status_.done = done;
     };
-    const ScanSummary summary = ScanFile(request.pattern, range, request.options, cancel_, onBatch, onProgress);
+    ScanOptions options = request.options;
+    options.keepText = true;
+    options.rowPrefix = spool_.RowPrefix();
+    options.rowSuffix = ResultsSpool::RowSuffix();
+    const ScanSummary summary = ScanFile(request.pattern, range, options, cancel_, onBatch, onProgress);
     close(fd);
     std::lock_guard lock(mutex_);
     status_.summary = summary;

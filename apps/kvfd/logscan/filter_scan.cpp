@@ -29,15 +29,19 @@ struct BlockResult {
 // between one and the next.
 class BlockCollector final : public LineSink {
 public:
-    BlockCollector(std::string_view lines, int64_t offset, bool keepText, BlockResult& result)
-        : lines_(lines), offset_(offset), keepText_(keepText), result_(result) {}
+    BlockCollector(std::string_view lines, int64_t offset, const ScanOptions& options, BlockResult& result)
+        : lines_(lines), offset_(offset), options_(options), result_(result) {}
 
     bool Line(size_t start, size_t end) override {
         lineIndex_ += CountLineFeeds(lines_.data() + counted_, start - counted_);
         counted_ = start;
         const std::string_view text = LineText(lines_.substr(start, end - start));
         result_.lines.push_back({lineIndex_, offset_ + int64_t(start), int64_t(text.size())});
-        if (keepText_) result_.text.append(text);
+        if (options_.keepText) {
+            result_.text += options_.rowPrefix;
+            result_.text += text;
+            result_.text += options_.rowSuffix;
+        }
         return true;
     }
 
@@ -49,7 +53,7 @@ public:
 private:
     std::string_view lines_;
     int64_t offset_;
-    bool keepText_;
+    const ScanOptions& options_;
     BlockResult& result_;
     int64_t lineIndex_ = 0;
     size_t counted_ = 0;
@@ -114,7 +118,9 @@ private:
             summary.resumeLine -= 1;
             summary.resumeOffset = partialLineStart_;
         }
-        if (!onBatch(ScanBatch{block.lines, block.text, summary.resumeOffset})) return summary.cancelled = true, false;
+        const ScanBatch batch{block.lines, block.text, summary.resumeOffset, options_.rowPrefix.size(),
+                              options_.rowSuffix.size()};
+        if (!onBatch(batch)) return summary.cancelled = true, false;
         return !cancel_.load(std::memory_order_relaxed) || (summary.cancelled = true, false);
     }
 
@@ -129,6 +135,7 @@ private:
 
     void WorkBlocks() {
         auto matcher = std::make_unique<LineMatcher>(pattern_);
+        ReadBuffer buffer;
         for (;;) {
             const size_t index = next_.fetch_add(1);
             if (index >= blockCount_) return;
@@ -137,7 +144,7 @@ private:
                 changed_.wait(lock, [&] { return index < delivered_ + window_ || Stopping(); });
             }
             if (Stopping()) return;
-            BlockResult result = ScanBlock(*matcher, index);
+            BlockResult result = ScanBlock(*matcher, buffer, index);
             std::lock_guard lock(mutex_);
             blocks_[index] = std::move(result);
             blocks_[index].ready = true;
@@ -145,18 +152,18 @@ private:
         }
     }
 
-    BlockResult ScanBlock(LineMatcher& matcher, size_t index) {
+    BlockResult ScanBlock(LineMatcher& matcher, ReadBuffer& buffer, size_t index) {
         const int64_t blockBegin = range_.begin + int64_t(index) * blockBytes_;
         const int64_t blockEnd = std::min(range_.end, blockBegin + blockBytes_);
         const OwnedLines owned =
-            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine);
+            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine, buffer);
         BlockResult result;
         result.error = owned.error;
-        const std::string_view lines = owned.Lines();
+        const std::string_view lines = owned.lines;
         if (owned.error || owned.offset < 0) return result;
         result.ownedEnd = owned.offset + int64_t(lines.size());
         if (lines.empty()) return result;  // only a last line without '\n', left for later
-        BlockCollector collector(lines, owned.offset, options_.keepText, result);
+        BlockCollector collector(lines, owned.offset, options_, result);
         matcher.MatchingLines(lines, collector);
         result.lineCount = collector.LineCount();
         if (lines.back() != '\n') {

@@ -29,17 +29,23 @@ struct ScanRange {
 
 struct ScanOptions {
     unsigned threads = 0;                   // 0: every core this thread may run on
-    size_t blockBytes = size_t(4) << 20;    // what one worker takes at a time
+    size_t blockBytes = size_t(1) << 20;    // what one worker takes at a time (stays in its cache)
     bool keepText = true;                   // hand over the lines' text too
     bool leavePartialLine = false;          // a last line without '\n' waits for more (a growing file)
+    // Each kept text is laid out as a row between these (the workers copy
+    // the text, so the receiver only fills in what depends on the order).
+    std::string rowPrefix;
+    std::string rowSuffix;
 };
 
-// One block's matching lines, in order; `text` holds their texts one after
-// another (each `length` bytes) when the options keep them.
+// One block's matching lines, in order; `text` holds their rows one after
+// another (prefix, `length` bytes of text, suffix) when the options keep them.
 struct ScanBatch {
     std::span<const MatchedLine> lines;
     std::string_view text;
     int64_t scannedTo = 0;  // the file is decided up to here
+    size_t prefixBytes = 0;
+    size_t suffixBytes = 0;
 };
 
 struct ScanSummary {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace logscan {
 
@@ -28,30 +29,65 @@ ResultsSpool::~ResultsSpool() { close(fd_); }
 
 std::string ResultsSpool::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
-bool ResultsSpool::Append(const ScanBatch& batch) {
-    size_t textAt = 0;
+bool ResultsSpool::AppendRow(const MatchedLine& line, std::string_view text) {
+    char number[24];
+    const auto printed = std::to_chars(number, number + sizeof number, line.number);
+    const size_t digits = size_t(printed.ptr - number);
+    const size_t pad = digits < numberWidth_ ? numberWidth_ - digits : 0;
+    const int64_t rowBytes = int64_t(pad + digits + 2 + text.size() + 1);
+    if (bytes_ + rowBytes > maxBytes_) return full_ = true, false;
+    buffer_.append(pad, ' ');
+    buffer_.append(number, digits);
+    buffer_ += ": ";
+    buffer_ += text;
+    buffer_ += '\n';
+    bytes_ += rowBytes;
+    rows_.push_back({line.number, line.offset});
+    return true;
+}
+
+// Rows laid out by the scan's workers: copied whole, their numbers written
+// into the blank room before ": ". A number too wide for it takes a row of its own.
+bool ResultsSpool::AppendLaidOut(const ScanBatch& batch) {
+    const size_t room = numberWidth_;
+    size_t at = 0;
     for (const MatchedLine& line : batch.lines) {
-        if (full_ || writeError_) return false;
+        const size_t rowBytes = room + 2 + size_t(line.length) + 1;
+        const std::string_view text = batch.text.substr(at + room + 2, size_t(line.length));
+        at += rowBytes;
         char number[24];
         const auto printed = std::to_chars(number, number + sizeof number, line.number);
         const size_t digits = size_t(printed.ptr - number);
-        const size_t pad = digits < numberWidth_ ? numberWidth_ - digits : 0;
-        const int64_t rowBytes = int64_t(pad + digits + 2 + size_t(line.length) + 1);
-        if (bytes_ + rowBytes > maxBytes_) {
-            full_ = true;
-            break;
+        if (digits > room) {
+            if (!AppendRow(line, text)) return false;
+            continue;
         }
-        buffer_.append(pad, ' ');
-        buffer_.append(number, digits);
-        buffer_ += ": ";
-        buffer_.append(batch.text.substr(textAt, size_t(line.length)));
-        buffer_ += '\n';
-        textAt += size_t(line.length);
-        bytes_ += rowBytes;
+        if (bytes_ + int64_t(rowBytes) > maxBytes_) return full_ = true, false;
+        const size_t rowAt = buffer_.size();
+        buffer_.append(batch.text.substr(at - rowBytes, rowBytes));
+        std::memcpy(buffer_.data() + rowAt + room - digits, number, digits);
+        bytes_ += int64_t(rowBytes);
         rows_.push_back({line.number, line.offset});
-        if (buffer_.size() >= (size_t(1) << 20) && !Flush()) return false;
     }
-    return !full_ && !writeError_;
+    return true;
+}
+
+bool ResultsSpool::Append(const ScanBatch& batch) {
+    if (full_ || writeError_) return false;
+    const bool laidOut = batch.prefixBytes == numberWidth_ + 2 && batch.suffixBytes == 1;
+    bool more = true;
+    if (laidOut) {
+        more = AppendLaidOut(batch);
+    } else {
+        size_t textAt = 0;
+        for (const MatchedLine& line : batch.lines) {
+            textAt += batch.prefixBytes;
+            if (!(more = AppendRow(line, batch.text.substr(textAt, size_t(line.length))))) break;
+            textAt += size_t(line.length) + batch.suffixBytes;
+        }
+    }
+    if (buffer_.size() >= (size_t(1) << 20)) Flush();
+    return more && !writeError_;
 }
 
 bool ResultsSpool::Flush() {

@@ -32,8 +32,11 @@ public:
     std::string Path() const;  // /proc/self/fd/N
 
     // Adds the batch's rows (its text kept) until the next row would pass the
-    // cap; false once the spool is full or a write failed.
+    // cap; false once the spool is full or a write failed. A scan given
+    // RowPrefix() and RowSuffix() lays the rows out already.
     bool Append(const ScanBatch& batch);
+    std::string RowPrefix() const { return std::string(numberWidth_, ' ') + ": "; }
+    static std::string RowSuffix() { return "\n"; }
     // Writes what is buffered; the file then holds every row counted.
     bool Flush();
 
@@ -46,6 +49,9 @@ public:
     int64_t RowAtOrAfter(int64_t line) const;
 
 private:
+    bool AppendRow(const MatchedLine& line, std::string_view text);
+    bool AppendLaidOut(const ScanBatch& batch);
+
     ResultsSpool(int fd, unsigned numberWidth, int64_t maxBytes) : fd_(fd), numberWidth_(numberWidth), maxBytes_(maxBytes) {}
 
     int fd_;

@@ -1,5 +1,6 @@
 // Timing driver of scripts/bench/logscan.sh:
-//   kvfd_logscan_bench filter PATH PATTERN [-F] [-i]  fills a results spool;
+//   kvfd_logscan_bench filter PATH PATTERN [-F] [-i]  fills a results spool on
+//       $KVFD_LOGSCAN_THREADS threads (default: every usable core);
 //       prints "SECONDS ROWS SPOOL_BYTES"
 //   kvfd_logscan_bench ranges PATH PATTERN [-F] [-i]  match positions of a
 //       screen of 60 rows from the file's longest lines, as a paint asks;
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,7 +47,11 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
     auto spool = logscan::ResultsSpool::Create(8);
     if (!spool) return std::perror("spool"), 2;
     const std::atomic<bool> cancel{false};
-    const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, {}, cancel,
+    logscan::ScanOptions options;
+    options.rowPrefix = spool->RowPrefix();
+    options.rowSuffix = logscan::ResultsSpool::RowSuffix();
+    if (const char* threads = std::getenv("KVFD_LOGSCAN_THREADS")) options.threads = unsigned(std::atoi(threads));
+    const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, options, cancel,
                                            [&](const logscan::ScanBatch& batch) { return spool->Append(batch); });
     spool->Flush();
     std::printf("%.6f %lld %lld%s\n", Since(start), static_cast<long long>(summary.matchedLines),
