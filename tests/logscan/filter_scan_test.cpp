@@ -38,7 +38,7 @@ Collected Scan(const std::shared_ptr<const logscan::Pattern>& pattern, const log
     const std::atomic<bool> cancel{false};
     got.summary = logscan::ScanFile(pattern, range, options, cancel, [&](const logscan::ScanBatch& batch) {
         got.lines.insert(got.lines.end(), batch.lines.begin(), batch.lines.end());
-        got.text.append(batch.text);
+        got.text.append(batch.text.data(), batch.text.size());
         ++got.batches;
         return true;
     });

@@ -23,17 +23,16 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-logscan::ScanBatch Batch(const std::vector<MatchedLine>& lines, const std::string& text) {
-    return {lines, text, 0};
-}
+logscan::ScanBatch Batch(const std::vector<MatchedLine>& lines, std::string& text) { return {lines, text, 0}; }
 
 TEST(ResultsSpool, RowsCarryTheLineNumberRightAlignedAndMapBack) {
     auto spool = ResultsSpool::Create(logscan::NumberWidth(1234));
     ASSERT_TRUE(spool);
     const std::vector<MatchedLine> first{{7, 100, 5}, {1234, 9000, 0}};
     const std::vector<MatchedLine> second{{12345, 70000, 3}};
-    EXPECT_TRUE(spool->Append(Batch(first, "hello")));
-    EXPECT_TRUE(spool->Append(Batch(second, "end")));
+    std::string firstText = "hello", secondText = "end";
+    EXPECT_TRUE(spool->Append(Batch(first, firstText)));
+    EXPECT_TRUE(spool->Append(Batch(second, secondText)));
     ASSERT_TRUE(spool->Flush());
     EXPECT_EQ(ReadAll(spool->Path()), "   7: hello\n1234: \n12345: end\n");
     EXPECT_EQ(spool->Rows(), 3);
@@ -69,7 +68,8 @@ TEST(ResultsSpool, StopsBeforeTheCapAndSaysSo) {
     EXPECT_EQ(spool->Rows(), 3);
     EXPECT_EQ(spool->Bytes(), 30);
     EXPECT_EQ(ReadAll(spool->Path()), "  1: abcd\n  2: abcd\n  3: abcd\n");
-    EXPECT_FALSE(spool->Append(Batch({{9, 90, 0}}, "")));  // full stays full
+    std::string none;
+    EXPECT_FALSE(spool->Append(Batch({{9, 90, 0}}, none)));  // full stays full
     EXPECT_EQ(spool->Rows(), 3);
 }
 
@@ -78,7 +78,8 @@ TEST(ResultsSpool, RowsLaidOutByTheScanGetTheirNumbersWrittenIn) {
     ASSERT_TRUE(spool);
     ASSERT_EQ(spool->RowPrefix(), "  : ");
     const std::vector<MatchedLine> lines{{7, 0, 1}, {123, 10, 2}, {45, 20, 0}};
-    logscan::ScanBatch batch{lines, "  : a\n  : bc\n  : \n", 0, 4, 1};
+    std::string rows = "  : a\n  : bc\n  : \n";
+    const logscan::ScanBatch batch{lines, rows, 0, 4, 1};
     // The third row would make 20 bytes: past the cap of 14.
     EXPECT_FALSE(spool->Append(batch));
     ASSERT_TRUE(spool->Flush());

@@ -82,7 +82,7 @@ public:
             if (!Deliver(index, summary, onBatch)) break;
             const int64_t blockEnd = std::min(range_.end, range_.begin + int64_t(index + 1) * blockBytes_);
             if (onProgress) onProgress(blockEnd - range_.begin, range_.end - range_.begin);
-            blocks_[index] = BlockResult{};
+            Recycle(blocks_[index]);
         }
         Stop();
         for (auto& worker : workers) worker.join();
@@ -95,7 +95,28 @@ private:
     void Stop() {
         std::lock_guard lock(mutex_);
         stop_ = true;
-        changed_.notify_all();
+        windowMoved_.notify_all();
+    }
+
+    // A delivered block's buffers serve a later one, so that no block
+    // starts from fresh pages.
+    void Recycle(BlockResult& block) {
+        BlockResult spare;
+        spare.lines = std::move(block.lines);
+        spare.text = std::move(block.text);
+        spare.lines.clear();
+        spare.text.clear();
+        block = BlockResult{};
+        std::lock_guard lock(mutex_);
+        spares_.push_back(std::move(spare));
+    }
+
+    BlockResult TakeSpare() {
+        std::lock_guard lock(mutex_);
+        if (spares_.empty()) return {};
+        BlockResult spare = std::move(spares_.back());
+        spares_.pop_back();
+        return spare;
     }
 
     // Waits for the block, then hands it over; false ends the scan.
@@ -103,9 +124,9 @@ private:
         BlockResult& block = blocks_[index];
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return block.ready || Stopping(); });
+            blockReady_.wait(lock, [&] { return block.ready || Stopping(); });
             delivered_ = index;
-            changed_.notify_all();
+            windowMoved_.notify_all();
             if (!block.ready) return summary.cancelled = true, false;
         }
         if (block.error) return summary.readError = block.error, false;
@@ -130,7 +151,7 @@ private:
         WorkBlocks();
         // The deliverer may wait on a block this worker will not scan now.
         std::lock_guard lock(mutex_);
-        changed_.notify_all();
+        blockReady_.notify_all();
     }
 
     void WorkBlocks() {
@@ -141,14 +162,14 @@ private:
             if (index >= blockCount_) return;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return index < delivered_ + window_ || Stopping(); });
+                windowMoved_.wait(lock, [&] { return index < delivered_ + window_ || Stopping(); });
             }
             if (Stopping()) return;
             BlockResult result = ScanBlock(*matcher, buffer, index);
             std::lock_guard lock(mutex_);
             blocks_[index] = std::move(result);
             blocks_[index].ready = true;
-            changed_.notify_all();
+            blockReady_.notify_one();
         }
     }
 
@@ -157,7 +178,7 @@ private:
         const int64_t blockEnd = std::min(range_.end, blockBegin + blockBytes_);
         const OwnedLines owned =
             ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine, buffer);
-        BlockResult result;
+        BlockResult result = TakeSpare();
         result.error = owned.error;
         const std::string_view lines = owned.lines;
         if (owned.error || owned.offset < 0) return result;
@@ -185,7 +206,9 @@ private:
     size_t window_ = 3;
     std::atomic<size_t> next_{0};
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable blockReady_;   // the deliverer waits here
+    std::condition_variable windowMoved_;  // workers ahead of the window wait here
+    std::vector<BlockResult> spares_;
     size_t delivered_ = 0;
     bool stop_ = false;
     int64_t partialLineStart_ = -1;

@@ -39,10 +39,11 @@ struct ScanOptions {
 };
 
 // One block's matching lines, in order; `text` holds their rows one after
-// another (prefix, `length` bytes of text, suffix) when the options keep them.
+// another (prefix, `length` bytes of text, suffix) when the options keep
+// them. The receiver may write into `text` (a row's prefix, say).
 struct ScanBatch {
     std::span<const MatchedLine> lines;
-    std::string_view text;
+    std::span<char> text;
     int64_t scannedTo = 0;  // the file is decided up to here
     size_t prefixBytes = 0;
     size_t suffixBytes = 0;

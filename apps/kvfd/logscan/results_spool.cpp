@@ -46,30 +46,38 @@ bool ResultsSpool::AppendRow(const MatchedLine& line, std::string_view text) {
     return true;
 }
 
-// Rows laid out by the scan's workers: copied whole, their numbers written
-// into the blank room before ": ". A number too wide for it takes a row of its own.
+// Rows laid out by the scan's workers get their numbers written into the
+// blank room before ": " and go to the file from the batch itself. A number
+// too wide for the room takes a row of its own.
 bool ResultsSpool::AppendLaidOut(const ScanBatch& batch) {
     const size_t room = numberWidth_;
-    size_t at = 0;
+    size_t at = 0, runStart = 0;
+    const auto writeRun = [&] {
+        if (at > runStart && Flush()) WriteAll(batch.text.data() + runStart, at - runStart);
+    };
     for (const MatchedLine& line : batch.lines) {
         const size_t rowBytes = room + 2 + size_t(line.length) + 1;
-        const std::string_view text = batch.text.substr(at + room + 2, size_t(line.length));
-        at += rowBytes;
         char number[24];
         const auto printed = std::to_chars(number, number + sizeof number, line.number);
         const size_t digits = size_t(printed.ptr - number);
         if (digits > room) {
-            if (!AppendRow(line, text)) return false;
+            writeRun();
+            if (!AppendRow(line, std::string_view(batch.text.data() + at + room + 2, size_t(line.length))))
+                return false;
+            runStart = at += rowBytes;
             continue;
         }
-        if (bytes_ + int64_t(rowBytes) > maxBytes_) return full_ = true, false;
-        const size_t rowAt = buffer_.size();
-        buffer_.append(batch.text.substr(at - rowBytes, rowBytes));
-        std::memcpy(buffer_.data() + rowAt + room - digits, number, digits);
+        if (bytes_ + int64_t(rowBytes) > maxBytes_) {
+            full_ = true;
+            break;
+        }
+        std::memcpy(batch.text.data() + at + room - digits, number, digits);
+        at += rowBytes;
         bytes_ += int64_t(rowBytes);
         rows_.push_back({line.number, line.offset});
     }
-    return true;
+    writeRun();
+    return !full_;
 }
 
 bool ResultsSpool::Append(const ScanBatch& batch) {
@@ -82,7 +90,7 @@ bool ResultsSpool::Append(const ScanBatch& batch) {
         size_t textAt = 0;
         for (const MatchedLine& line : batch.lines) {
             textAt += batch.prefixBytes;
-            if (!(more = AppendRow(line, batch.text.substr(textAt, size_t(line.length))))) break;
+            if (!(more = AppendRow(line, std::string_view(batch.text.data() + textAt, size_t(line.length))))) break;
             textAt += size_t(line.length) + batch.suffixBytes;
         }
     }
@@ -90,9 +98,9 @@ bool ResultsSpool::Append(const ScanBatch& batch) {
     return more && !writeError_;
 }
 
-bool ResultsSpool::Flush() {
-    for (size_t done = 0; done < buffer_.size();) {
-        const ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
+bool ResultsSpool::WriteAll(const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t wrote = write(fd_, data + done, size - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0) {
             writeError_ = errno;
@@ -100,6 +108,11 @@ bool ResultsSpool::Flush() {
         }
         done += size_t(wrote);
     }
+    return true;
+}
+
+bool ResultsSpool::Flush() {
+    if (!WriteAll(buffer_.data(), buffer_.size())) return false;
     buffer_.clear();
     return true;
 }

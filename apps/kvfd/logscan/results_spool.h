@@ -51,6 +51,7 @@ public:
 private:
     bool AppendRow(const MatchedLine& line, std::string_view text);
     bool AppendLaidOut(const ScanBatch& batch);
+    bool WriteAll(const char* data, size_t size);
 
     ResultsSpool(int fd, unsigned numberWidth, int64_t maxBytes) : fd_(fd), numberWidth_(numberWidth), maxBytes_(maxBytes) {}
 

@@ -2,6 +2,7 @@
 //   kvfd_logscan_bench filter PATH PATTERN [-F] [-i]  fills a results spool on
 //       $KVFD_LOGSCAN_THREADS threads (default: every usable core);
 //       prints "SECONDS ROWS SPOOL_BYTES"
+//   kvfd_logscan_bench count PATH PATTERN [-F] [-i]  the same without the spool
 //   kvfd_logscan_bench ranges PATH PATTERN [-F] [-i]  match positions of a
 //       screen of 60 rows from the file's longest lines, as a paint asks;
 //       prints "SECONDS_PER_SCREEN RANGES"
@@ -42,7 +43,7 @@ std::shared_ptr<const logscan::Pattern> PatternFromArgs(int argc, char** argv) {
     return pattern;
 }
 
-int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern) {
+int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern, bool spooled) {
     const auto start = Clock::now();
     auto spool = logscan::ResultsSpool::Create(8);
     if (!spool) return std::perror("spool"), 2;
@@ -50,9 +51,10 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
     logscan::ScanOptions options;
     options.rowPrefix = spool->RowPrefix();
     options.rowSuffix = logscan::ResultsSpool::RowSuffix();
+    options.keepText = spooled;
     if (const char* threads = std::getenv("KVFD_LOGSCAN_THREADS")) options.threads = unsigned(std::atoi(threads));
     const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, options, cancel,
-                                           [&](const logscan::ScanBatch& batch) { return spool->Append(batch); });
+                                           [&](const logscan::ScanBatch& batch) { return !spooled || spool->Append(batch); });
     spool->Flush();
     std::printf("%.6f %lld %lld%s\n", Since(start), static_cast<long long>(summary.matchedLines),
                 static_cast<long long>(spool->Bytes()), spool->Full() ? " full" : "");
@@ -101,7 +103,7 @@ int Backward(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> patte
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: kvfd_logscan_bench filter|ranges|backward PATH PATTERN [-F] [-i]\n");
+        std::fprintf(stderr, "usage: kvfd_logscan_bench filter|count|ranges|backward PATH PATTERN [-F] [-i]\n");
         return 2;
     }
     const int fd = open(argv[2], O_RDONLY | O_CLOEXEC);
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     const auto pattern = PatternFromArgs(argc, argv);
     if (!pattern) return 2;
     const std::string mode = argv[1];
-    if (mode == "filter") return Filter(fd, info.st_size, pattern);
+    if (mode == "filter" || mode == "count") return Filter(fd, info.st_size, pattern, mode == "filter");
     if (mode == "ranges") return Ranges(fd, info.st_size, pattern);
     if (mode == "backward") return Backward(fd, info.st_size, pattern);
     std::fprintf(stderr, "kvfd_logscan_bench: unknown mode %s\n", argv[1]);
