@@ -5,6 +5,7 @@
 #include <pcre2.h>
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace logscan {
@@ -108,8 +109,9 @@ bool LineMatcher::EachLine(std::string_view buffer, LineSink& sink, bool test) {
 }
 
 bool LineMatcher::HyperscanLines(std::string_view buffer, LineSink& sink) {
+    // Hyperscan takes less than 4 GiB at once; only one line that long makes a block so large.
+    if (buffer.size() > std::numeric_limits<unsigned>::max()) return EachLine(buffer, sink, true);
     HitWalk walk{buffer, &sink, pattern_->Engine() == LineEngine::HyperscanConfirm ? this : nullptr};
-    // Hyperscan takes at most 4 GiB at once; a block of lines is far smaller.
     hs_scan(pattern_->Database(), buffer.data(), static_cast<unsigned>(buffer.size()), 0, scratch_, OnHit, &walk);
     return !walk.stopped;
 }
