@@ -12,12 +12,6 @@ using Bytes64 = signed char __attribute__((vector_size(64)));
 // them counts per lane, and a lane holds at most 127 before it is summed.
 constexpr size_t kStepsPerSum = 127;
 
-size_t SumLanes(Bytes64 lanes) {
-    size_t sum = 0;
-    for (int i = 0; i < 64; ++i) sum += size_t(static_cast<unsigned char>(lanes[i]));
-    return sum;
-}
-
 }  // namespace
 
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
@@ -32,7 +26,11 @@ size_t CountLineFeeds(const char* bytes, size_t count) {
             std::memcpy(&block, bytes + at, 64);
             lanes -= (block == feeds);
         }
-        total += SumLanes(lanes);
+        // Summed here, not in a helper: a vector passed by value has another
+        // ABI in each clone.
+        unsigned char counts[64];
+        std::memcpy(counts, &lanes, 64);
+        for (unsigned char c : counts) total += c;
     }
     for (; at < count; ++at) total += bytes[at] == '\n';
     return total;
