@@ -11,6 +11,7 @@
 
 #include "data_extents.h"
 #include "line_scan.h"
+#include "positional_read.h"
 
 namespace kvfd::sources {
 namespace {
@@ -24,17 +25,6 @@ unsigned AllowedCpus() {
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return unsigned(std::max(1, CPU_COUNT(&set)));
-}
-
-bool ReadFully(int fd, char* buffer, size_t count, uint64_t at) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(at + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -113,7 +103,7 @@ bool LineIndex::ScanChunk(uint64_t begin, uint64_t end, std::vector<char>& buffe
         for (uint64_t at = extent.begin; at < extent.end; at += buffer.size()) {
             if (cancel_.load(std::memory_order_relaxed)) return false;
             const size_t n = size_t(std::min<uint64_t>(buffer.size(), extent.end - at));
-            if (!ReadFully(fd_, buffer.data(), n, at)) return false;
+            if (!ReadExactly(fd_, buffer.data(), n, at)) return false;
             collector.Feed(buffer.data(), n, at);
             readBytes_.fetch_add(n, std::memory_order_relaxed);
             data += n;
@@ -136,7 +126,7 @@ void LineIndex::Merge(Run& run, size_t index, Chunk chunk) {
         ++run.nextMerge;
     }
     char last = '\n';
-    if (countedBytes_ > 0 && !ReadFully(fd_, &last, 1, countedBytes_ - 1)) last = 0;
+    if (countedBytes_ > 0 && !ReadExactly(fd_, &last, 1, countedBytes_ - 1)) last = 0;
     endsInFeed_ = last == '\n';
 }
 
@@ -171,45 +161,30 @@ std::vector<LineEntry> LineIndex::Entries() const {
     return entries_;
 }
 
-LineEntry LineIndex::NearestByLine(uint64_t line, uint64_t* nextOffset) const {
+LineIndex::Around LineIndex::Nearest(uint64_t value, uint64_t LineEntry::*field) const {
     std::lock_guard hold(lock_);
-    auto after = std::upper_bound(entries_.begin(), entries_.end(), line,
-                                  [](uint64_t l, const LineEntry& e) { return l < e.line; });
-    *nextOffset = after == entries_.end() ? countedBytes_ : after->offset;
-    return *(after - 1);
+    const auto after = std::upper_bound(entries_.begin(), entries_.end(), value,
+                                        [field](uint64_t v, const LineEntry& e) { return v < e.*field; });
+    return {*(after - 1), after == entries_.end() ? std::nullopt : std::optional<LineEntry>(*after), countedBytes_,
+            feeds_};
 }
 
 std::optional<uint64_t> LineIndex::LineStart(uint64_t line) const {
-    {
-        std::lock_guard hold(lock_);
-        // Line `feeds_` starts after the last feed: the counted end, or a last line without one.
-        if (line > feeds_) return std::nullopt;
-    }
-    uint64_t scanEnd = 0;
-    const LineEntry from = NearestByLine(line, &scanEnd);
-    return AfterNthLineFeed(fd_, from.offset, scanEnd, line - from.line);
-}
-
-LineEntry LineIndex::NearestByOffset(uint64_t offset, std::optional<LineEntry>* next) const {
-    std::lock_guard hold(lock_);
-    auto after = std::upper_bound(entries_.begin(), entries_.end(), offset,
-                                  [](uint64_t o, const LineEntry& e) { return o < e.offset; });
-    *next = after == entries_.end() ? std::nullopt : std::optional<LineEntry>(*after);
-    return *(after - 1);
+    const Around around = Nearest(line, &LineEntry::line);
+    // Line `feeds` starts after the last line feed counted: at the counted end, or a last line without one.
+    if (line > around.feeds) return std::nullopt;
+    const uint64_t scanEnd = around.next ? around.next->offset : around.countedBytes;
+    return AfterNthLineFeed(fd_, around.from.offset, scanEnd, line - around.from.line);
 }
 
 std::optional<uint64_t> LineIndex::LineOf(uint64_t offset) const {
-    {
-        std::lock_guard hold(lock_);
-        if (offset > countedBytes_) return std::nullopt;
-    }
-    std::optional<LineEntry> next;
-    const LineEntry from = NearestByOffset(offset, &next);
+    const Around around = Nearest(offset, &LineEntry::offset);
+    if (offset > around.countedBytes) return std::nullopt;
     // Between two entries one line apart there is nothing to count: a long line.
-    if (next && next->line == from.line + 1) return from.line;
-    const auto feeds = CountLineFeedsIn(fd_, from.offset, offset);
+    if (around.next && around.next->line == around.from.line + 1) return around.from.line;
+    const auto feeds = CountLineFeedsIn(fd_, around.from.offset, offset);
     if (!feeds) return std::nullopt;
-    return from.line + *feeds;
+    return around.from.line + *feeds;
 }
 
 }  // namespace kvfd::sources

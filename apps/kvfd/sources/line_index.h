@@ -54,8 +54,14 @@ private:
     void Work(Run& run);
     bool ScanChunk(uint64_t begin, uint64_t end, std::vector<char>& buffer, Chunk& out);
     void Merge(Run& run, size_t index, Chunk chunk);
-    LineEntry NearestByLine(uint64_t line, uint64_t* nextOffset) const;
-    LineEntry NearestByOffset(uint64_t offset, std::optional<LineEntry>* next) const;
+    // The entry at or before `value` (of the entries' `field`), the one
+    // after it, and the counted part, all as of one moment.
+    struct Around {
+        LineEntry from;
+        std::optional<LineEntry> next;
+        uint64_t countedBytes, feeds;
+    };
+    Around Nearest(uint64_t value, uint64_t LineEntry::*field) const;
     void Join();
 
     int fd_;

@@ -9,24 +9,13 @@
 
 #include "data_extents.h"
 #include "line_feed_count.h"
+#include "positional_read.h"
 
 namespace kvfd::sources {
 namespace {
 
 constexpr size_t kBlock = 256 * 1024;
 constexpr size_t kPiece = 64;
-
-// Reads [at, at + count) fully; false on an error or an early end.
-bool ReadExactly(int fd, char* buffer, size_t count, uint64_t at) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(at + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
 
 // Index just after the n-th line feed of bytes[0, count), which holds at
 // least n: counted a piece at a time, then byte by byte in the last piece.
