@@ -12,6 +12,7 @@
 #include "sources/text_encoding.h"
 #include "sources/transcoder.h"
 #include "sources/utf8_check.h"
+#include "sparse_file.h"
 #include "test_temp_path.h"
 
 namespace {
@@ -64,6 +65,38 @@ TEST(FirstNonAscii, FindsTheFirstHighByteAnywhere) {
     }
     const std::string ascii(1000, 'y');
     EXPECT_EQ(FirstNonAscii(ascii.data(), ascii.size()), ascii.size());
+}
+
+// Files of 200 MB are checked in parts on several threads: a sequence
+// across a part's edge, and errors in any part or at the end, decide alike.
+TEST(Utf8File, IsDecidedAcrossThePartsOfALargeFile) {
+    const uint64_t edge = uint64_t(64) << 20, size = 200u << 20;
+    struct Case {
+        const char* name;
+        uint64_t at;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"sequenceAcrossAnEdge", edge - 2, "\xF0\x9F\x98\x80", true},
+        {"sequenceEndingAtAnEdge", edge - 3, "\xE2\x82\xAC", true},
+        {"invalidInTheThirdPart", 2 * edge + 12345, "\xFF", false},
+        {"fourContinuationsAtAnEdge", edge - 1, "\xC3\x80\x80\x80\x80", false},
+        {"cutAtTheEnd", size - 2, "\xE2\x82", false},
+    };
+    for (const Case& c : cases) {
+        SparseFile file(c.name, size);
+        file.Write(c.at, c.bytes);
+        file.Write(100, "caf\xC3\xA9");
+        const auto verdict = IsUtf8File(file.Fd(), file.Size());
+        ASSERT_TRUE(verdict.has_value()) << c.name;
+        EXPECT_EQ(verdict->valid, c.valid) << c.name;
+        if (verdict->valid) {
+            EXPECT_TRUE(verdict->sawNonAscii) << c.name;
+        } else {
+            EXPECT_LE(verdict->invalidNear, c.at + c.bytes.size()) << c.name;
+            EXPECT_GE(verdict->invalidNear + (1u << 20), c.at) << c.name;
+        }
+    }
 }
 
 std::string Convert(const std::string& text, const char* to, const char* from = "UTF-8") {

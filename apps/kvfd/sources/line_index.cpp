@@ -12,21 +12,13 @@
 #include "data_extents.h"
 #include "line_scan.h"
 #include "positional_read.h"
+#include "worker_count.h"
 
 namespace kvfd::sources {
 namespace {
 
 constexpr uint64_t kChunkBytes = uint64_t(64) << 20;  // claimed by one worker at a time
 constexpr size_t kReadBytes = size_t(1) << 20;
-constexpr unsigned kMostThreads = 16;
-
-unsigned AllowedCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return unsigned(std::max(1, CPU_COUNT(&set)));
-}
-
 }  // namespace
 
 struct LineIndex::Chunk {
@@ -45,7 +37,7 @@ struct LineIndex::Run {
 };
 
 LineIndex::LineIndex(int fd, unsigned threads)
-    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), threads_(threads ? threads : std::min(AllowedCpus(), kMostThreads)) {}
+    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), threads_(threads ? threads : WorkerCount()) {}
 
 LineIndex::~LineIndex() {
     Cancel();

@@ -34,7 +34,7 @@ size_t FirstNonAscii(const char* bytes, size_t count);
 struct Utf8Verdict {
     bool valid = true;
     bool sawNonAscii = false;
-    uint64_t invalidNear = 0;  // where the read that found it invalid began
+    uint64_t invalidNear = 0;  // where the read that found it invalid began (within 1 MB of it)
 };
 // Whether the whole of [0, size) of `fd` is valid UTF-8; nullopt on a read
 // error or when `cancel` was set.
