@@ -22,6 +22,7 @@ struct FontInstance {
     int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
     int aveWidth = 0, maxWidth = 0;
     bool fixedPitch = false;
+    mutable size_t glyphBytes = 0;  // pixels of the glyphs rendered so far
     // By code point, filled lazily: the first 256 in an array.
     mutable std::array<std::unique_ptr<Glyph>, 256> latinGlyphs;
     mutable std::unordered_map<uint32_t, std::unique_ptr<Glyph>> otherGlyphs;

@@ -134,6 +134,7 @@ const Glyph& GlyphOf(const FontInstance& f, uint32_t codePoint) {
     if (!slot) {
         slot = std::make_unique<Glyph>(f.face ? Render(static_cast<FT_Face>(f.face), f.em, codePoint)
                                               : BuiltinGlyph(codePoint));
+        f.glyphBytes += slot->bits.size();
     }
     return *slot;
 }
