@@ -195,7 +195,7 @@ private:
         case 15: return Line("syscolor " + std::to_string(c_.Below(19)) + " " +
                              std::string(Pick(c_, std::array<std::string_view, 4>{"0", "16777215", "255", "8421504"})));
         case 16: return Line("rdblclick " + std::string(Pick(c_, kCoordinates)) + " " + std::string(Pick(c_, kCoordinates)));
-        case 17: return Line(Load(""));
+        case 17: return LoadAndSearch();
         case 18: return OtherControlSet();
         // Rare: encoding a large form's picture costs more than the rest of a script.
         default: return Line(OneIn(c_, 5) ? "snapshot fuzz_snapshot.png" : "pump");
@@ -208,6 +208,16 @@ private:
             if (p.name == "FileName") return "set " + owner + "FileName " + FileName();
         const auto& p = AnyProperty(c_, v_);
         return "set " + owner + p.name + " " + ValueFor(p);
+    }
+
+    // A load, and after a large file often a search from its start: long
+    // stretches are searched on worker threads.
+    void LoadAndSearch() {
+        const size_t large = largeUsed_.size();
+        Line(Load(""));
+        if (largeUsed_.size() == large || OneIn(c_, 3)) return;
+        if (OneIn(c_, 2)) Line("set SelStart " + std::string(Pick(c_, std::array<std::string_view, 3>{"0", "1", "65535"})));
+        Line("set FindString " + Quoted(Pick(c_, kWords)));
     }
 
     // Another control's property, addressed as fd2.NAME.
