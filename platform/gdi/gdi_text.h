@@ -48,6 +48,7 @@ struct FontInstance {
     bool fixedPitch = false;
     std::optional<FallbackRequest> fallback;  // none: no face stands in
     mutable std::array<GlyphCache, kGlyphModes> glyphs;
+    mutable size_t glyphBytes = 0;  // pixels of the glyphs rendered so far
 };
 const FontInstance& FontOfDC(const DeviceContext& dc);
 // Code point 0 is the face's default glyph. Without a mode, the active one.

@@ -176,7 +176,10 @@ std::unique_ptr<FontInstance> MakeBuiltinInstance() {
 const Glyph& GlyphOf(const FontInstance& f, uint32_t codePoint, GlyphMode mode) {
     GlyphCache& cache = f.glyphs[mode.Index()];
     std::unique_ptr<Glyph>& slot = codePoint < cache.latin.size() ? cache.latin[codePoint] : cache.other[codePoint];
-    if (!slot) slot = std::make_unique<Glyph>(MakeGlyph(f, codePoint, mode));
+    if (!slot) {
+        slot = std::make_unique<Glyph>(MakeGlyph(f, codePoint, mode));
+        f.glyphBytes += slot->bits.size();
+    }
     return *slot;
 }
 
