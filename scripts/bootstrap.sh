@@ -2,7 +2,12 @@
 # Installs the Debian packages the project needs when any is missing.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev libsdl2-dev xvfb xdotool jq libx11-dev)
+          libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev libsdl2-dev xvfb xdotool jq
+          libx11-dev
+          libutf8proc-dev fonts-droid-fallback
+          libhyperscan-dev libpcre2-dev
+          zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libuchardet-dev)
+          zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libuchardet-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,7 @@
 # the same suite with the host's relocation stress on, and the sanitizer
 # build (AddressSanitizer + UndefinedBehaviorSanitizer), where a record
 # pointer kept across a host call is a use-after-free, once more with the
-# relocation stress.
+# relocation stress, and the threaded suites under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -33,3 +33,12 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 suite build-asan
 echo "== sanitizers with relocation stress =="
 KVFD_HOST_RELOCATE=1 suite build-asan -L relocate
+echo "== thread sanitizer =="
+# Only the suites whose code runs threads (the load, the search, the
+# control's search): the rest of the product runs on one thread.
+# Line tables only: reports keep file and line, the build takes less.
+cmake -S . -B build-tsan -G Ninja -DKVFD_SANITIZE_THREAD=ON -DKVFD_BENCHMARKS=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_filestore test_search test_search_control
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+(cd build-tsan && ctest --output-on-failure -j"$jobs" -L '^(filestore|search|search_control)$')

@@ -42,7 +42,7 @@ constexpr BYTE kColumns[95][5] = {
 
 constexpr int kCellHeight = kBuiltinAscent + kBuiltinDescent;
 
-void Set(Glyph& g, int x, int y) { g.bits[size_t(y * g.width + x)] = 1; }
+void Set(Glyph& g, int x, int y) { g.bits[size_t(y * g.width + x)] = kFullCoverage; }
 
 }  // namespace
 

@@ -94,7 +94,8 @@ const FontInstance& InstanceFor(const std::string& key, void* face, int height) 
     int em = height < 0 ? -height : EmForCellHeight(face, height == 0 ? kDefaultCellHeight : height);
     em = std::clamp(em, 1, 1000);
     auto& slot = C().instances[{key, em}];
-    if (!slot) slot = MakeFaceInstance(face, em);
+    // Faces from a folder for tests take no stand-ins from the installed ones.
+    if (!slot) slot = MakeFaceInstance(face, em, FontDirectory() == KV16_FONT_DIR);
     return *slot;
 }
 
@@ -125,12 +126,27 @@ const LOGFONT& LogFontOfDC(const DeviceContext& dc) {
     return o->font;
 }
 
+// Glyph pixels the cache may hold before a new size starts it afresh: a
+// process that asks for ever more sizes would otherwise keep every glyph of
+// each (one large size alone renders megabytes).
+constexpr size_t kGlyphBudgetBytes = size_t(16) << 20;
+
+size_t CachedGlyphBytes() {
+    size_t bytes = C().builtin ? C().builtin->glyphBytes : 0;
+    for (const auto& [key, instance] : C().instances) bytes += instance->glyphBytes;
+    return bytes;
+}
+
+// An instance is used only within the one call that asked for it, so
+// dropping the others before realising a new one leaves nothing dangling.
 const FontInstance& FontOfDC(const DeviceContext& dc) {
     const LOGFONT& lf = LogFontOfDC(dc);
     std::string key = RequestKey(lf);
-    auto& known = C().byRequest[key];
-    if (!known) known = &Realise(lf);
-    return *known;
+    if (auto it = C().byRequest.find(key); it != C().byRequest.end()) return *it->second;
+    if (CachedGlyphBytes() > kGlyphBudgetBytes) ClearFontCache();
+    const FontInstance& realised = Realise(lf);
+    C().byRequest[key] = &realised;
+    return realised;
 }
 
 void ClearFontCache() {
@@ -152,6 +168,8 @@ uint32_t UnicodeOfAnsi(BYTE ch) {
 }  // namespace kv16::gdi
 
 using namespace kv16::gdi;
+
+size_t GdiFontCacheGlyphBytes() { return CachedGlyphBytes(); }
 
 void SetFontDirectoryForTests(const char* directory) {
     FontDirectory() = directory ? directory : KV16_FONT_DIR;

@@ -1,7 +1,10 @@
-// FreeType faces, font metrics and the monochrome glyph cache.
+// FreeType faces, font metrics and the glyph caches: crisp or smooth glyphs,
+// from the face itself or from installed faces that fill its gaps.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -52,13 +55,23 @@ int CellHeight(const VerticalUnits& u, int em) {
     return Scale(u.ascent, em, u.unitsPerEm) + Scale(u.descent, em, u.unitsPerEm);
 }
 
-Glyph Render(FT_Face face, int em, uint32_t codepoint) {
+// One pixel of a rendered bitmap as coverage: crisp glyphs are on or off.
+uint8_t CoverageAt(const FT_Bitmap& bm, const unsigned char* row, int x, bool smooth) {
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) return (row[x >> 3] >> (7 - (x & 7))) & 1 ? kFullCoverage : 0;
+    if (smooth) return row[x];
+    return row[x] >= 128 ? kFullCoverage : 0;
+}
+
+// Crisp glyphs are hinted for black and white; smooth ones lightly, in grey.
+Glyph Render(FT_Face face, int em, uint32_t codepoint, bool smooth) {
     Glyph g;
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(em));
     FT_UInt index = codepoint ? FT_Get_Char_Index(face, codepoint) : 0;
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return g;
+    const FT_Int32 target = smooth ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | target) != 0) return g;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
+    const FT_Render_Mode mode = smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, mode) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
     g.advance = int((slot->advance.x + 32) >> 6);
     g.left = slot->bitmap_left;
@@ -68,11 +81,36 @@ Glyph Render(FT_Face face, int em, uint32_t codepoint) {
     g.bits.resize(size_t(g.width) * size_t(g.height));
     for (int y = 0; y < g.height; ++y) {
         const unsigned char* row = bm.buffer + y * bm.pitch;
-        for (int x = 0; x < g.width; ++x) {
-            bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
-            g.bits[size_t(y * g.width + x)] = on ? 1 : 0;
-        }
+        for (int x = 0; x < g.width; ++x) g.bits[size_t(y * g.width + x)] = CoverageAt(bm, row, x, smooth);
     }
+    return g;
+}
+
+// The face that draws the code point: the font's own, or in fallback mode
+// an installed face that has the glyph the font's face lacks.
+FT_Face DrawingFace(const FontInstance& f, uint32_t codePoint, GlyphMode mode) {
+    auto face = static_cast<FT_Face>(f.face);
+    if (!mode.fallback || !f.fallback || codePoint == 0 || FT_Get_Char_Index(face, codePoint) != 0) return face;
+    const std::optional<InstalledFace> other = FindFallbackFace(*f.fallback, codePoint);
+    if (!other) return face;
+    auto otherFace = static_cast<FT_Face>(OpenFace(other->path, other->index));
+    return otherFace ? otherFace : face;
+}
+
+// In fallback mode a fixed-pitch font keeps its columns: a character from
+// another face takes one cell, a wide character two.
+int CellAdvance(const FontInstance& f, uint32_t codePoint, bool fromOtherFace, int advance) {
+    const int cells = utf8proc_charwidth(utf8proc_int32_t(codePoint)) == 2 ? 2 : 1;
+    return cells == 2 || fromOtherFace ? cells * f.aveWidth : advance;
+}
+
+// Smooth glyphs take the advance of the crisp ones, so both measure alike.
+Glyph MakeGlyph(const FontInstance& f, uint32_t codePoint, GlyphMode mode) {
+    if (!f.face) return BuiltinGlyph(codePoint);
+    const FT_Face face = DrawingFace(f, codePoint, mode);
+    Glyph g = Render(face, f.em, codePoint, mode.smooth);
+    if (mode.smooth) g.advance = GlyphOf(f, codePoint, GlyphMode{false, mode.fallback}).advance;
+    else if (mode.fallback && f.fixedPitch) g.advance = CellAdvance(f, codePoint, face != f.face, g.advance);
     return g;
 }
 
@@ -103,7 +141,7 @@ int EmForCellHeight(void* facePtr, int cellHeight) {
     return em;
 }
 
-std::unique_ptr<FontInstance> MakeFaceInstance(void* facePtr, int em) {
+std::unique_ptr<FontInstance> MakeFaceInstance(void* facePtr, int em, bool fallbacks) {
     auto face = static_cast<FT_Face>(facePtr);
     auto f = std::make_unique<FontInstance>();
     VerticalUnits u = UnitsOf(face);
@@ -114,8 +152,14 @@ std::unique_ptr<FontInstance> MakeFaceInstance(void* facePtr, int em) {
     f->internalLeading = std::max(0, f->ascent + f->descent - em);
     f->externalLeading = Scale(u.externalLeading, em, u.unitsPerEm);
     f->fixedPitch = FT_IS_FIXED_WIDTH(face);
-    f->aveWidth = GlyphOf(*f, 'x').advance;
-    for (int ch = 0x20; ch <= 0xFF; ++ch) f->maxWidth = std::max(f->maxWidth, AnsiGlyphOf(*f, BYTE(ch)).advance);
+    constexpr GlyphMode kCrisp{};
+    f->aveWidth = GlyphOf(*f, 'x', kCrisp).advance;
+    for (int ch = 0x20; ch <= 0xFF; ++ch)
+        f->maxWidth = std::max(f->maxWidth, GlyphOf(*f, UnicodeOfAnsi(BYTE(ch)), kCrisp).advance);
+    if (fallbacks)
+        f->fallback = FallbackRequest{face->family_name ? face->family_name : "",
+                                      (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                                      (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0};
     return f;
 }
 
@@ -129,11 +173,12 @@ std::unique_ptr<FontInstance> MakeBuiltinInstance() {
     return f;
 }
 
-const Glyph& GlyphOf(const FontInstance& f, uint32_t codePoint) {
-    std::unique_ptr<Glyph>& slot = codePoint < f.latinGlyphs.size() ? f.latinGlyphs[codePoint] : f.otherGlyphs[codePoint];
+const Glyph& GlyphOf(const FontInstance& f, uint32_t codePoint, GlyphMode mode) {
+    GlyphCache& cache = f.glyphs[mode.Index()];
+    std::unique_ptr<Glyph>& slot = codePoint < cache.latin.size() ? cache.latin[codePoint] : cache.other[codePoint];
     if (!slot) {
-        slot = std::make_unique<Glyph>(f.face ? Render(static_cast<FT_Face>(f.face), f.em, codePoint)
-                                              : BuiltinGlyph(codePoint));
+        slot = std::make_unique<Glyph>(MakeGlyph(f, codePoint, mode));
+        f.glyphBytes += slot->bits.size();
     }
     return *slot;
 }

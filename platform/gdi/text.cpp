@@ -51,7 +51,25 @@ Run LayoutRun(const FontInstance& f, const char* s, int n, bool prefixes, int ta
 
 int UnderlineRow(const FontInstance& f, int baseline) { return baseline + (f.descent >= 2 ? 1 : 0); }
 
-// Glyph pixels in the text colour only; (sx, sy) is the cell's top-left on the surface.
+// Each channel of the ink over what is beneath, by the glyph's coverage.
+uint32_t Blend(uint32_t under, uint32_t ink, unsigned coverage) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const unsigned u = (under >> shift) & 0xFF, i = (ink >> shift) & 0xFF;
+        out |= ((u * (kFullCoverage - coverage) + i * coverage + kFullCoverage / 2) / kFullCoverage) << shift;
+    }
+    return out;
+}
+
+// A monochrome surface takes a pixel of a smooth glyph when it is mostly ink.
+uint32_t Shade(const Surface& s, uint32_t under, uint32_t ink, uint8_t coverage) {
+    if (coverage == kFullCoverage) return ink;
+    if (s.mono) return coverage >= kFullCoverage / 2 + 1 ? ink : under;
+    return Blend(under, ink, coverage);
+}
+
+// Glyph pixels in the text colour only, blended by their coverage; (sx, sy)
+// is the cell's top-left on the surface.
 void PaintRun(const Target& t, const FontInstance& f, const LOGFONT& lf, const Run& run, int sx, int sy) {
     Surface& s = *t.surface;
     uint32_t px = FitPixel(s, PixelOf(t.dc->state.text));
@@ -65,7 +83,7 @@ void PaintRun(const Target& t, const FontInstance& f, const LOGFONT& lf, const R
                 const uint8_t* bits = g.bits.data() + size_t((y - gy) * g.width);
                 uint32_t* row = s.Row(y);
                 for (int x = piece.left; x < piece.right; ++x)
-                    if (bits[x - gx]) row[x] = px;
+                    if (const uint8_t coverage = bits[x - gx]) row[x] = Shade(s, row[x], px, coverage);
             }
         });
         if (item.underline) FillSolid(t, {sx + item.x, underline, sx + item.x + g.advance, underline + 1}, px);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "file_windows.h"
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "read_progress.h"
@@ -120,7 +121,10 @@ long ReadFile(HFILE f, void* buffer, size_t count, off_t at = -1) {
     const int fd = FdOf(f);
     const kv16::kernel::ReadFault fault = kv16::kernel::NextReadFault(f);
     if (fd < 0 || (count > 0 && !buffer) || fault.fail) return -1;
-    long n = ReadFully(fd, static_cast<BYTE*>(buffer), count, at, fault);
+    const auto mapped = kv16::kernel::MapRead(f, fd, count, at);
+    if (!mapped) return -1;
+    at = mapped->at;
+    long n = ReadFully(fd, static_cast<BYTE*>(buffer), mapped->count, at, fault);
     if (n > 0 && fault.shortBy != 0) {
         // A short read leaves the position after the bytes it returns.
         const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);
@@ -137,17 +141,24 @@ HFILE _lopen(const char* path, int mode) {
     if (!path) return FailOpen("no file name");
     if ((mode & kAccessMask) != OF_READ || (mode & ~(kAccessMask | kShareMask)) != 0)
         return FailOpen("files can only be opened for reading");
+    const kv16::kernel::OpenTarget target = kv16::kernel::ResolveOpenName(path);
     // Non-blocking so that a FIFO cannot hang the open; cleared right after.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FailOpen(std::strerror(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0) return FailOpenAfterClose(fd, std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return FailOpenAfterClose(fd, std::strerror(EISDIR));
-    if (info.st_size > kLargestFile)
-        return FailOpenAfterClose(fd, TooLargeReason());
+    if (target.window && !S_ISREG(info.st_mode)) return FailOpenAfterClose(fd, "a window needs a regular file");
+    const off_t size = target.window ? kv16::kernel::WindowSize(*target.window, info.st_size) : info.st_size;
+    if (size > kLargestFile) return FailOpenAfterClose(fd, TooLargeReason());
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const HFILE f = AssignHandle(fd);
     if (f == HFILE_ERROR) return FailOpenAfterClose(fd, "too many open files");
+    if (!kv16::kernel::AttachWindow(f, fd, target.window)) {
+        const std::string reason = std::strerror(errno);
+        Files().fds[size_t(f)] = -1;
+        return FailOpenAfterClose(fd, reason);
+    }
     ++Files().open;
     Files().lastOpenError.clear();
     return f;
@@ -184,15 +195,18 @@ LONG _llseek(HFILE f, LONG offset, int origin) {
         case SEEK_FROM_END: whence = SEEK_END; break;
         default: return -1;
     }
+    // A window's offsets count from its start in the real file.
+    const off_t start = kv16::kernel::WindowOrigin(f);
     const off_t here = ::lseek(fd, 0, SEEK_CUR);
-    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? here : ::lseek(fd, 0, SEEK_END);
-    if (here < 0 || base < 0) return -1;
+    const std::optional<off_t> end = whence == SEEK_END ? kv16::kernel::EndOf(f, fd) : std::optional<off_t>(0);
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? here - start : end.value_or(-1);
+    if (here < 0 || !end || base < 0) return -1;
     const off_t target = base + off_t(offset);
     if (target < 0 || target > kLargestFile) {
         ::lseek(fd, here, SEEK_SET);  // an error leaves the position alone
         return -1;
     }
-    return ::lseek(fd, target, SEEK_SET) < 0 ? -1 : LONG(target);
+    return ::lseek(fd, start + target, SEEK_SET) < 0 ? -1 : LONG(target);
 }
 
 HFILE _lclose(HFILE f) {
@@ -200,6 +214,7 @@ HFILE _lclose(HFILE f) {
     if (fd < 0) return HFILE_ERROR;
     ::close(fd);
     Files().fds[size_t(f)] = -1;
+    kv16::kernel::DetachWindow(f);
     --Files().open;
     return 0;
 }

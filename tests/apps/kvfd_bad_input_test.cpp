@@ -67,6 +67,8 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
         {"oversized file", WithSparseFile("3000000000", Script("control fd 0 0 100 100\nset FileName \"FILE\"\n")), 0,
          "kvfd: line 2: cannot open \"FILE\": file is larger than 2147483647 bytes"},
         {"no subcommand", "kvfd", 2, "kvfd: missing subcommand" + kUsage},
+        {"viewer renderer that is not one", "kvfd view --renderer gl", 2,
+         "kvfd: --renderer needs surface, software or accelerated"},
         {"wrong option of a subcommand", "kvfd classinfo --bogus", 2, "kvfd: unexpected argument '--bogus'" + kUsage},
         {"script missing", "kvfd run --design", 2, "kvfd: run needs a SCRIPT (or - for standard input)" + kUsage},
         {"bad host version", "kvfd run --host-version 4.00 -", 2, "kvfd: bad host version '4.00'" + kUsage},

@@ -305,8 +305,13 @@ TEST_F(ViewerProgramWatch, FollowKeepsTheEndThroughGrowthTruncationAndRotationUn
     std::ofstream(rotated, std::ios::binary) << LogLines(1, 50);
     std::filesystem::rename(rotated, file_);
     Poll();
-    EXPECT_EQ(LinesShown(Status()).second, 50) << Status();
-    EXPECT_NE(Status().find("app.log was replaced: reloaded from its start"), std::string::npos) << Status();
+    // As the reload shows it: the longer message then takes a row from the
+    // control, whose view stays at the end (the status says so at the next event).
+    const std::vector<std::string> reloaded = StatusTexts();
+    const size_t replaced = NextWith(reloaded, 0, "app.log was replaced: reloaded from its start");
+    ASSERT_LT(replaced, reloaded.size());
+    EXPECT_EQ(LinesShown(reloaded[replaced]).second, 50) << reloaded[replaced];
+    EXPECT_EQ(Number("TopLineNumber"), 50 - VisibleRowsNow() + 1);
     Press(VK_UP);
     Pump();
     // The bar's rows change with the message, and the control's with them.

@@ -24,6 +24,7 @@
 #include "test_temp_path.h"
 #include "view_input.h"
 #include "view_program.h"
+#include "view_rows.h"
 
 namespace viewer_session {
 
@@ -137,6 +138,10 @@ protected:
             texts.push_back(text);
         }
         return texts;
+    }
+    // Whole rows the control shows now, as the viewer counts them.
+    int32_t VisibleRowsNow() {
+        return VisibleRows(program_->Display()->Window(), ControlFrame{Number("BevelSize"), Number("BorderStyle")});
     }
     int32_t Number(const char* property) {
         kvhost::Value v;

@@ -1,22 +1,17 @@
 // A form whose client area is exactly one KvFileDisplay, with a fixed font
-// and plain colours, so that tests can name pixels of the control window.
+// and plain colours, so that tests can name pixels of the control window;
+// the host, files and record come from the input sessions' ControlSession.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "control/control_record.h"
+#include "input_session.h"
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "kvhost/host.h"
-#include "test_temp_path.h"
 
 namespace displaytest {
 
@@ -36,7 +31,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public input_session::ControlSession {
 protected:
     static bool DesignMode() { return false; }
 
@@ -49,19 +44,6 @@ protected:
         ASSERT_TRUE(host.Start(config, &error)) << error;
     }
     static void SetUpTestSuite() { StartHost(false); }
-    static void TearDownTestSuite() { kvhost::Host::Instance().Stop(); }
-
-    void TearDown() override {
-        if (form_) Host().DestroyForm(form_);
-        for (const std::string& path : files_) std::filesystem::remove(path);
-    }
-
-    static kvhost::Host& Host() { return kvhost::Host::Instance(); }
-
-    std::string WriteFile(const std::string& bytes) {
-        files_.push_back(WriteTestTempFile(std::to_string(files_.size()) + ".txt", bytes));
-        return files_.back();
-    }
 
     // The control fills a width x height client area; saved properties are
     // given before the window exists, as at form load.
@@ -77,8 +59,7 @@ protected:
         kvhost::PropError err;
         control_ = form_->CreateControl("Display1", 0, 0, width, height, all, &err);
         EXPECT_TRUE(err.Ok()) << err.text;
-        if (control_)
-            control_->OnEvent([this](kvhost::Control&, const std::string& name) { events_.push_back(name); });
+        if (control_) RecordEvents();
         return control_;
     }
 
@@ -89,17 +70,6 @@ protected:
         Host().Pump();
         return control_;
     }
-
-    kvhost::PropError Set(const std::string& name, const kvhost::Value& value) { return control_->Set(name, value); }
-
-    ControlRecord Record() const {
-        ControlRecord record;
-        const std::vector<uint8_t> bytes = control_->RecordBytes();
-        std::memcpy(&record, bytes.data(), sizeof record);
-        return record;
-    }
-
-    HWND Window() const { return control_->Window(); }
 
     COLORREF Pixel(int x, int y) const {
         POINT p{int16_t(x), int16_t(y)};
@@ -121,12 +91,7 @@ protected:
         int lineHeight, columnWidth;
     };
     Metrics FontMetrics() const {
-        const HDC dc = GetDC(Window());
-        const HGDIOBJ old = SelectObject(dc, HFONT(SendMessage(Window(), WM_GETFONT, 0, 0)));
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, old);
-        ReleaseDC(Window(), dc);
+        const TEXTMETRIC tm = MetricsOf(HFONT(SendMessage(Window(), WM_GETFONT, 0, 0)));
         return {tm.tmHeight + tm.tmExternalLeading, tm.tmAveCharWidth};
     }
 
@@ -178,10 +143,6 @@ protected:
         return n;
     }
 
-    kvhost::Form* form_ = nullptr;
-    kvhost::Control* control_ = nullptr;
-    std::vector<std::string> events_;
-    std::vector<std::string> files_;
     int lineHeight_ = 0;
 };
 

@@ -28,10 +28,12 @@ std::filesystem::path outputDir;
 }  // namespace
 
 // On the first input, not at start: with -jobs the parent only runs the
-// workers and writes their logs where it was started.
+// workers and writes their logs where it was started. The folder (snapshots,
+// large files) goes when the run ends; a crash leaves it behind.
 void EnterScriptFolderOnce() {
     static const bool entered = [] {
         outputDir = kvfuzz::EnterScriptFolder("kvfd_libfuzzer_");
+        std::atexit([] { std::filesystem::remove_all(outputDir); });
         return true;
     }();
     (void)entered;

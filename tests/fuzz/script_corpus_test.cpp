@@ -58,7 +58,8 @@ TEST(ScriptGenerator, TheCorpusReachesEveryCommandAndConfiguration) {
                              "\ndestroy ", "\nkey ", "\nmouse down", "\nmouse move", "\nclipboard", "\nvscroll ",
                              "\nhscroll ", "\nsyscolor ", "\ndialog type", "\ndialog press", "\ndialog check",
                              "\nrdblclick ", "set SearchDialog", "on LoadComplete", " destroy fd3", "32768",
-                             "-2147483648", "2147483647", "-32769", "65535", "\\x", "long_line.txt"})
+                             "-2147483648", "2147483647", "-32769", "65535", "\\x", "long_line.txt",
+                             "@large/lines_9m.txt", "@large/search_20m.txt", "# fuzz change", " grow ", " shrink "})
         EXPECT_NE(all.find(word), std::string::npos) << word;
     EXPECT_GT(versions[1], 0);
     EXPECT_GT(versions[2], 0);

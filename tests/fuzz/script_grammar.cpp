@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "large_files.h"
+
 namespace kvfuzz {
 namespace {
 
@@ -93,15 +95,6 @@ std::string AnyNumber(ChoiceSource& c) {
     return std::string(Pick(c, kEdgeNumbers));
 }
 
-// Mostly a value of the property's own type; sometimes the other kind.
-std::string ValueFor(ChoiceSource& c, const Vocabulary::Property& p) {
-    const bool wantString = p.type == PropType::String;
-    if (OneIn(c, 8)) return wantString ? AnyNumber(c) : AnyString(c);
-    if (!wantString) return AnyNumber(c);
-    if (p.name == "FileName") return Quoted(Pick(c, kFiles));
-    return AnyString(c);
-}
-
 const Vocabulary::Property& AnyProperty(ChoiceSource& c, const Vocabulary& v) {
     // One time in three a property that moves the view, the selection or the file.
     static constexpr std::array<std::string_view, 12> kBusy = {
@@ -126,11 +119,43 @@ public:
             if (!OneIn(c_, 4)) MakeControl(name);
         Line("use " + std::string(current_));
         for (int i = 0; i < maxCommands && !c_.Exhausted(); ++i) Command();
-        return out_;
+        return ChangeLines() + out_;
     }
 
 private:
     void Line(const std::string& text) { out_ += text + "\n"; }
+
+    // Mostly a value of the property's own type; sometimes the other kind.
+    std::string ValueFor(const Vocabulary::Property& p) {
+        const bool wantString = p.type == PropType::String;
+        if (OneIn(c_, 8)) return wantString ? AnyNumber(c_) : AnyString(c_);
+        if (!wantString) return AnyNumber(c_);
+        if (p.name == "FileName") return FileName();
+        return AnyString(c_);
+    }
+
+    // One time in four a large file, remembered for the change lines.
+    std::string FileName() {
+        if (!OneIn(c_, 4)) return Quoted(Pick(c_, kFiles));
+        const std::string_view name = Pick(c_, kLargeFiles);
+        largeUsed_.emplace_back(name);
+        return Quoted(std::string(kLargePrefix) + std::string(name));
+    }
+
+    // Changes to large files the script loads, at reads that fall in a
+    // first load, in a later one or between them (painting reads too).
+    std::string ChangeLines() {
+        static constexpr std::array<unsigned, 10> kReads = {1, 2, 3, 5, 9, 40, 100, 139, 160, 330};
+        static constexpr std::array<int64_t, 6> kBytes = {1, 100, 65536, 1 << 20, 9 << 20, 17 << 20};
+        if (largeUsed_.empty() || OneIn(c_, 2)) return {};
+        std::string lines;
+        for (uint32_t n = 1 + c_.Below(2); n > 0; --n) {
+            FileChange change{largeUsed_[c_.Below(uint32_t(largeUsed_.size()))], Pick(c_, kReads),
+                              OneIn(c_, 2) ? FileChange::Kind::Grow : FileChange::Kind::Shrink, Pick(c_, kBytes)};
+            lines += ChangeLine(change) + "\n";
+        }
+        return lines;
+    }
 
     bool Alive(std::string_view name) const { return alive_[name == kTracked[0] ? 0 : 1]; }
     void SetAlive(std::string_view name, bool on) { alive_[name == kTracked[0] ? 0 : 1] = on; }
@@ -170,7 +195,7 @@ private:
         case 15: return Line("syscolor " + std::to_string(c_.Below(19)) + " " +
                              std::string(Pick(c_, std::array<std::string_view, 4>{"0", "16777215", "255", "8421504"})));
         case 16: return Line("rdblclick " + std::string(Pick(c_, kCoordinates)) + " " + std::string(Pick(c_, kCoordinates)));
-        case 17: return Line(Load(""));
+        case 17: return LoadAndSearch();
         case 18: return OtherControlSet();
         // Rare: encoding a large form's picture costs more than the rest of a script.
         default: return Line(OneIn(c_, 5) ? "snapshot fuzz_snapshot.png" : "pump");
@@ -180,20 +205,30 @@ private:
     // Loads a file (design mode has no FileName: some other property then).
     std::string Load(const std::string& owner) {
         for (const auto& p : v_.properties)
-            if (p.name == "FileName") return "set " + owner + "FileName " + Quoted(Pick(c_, kFiles));
+            if (p.name == "FileName") return "set " + owner + "FileName " + FileName();
         const auto& p = AnyProperty(c_, v_);
-        return "set " + owner + p.name + " " + ValueFor(c_, p);
+        return "set " + owner + p.name + " " + ValueFor(p);
+    }
+
+    // A load, and after a large file often a search from its start: long
+    // stretches are searched on worker threads.
+    void LoadAndSearch() {
+        const size_t large = largeUsed_.size();
+        Line(Load(""));
+        if (largeUsed_.size() == large || OneIn(c_, 3)) return;
+        if (OneIn(c_, 2)) Line("set SelStart " + std::string(Pick(c_, std::array<std::string_view, 3>{"0", "1", "65535"})));
+        Line("set FindString " + Quoted(Pick(c_, kWords)));
     }
 
     // Another control's property, addressed as fd2.NAME.
     void OtherControlSet() {
         const auto& p = AnyProperty(c_, v_);
-        Line("set " + std::string(Other()) + "." + p.name + " " + ValueFor(c_, p));
+        Line("set " + std::string(Other()) + "." + p.name + " " + ValueFor(p));
     }
 
     void Set() {
         const auto& p = AnyProperty(c_, v_);
-        Line("set " + p.name + " " + ValueFor(c_, p));
+        Line("set " + p.name + " " + ValueFor(p));
     }
 
     // Punctuation is typed as itself, so it takes no prefix.
@@ -248,7 +283,7 @@ private:
         switch (c_.Below(9)) {
         case 0: case 1: {
             const auto& p = AnyProperty(c_, v_);
-            return "set " + p.name + " " + ValueFor(c_, p);
+            return "set " + p.name + " " + ValueFor(p);
         }
         case 2: return Load("");
         case 3: return "destroy " + std::string(OneIn(c_, 6) ? Other() : kVictim);
@@ -256,7 +291,7 @@ private:
         case 5: return "get " + AnyProperty(c_, v_).name;
         case 6: {
             const auto& p = AnyProperty(c_, v_);
-            return "set " + std::string(Other()) + "." + p.name + " " + ValueFor(c_, p);
+            return "set " + std::string(Other()) + "." + p.name + " " + ValueFor(p);
         }
         case 7: return "pump";
         default: return OneIn(c_, 2) ? "dialog press Cancel" : "set SearchDialog " + Quoted(Pick(c_, kWords));
@@ -296,6 +331,7 @@ private:
     std::string out_;
     std::string_view current_ = kTracked[0];
     bool alive_[2] = {false, false};
+    std::vector<std::string> largeUsed_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
 #include "kv16/user.h"
+#include "large_files.h"
 #include "script_grammar.h"
 #include "run/script_runner.h"
 
@@ -86,9 +87,12 @@ SessionResult RunSession(const std::string& script, const kvhost::HostConfig& co
     ResetPlatformState();
     const Live before = Live::Now();
     MemoryFile out, errors;
-    std::istringstream in(script);
     SessionResult r;
-    r.status = RunScriptSession(in, config, out.file, outputDir, errors.file, kHandlerInputBudget);
+    {
+        const LargeFileSession large(outputDir / "large", ChangesOf(script));
+        std::istringstream in(large.Resolve(script));
+        r.status = RunScriptSession(in, config, out.file, outputDir, errors.file, kHandlerInputBudget);
+    }
     r.transcript = out.Take();
     r.errors = errors.Take();
     ResetPlatformState();

@@ -1,6 +1,7 @@
 // A program's session with one KvFileDisplay on a form: files to show,
 // properties, the record's private fields, and user input that goes through
-// the platform's scripted input and the message queue.
+// the platform's scripted input and the message queue. ControlSession is
+// the part without input, which the display suites build on too.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "control/control_record.h"
 #include "kv16/gdi.h"
+#include "kv16/guards.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
 #include "kv16/testing.h"
@@ -27,25 +29,12 @@ namespace input_session {
 // Bevel 0 plus the single-line border of the default BorderStyle.
 constexpr int16_t kMouseInset = 1;
 
-class InputSession : public ::testing::Test {
+// The host for the suite, the form and its one control, the events the
+// control raised and the files written for it, all gone after each test.
+class ControlSession : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        kvhost::Host& host = kvhost::Host::Instance();
-        if (host.Running()) return;
-        std::string error;
-        ASSERT_TRUE(host.Start(kvhost::HostConfig{}, &error)) << error;
-    }
     static void TearDownTestSuite() { kvhost::Host::Instance().Stop(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(Host().Running());
-        form_ = Host().CreateForm(600, 500);
-        ASSERT_NE(form_, nullptr);
-        beepsAtStart_ = BeepCount();
-    }
     void TearDown() override {
-        ClearScriptedInput();
-        if (GetCapture()) ReleaseCapture();
         if (form_) Host().DestroyForm(form_);
         for (const std::string& path : files_) std::filesystem::remove(path);
     }
@@ -57,51 +46,12 @@ protected:
         return files_.back();
     }
 
-    // A control showing `bytes` with exactly `rows` whole rows, painted once.
-    kvhost::Control* ShowFile(const std::string& bytes, int rows,
-                              std::vector<std::pair<std::string, kvhost::Value>> saved = {}) {
-        kvhost::PropError err;
-        control_ = form_->CreateControl("Display1", 10, 10, 400, 100, saved, &err);
-        EXPECT_TRUE(err.Ok()) << err.text;
-        if (!control_) return nullptr;
+    // The control's events from now on go to events_.
+    void RecordEvents() {
         control_->OnEvent([this](kvhost::Control&, const std::string& name) { events_.push_back(name); });
-        SetRows(rows);
-        EXPECT_TRUE(Set("FileName", WriteFile(bytes)).Ok());
-        Host().Pump();
-        EXPECT_EQ(Record().VisibleLines, rows);
-        events_.clear();
-        return control_;
-    }
-
-    // Sizes the window so that its text area holds `rows` lines of the
-    // control's font and the mouse rows are RowHeight() pixels high.
-    void SetRows(int rows) {
-        const HWND hwnd = Window();
-        const HDC dc = GetDC(hwnd);
-        const HGDIOBJ saved = SelectObject(dc, Record().FontHandle);
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc, &tm);
-        SelectObject(dc, saved);
-        ReleaseDC(hwnd, dc);
-        const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
-        // The text area is 10 pixels lower than the mouse rows (the margins).
-        rowHeight_ = int16_t(lineHeight + (10 + rows - 1) / rows);
-        RECT window, client;
-        GetWindowRect(hwnd, &window);
-        GetClientRect(hwnd, &client);
-        const int frame = (window.bottom - window.top) - client.bottom;
-        clientHeight_ = int16_t(2 * kMouseInset + rows * rowHeight_);
-        POINT origin{window.left, window.top};
-        ScreenToClient(form_->Window(), &origin);
-        MoveWindow(hwnd, origin.x, origin.y, int16_t(window.right - window.left), int16_t(clientHeight_ + frame),
-                   TRUE16);
     }
 
     HWND Window() const { return control_->Window(); }
-    int16_t RowHeight() const { return rowHeight_; }
-    int16_t ClientHeight() const { return clientHeight_; }
-    // The middle of a row, in client coordinates.
-    int16_t RowY(int row) const { return int16_t(kMouseInset + row * rowHeight_ + rowHeight_ / 2); }
 
     kvhost::PropError Set(const std::string& name, const kvhost::Value& v) { return control_->Set(name, v); }
     int32_t Number(const std::string& name) {
@@ -116,6 +66,85 @@ protected:
         std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
         return r;
     }
+
+    // The metrics of `font` as the control's window draws it.
+    TEXTMETRIC MetricsOf(HFONT font) const {
+        const kv16::WindowDC dc(Window());
+        const HGDIOBJ saved = SelectObject(dc.Handle(), font);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc.Handle(), &tm);
+        SelectObject(dc.Handle(), saved);
+        return tm;
+    }
+
+    kvhost::Form* form_ = nullptr;
+    kvhost::Control* control_ = nullptr;
+    std::vector<std::string> events_;
+
+private:
+    std::vector<std::string> files_;
+};
+
+class InputSession : public ControlSession {
+protected:
+    static void SetUpTestSuite() {
+        kvhost::Host& host = kvhost::Host::Instance();
+        if (host.Running()) return;
+        std::string error;
+        ASSERT_TRUE(host.Start(kvhost::HostConfig{}, &error)) << error;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(Host().Running());
+        form_ = Host().CreateForm(600, 500);
+        ASSERT_NE(form_, nullptr);
+        beepsAtStart_ = BeepCount();
+    }
+    void TearDown() override {
+        ClearScriptedInput();
+        if (GetCapture()) ReleaseCapture();
+        ControlSession::TearDown();
+    }
+
+    // A control showing `bytes` with exactly `rows` whole rows, painted once.
+    kvhost::Control* ShowFile(const std::string& bytes, int rows,
+                              std::vector<std::pair<std::string, kvhost::Value>> saved = {}) {
+        kvhost::PropError err;
+        control_ = form_->CreateControl("Display1", 10, 10, 400, 100, saved, &err);
+        EXPECT_TRUE(err.Ok()) << err.text;
+        if (!control_) return nullptr;
+        RecordEvents();
+        SetRows(rows);
+        EXPECT_TRUE(Set("FileName", WriteFile(bytes)).Ok());
+        Host().Pump();
+        EXPECT_EQ(Record().VisibleLines, rows);
+        events_.clear();
+        return control_;
+    }
+
+    // Sizes the window so that its text area holds `rows` lines of the
+    // control's font and the mouse rows are RowHeight() pixels high.
+    void SetRows(int rows) {
+        const HWND hwnd = Window();
+        const TEXTMETRIC tm = MetricsOf(HFONT(Record().FontHandle));
+        const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+        // The text area is 10 pixels lower than the mouse rows (the margins).
+        rowHeight_ = int16_t(lineHeight + (10 + rows - 1) / rows);
+        RECT window, client;
+        GetWindowRect(hwnd, &window);
+        GetClientRect(hwnd, &client);
+        const int frame = (window.bottom - window.top) - client.bottom;
+        clientHeight_ = int16_t(2 * kMouseInset + rows * rowHeight_);
+        POINT origin{window.left, window.top};
+        ScreenToClient(form_->Window(), &origin);
+        MoveWindow(hwnd, origin.x, origin.y, int16_t(window.right - window.left), int16_t(clientHeight_ + frame),
+                   TRUE16);
+    }
+
+    int16_t RowHeight() const { return rowHeight_; }
+    int16_t ClientHeight() const { return clientHeight_; }
+    // The middle of a row, in client coordinates.
+    int16_t RowY(int row) const { return int16_t(kMouseInset + row * rowHeight_ + rowHeight_ / 2); }
 
     // The user's key on the control, which has the focus first.
     void Key(UINT vk, bool ctrl = false, int repeat = 1) {
@@ -154,12 +183,7 @@ protected:
         CloseClipboard();
     }
 
-    kvhost::Form* form_ = nullptr;
-    kvhost::Control* control_ = nullptr;
-    std::vector<std::string> events_;
-
 private:
-    std::vector<std::string> files_;
     unsigned beepsAtStart_ = 0;
     int16_t rowHeight_ = 0;
     int16_t clientHeight_ = 0;

@@ -19,8 +19,8 @@ std::string BaseName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-Document::Document(kvhost::Control* control, Encoding encoding, ErrorSink errors, ProgressSink progress)
-    : control_(control), encoding_(encoding), errors_(std::move(errors)), progress_(std::move(progress)) {}
+Document::Document(kvhost::Control* control, Encoding encoding, Sinks sinks)
+    : control_(control), encoding_(encoding), sinks_(std::move(sinks)) {}
 
 bool Document::Load(const std::string& path) {
     path_ = path;
@@ -32,7 +32,7 @@ bool Document::Load(const std::string& path) {
     {
         // The caller shows the status once the view is where it wants it.
         const MovingView moving(*this);
-        LoadProgress progress(BaseName(path), before.size, progress_);
+        LoadProgress progress(BaseName(path), before.size, sinks_.progress);
         err = control_->Set("FileName", Value(path));
     }
     loadEndTick_ = GetTickCount();
@@ -50,6 +50,7 @@ bool Document::Load(const std::string& path) {
     stamp_.tail = ReadTail(path, stamp_.size);
     sizeNow_ = stamp_.size;
     loaded_ = err.Ok();
+    if (sinks_.loaded) sinks_.loaded();
     if (loaded_) return true;
     const std::string reason = LastOpenError();
     Report(err, "cannot open '" + path + "'" + (reason.empty() ? "" : " (" + reason + ")"));
@@ -155,6 +156,6 @@ bool Document::Set(const char* property, const Value& value, const std::string& 
 
 bool Document::Report(const PropError& error, const std::string& what) {
     if (error.Ok()) return true;
-    if (errors_) errors_(error, what + ": " + error.text + " (" + std::to_string(error.number) + ")");
+    if (sinks_.errors) sinks_.errors(error, what + ": " + error.text + " (" + std::to_string(error.number) + ")");
     return false;
 }

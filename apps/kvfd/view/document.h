@@ -22,7 +22,15 @@ public:
     // The text of a long load's progress.
     using ProgressSink = std::function<void(const std::string& text)>;
 
-    Document(kvhost::Control* control, Encoding encoding, ErrorSink errors, ProgressSink progress);
+    // What the program hears of the document: errors, a long load's progress,
+    // and every load's end (failed or not), before the view is put back.
+    struct Sinks {
+        ErrorSink errors;
+        ProgressSink progress;
+        std::function<void()> loaded;
+    };
+
+    Document(kvhost::Control* control, Encoding encoding, Sinks sinks);
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -91,8 +99,7 @@ public:
 private:
     kvhost::Control* control_;
     Encoding encoding_;
-    ErrorSink errors_;
-    ProgressSink progress_;
+    Sinks sinks_;
     std::string path_;
     bool loaded_ = false;  // path_ is open in the control
     FileStamp stamp_;      // the file as the control indexed it

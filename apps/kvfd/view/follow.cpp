@@ -36,7 +36,6 @@ StatusNote Follow::Stop(const std::string& why) {
 void Follow::PinToEnd(Document& doc) { pinnedTop_ = doc.ShowLastPage(); }
 
 StatusNote Follow::Look(Document& doc, bool dragging) {
-    doc.CheckFile();
     const FileChange change = doc.Change();
     const bool reload = following_ && !dragging && change != FileChange::None && change != FileChange::Gone &&
                         (change != FileChange::Grown || doc.RestedAfterLoad(kFollowLoadSpacing));

@@ -22,8 +22,9 @@ public:
     void PinToEnd(Document& doc);
     // After a reload that left the view at the end.
     void PinnedBy(Document& doc) { pinnedTop_ = doc.Number("TopLineNumber"); }
-    // The file was looked at: a change reloads it while following, unless the
-    // user holds a drag (the file stays until the button is released).
+    // After a look at the file (Document::CheckFile): a change reloads it
+    // while following, unless the user holds a drag (the file stays until the
+    // button is released).
     StatusNote Look(Document& doc, bool dragging);
     // The control's top line changed.
     StatusNote TopChanged(Document& doc);

@@ -13,6 +13,7 @@
 #include "kv16/frontend.h"
 #include "kv16/user.h"
 #include "cp1252_utf8.h"
+#include "sdl_x11_errors.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
     // Else SDL makes the window surface through an accelerated renderer, which
     // loads GL (and under a software GL, Mesa's LLVM).
     if (renderer != RendererKind::Accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    LetLateWakeupsPass();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *why = std::string("cannot start SDL: ") + SDL_GetError();
         return false;

@@ -3,6 +3,7 @@
 // standard error as well. Features return it; the program alone shows it.
 #pragma once
 #include <string>
+#include <utility>
 
 struct StatusNote {
     bool says = false;

@@ -58,8 +58,8 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!control_ || !control_->Window()) return *error = "cannot create the control: " + err.text, false;
     document_ = std::make_unique<Document>(
         control_, options_.encoding,
-        [this](const PropError& e, const std::string& message) { ReportError(e, message); },
-        [this](const std::string& text) { ShowProgress(text); });
+        Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); },
+                        [this](const std::string& text) { ShowProgress(text); }, [this] { ShowTitle(); }});
     if (!err.Ok()) document_->Report(err, "the control's look");
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
@@ -94,7 +94,6 @@ void ViewerProgram::Open(const std::string& path) {
     message_.clear();
     document_->NoteHit({});
     const bool loaded = document_->Load(path);
-    ShowTitle();
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
     UpdateStatus();
 }
@@ -232,35 +231,38 @@ void ViewerProgram::Command(ViewerCommand command) {
     case kCancelPrompt: prompt_.Close(); break;
     case kFirstLine: document_->ShowLine(1); break;
     case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
-    case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); break;
-    case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); break;
+    // The commands below change what the status shows only through the
+    // control's events (which bring it up to date), or not at all.
+    case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); return;
+    case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); return;
     case kReload:
         if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
         outcome.note = StatusNote::Say("");
-        ShowTitle();
         break;
     case kFollow:
         outcome.note = follow_.Toggle(*document_);
-        ShowTitle();
         break;
-    case kPollFile:
+    case kPollFile: {
+        const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
-        ShowTitle();
+        if (!news && !outcome.note.says) return;
         break;
+    }
     case kOpenDropped: Open(dropped_); break;
+    // A new layout shows the status itself.
     case kResize:
         Layout(pendingWidth_, pendingHeight_);
         if (follow_.On()) follow_.PinToEnd(*document_);
-        break;
+        return;
     case kRelayout:
         PlaceWindows();
         if (follow_.On()) follow_.PinToEnd(*document_);
-        break;
-    case kSnapshot: WriteNumberedSnapshot(); break;
-    case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); break;
-    case kCloseFind: find_.Close(); break;
-    case kQuit: PostQuitMessage(0); break;
-    default: break;
+        return;
+    case kSnapshot: WriteNumberedSnapshot(); return;
+    case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); return;
+    case kCloseFind: find_.Close(); return;
+    case kQuit: PostQuitMessage(0); return;
+    default: return;
     }
     // The error of an action is what it leaves, not the note it would have given.
     if (errors_ != errorsBefore) outcome.note.says = false;
@@ -318,8 +320,6 @@ void ViewerProgram::ShowProgress(const std::string& text) {
 void ViewerProgram::ShowTitle() {
     const std::string name =
         document_->Loaded() ? std::filesystem::path(document_->Path()).filename().string() : "no file";
-    if (name == title_) return;
-    title_ = name;
     SetWindowText(form_->Window(), name.c_str());
     if (onTitle_) onTitle_("kvfd - " + name);
 }

@@ -6,7 +6,6 @@
 // it (the SDL window, or a test's scripted input).
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "command_table.h"
@@ -72,7 +71,7 @@ private:
     void OnControlEvent(const std::string& event);
     void PaceDragStep(int distance);
     void ShowProgress(const std::string& text);
-    void ShowTitle();
+    void ShowTitle();  // after every load, as the file shown may have changed
     void WriteNumberedSnapshot();
     void Layout(int screenWidth, int screenHeight);
     void PlaceWindows();
@@ -100,7 +99,6 @@ private:
     std::string message_;  // the last action's outcome, shown after the numbers
     unsigned errors_ = 0;  // errors reported so far: an action's error outlasts its note
     std::string dropped_;
-    std::string title_;  // the file's name in the title, once shown
     ViewerCommand afterFind_ = kCommandNone;  // runs once the Find dialog has closed
     int pendingWidth_ = 0, pendingHeight_ = 0;
     int16_t barHeight_ = 0;

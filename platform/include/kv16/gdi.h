@@ -149,6 +149,20 @@ constexpr UINT kCodePageAnsi = 1252, CP_UTF8 = 65001;
 UINT GetACP();
 // False (the code page unchanged) for a code page other than these two.
 BOOL SetActiveCodePage(UINT codePage);
+// How the text functions draw glyphs, for the whole process: extensions of
+// this platform, both off by default, so that text looks as the original
+// draws it. Each setter returns the setting it replaced.
+// Smooth text: glyphs are drawn anti-aliased, their grey levels blended with
+// what lies beneath (the background colour in OPAQUE mode); every character
+// keeps the advance width it has when drawn crisp.
+BOOL SetSmoothText(BOOL on);
+BOOL GetSmoothText();
+// Fallback glyphs: a character that the selected face has no glyph for is
+// drawn from an installed face that has one. In a fixed-pitch face such a
+// character takes one cell, and a wide one (East Asian Wide or Fullwidth,
+// emoji) two, whatever face draws it; measuring agrees with drawing.
+BOOL SetFallbackGlyphs(BOOL on);
+BOOL GetFallbackGlyphs();
 // Characters of a NUL-terminated text in the active code page: where the one
 // after `current` starts (current itself at the end), and where the one
 // before it starts (start itself at the start). A byte that starts no valid

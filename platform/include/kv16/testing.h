@@ -40,6 +40,8 @@ void SetReadHook(ReadHook hook, void* user);
 // Pens, brushes, fonts, bitmaps, regions, palettes, metafiles and icons
 // created and not yet deleted; stock objects and DCs are not counted.
 size_t GdiLiveObjects();
+// Bytes of glyph pixels the font cache holds.
+size_t GdiFontCacheGlyphBytes();
 // Where the font files are looked for (null: the installed ones). A folder
 // without them makes every font the built-in bitmap font.
 void SetFontDirectoryForTests(const char* directory);

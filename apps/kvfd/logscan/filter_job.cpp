@@ -1,0 +1,79 @@
+#include "filter_job.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace logscan {
+
+FilterJob::FilterJob(FilterRequest request, ResultsSpool& spool) : spool_(spool) {
+    status_.rows = spool.Rows();
+    thread_ = std::thread([this, request = std::move(request)]() mutable { Run(std::move(request)); });
+}
+
+FilterJob::~FilterJob() {
+    Cancel();
+    Wait();
+}
+
+void FilterJob::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+FilterStatus FilterJob::Poll() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+SpoolRow FilterJob::Row(int64_t index) const {
+    std::lock_guard lock(mutex_);
+    return spool_.Row(index);
+}
+
+void FilterJob::Run(FilterRequest request) {
+    const int fd = open(request.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        std::lock_guard lock(mutex_);
+        status_.error = errno;
+        status_.finished = true;
+        if (fd >= 0) close(fd);
+        return;
+    }
+    const ScanRange range{fd, request.begin, request.end < 0 ? int64_t(info.st_size) : request.end,
+                          request.firstLine};
+    {
+        std::lock_guard lock(mutex_);
+        status_.total = range.end - range.begin;
+    }
+    const auto onBatch = [&](const ScanBatch& batch) {
+        std::lock_guard lock(mutex_);
+        const bool more = spool_.Append(batch) && spool_.Flush();
+        status_.rows = spool_.Rows();
+        if (!more) {
+            spool_.Flush();
+            status_.rows = spool_.Rows();
+            status_.spoolFull = spool_.Full();
+            status_.error = spool_.WriteError();
+        }
+        return more;
+    };
+    const auto onProgress = [&](int64_t done, int64_t) {
+        std::lock_guard lock(mutex_);
+        status_.done = done;
+    };
+    ScanOptions options = request.options;
+    options.keepText = true;
+    options.rowPrefix = spool_.RowPrefix();
+    options.rowSuffix = ResultsSpool::RowSuffix();
+    const ScanSummary summary = ScanFile(request.pattern, range, options, cancel_, onBatch, onProgress);
+    close(fd);
+    std::lock_guard lock(mutex_);
+    status_.summary = summary;
+    if (!status_.error) status_.error = summary.readError;
+    status_.finished = true;
+}
+
+}  // namespace logscan

@@ -1,0 +1,232 @@
+#include "filter_scan.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "block_reader.h"
+#include "line_count.h"
+#include "line_matcher.h"
+
+namespace logscan {
+namespace {
+
+struct BlockResult {
+    bool ready = false;
+    int error = 0;
+    std::vector<MatchedLine> lines;  // numbers relative to the block's first line (0)
+    std::string text;
+    int64_t lineCount = 0;
+    int64_t ownedEnd = -1;  // the end of the block's last line; -1 when no line starts in it
+};
+
+// Collects one block's matching lines, numbering them by the line feeds
+// between one and the next.
+class BlockCollector final : public LineSink {
+public:
+    BlockCollector(std::string_view lines, int64_t offset, const ScanOptions& options, BlockResult& result)
+        : lines_(lines), offset_(offset), options_(options), result_(result) {}
+
+    bool Line(size_t start, size_t end) override {
+        lineIndex_ += CountLineFeeds(lines_.data() + counted_, start - counted_);
+        counted_ = start;
+        const std::string_view text = LineText(lines_.substr(start, end - start));
+        result_.lines.push_back({lineIndex_, offset_ + int64_t(start), int64_t(text.size())});
+        if (options_.keepText) {
+            result_.text += options_.rowPrefix;
+            result_.text += text;
+            result_.text += options_.rowSuffix;
+        }
+        return true;
+    }
+
+    int64_t LineCount() {
+        const int64_t total = lineIndex_ + CountLineFeeds(lines_.data() + counted_, lines_.size() - counted_);
+        return total + (!lines_.empty() && lines_.back() != '\n');
+    }
+
+private:
+    std::string_view lines_;
+    int64_t offset_;
+    const ScanOptions& options_;
+    BlockResult& result_;
+    int64_t lineIndex_ = 0;
+    size_t counted_ = 0;
+};
+
+class ParallelScan {
+public:
+    ParallelScan(std::shared_ptr<const Pattern> pattern, const ScanRange& range, const ScanOptions& options,
+                 const std::atomic<bool>& cancel)
+        : pattern_(std::move(pattern)), range_(range), options_(options), cancel_(cancel),
+          blockBytes_(int64_t(std::max<size_t>(options.blockBytes, 1))),
+          blockCount_(size_t((std::max<int64_t>(range.end - range.begin, 0) + blockBytes_ - 1) / blockBytes_)),
+          blocks_(blockCount_) {
+        const unsigned wanted = options.threads ? options.threads : UsableCores();
+        threadCount_ = std::max<size_t>(1, std::min<size_t>(wanted, blockCount_));
+        window_ = threadCount_ * 3;
+    }
+
+    ScanSummary Run(const BatchReceiver& onBatch, const ProgressReceiver& onProgress) {
+        ScanSummary summary;
+        summary.resumeOffset = range_.begin;
+        summary.resumeLine = range_.firstLine;
+        std::vector<std::thread> workers;
+        for (size_t k = 0; k < threadCount_ && blockCount_ > 0; ++k) workers.emplace_back([this] { Work(); });
+        for (size_t index = 0; index < blockCount_; ++index) {
+            if (!Deliver(index, summary, onBatch)) break;
+            const int64_t blockEnd = std::min(range_.end, range_.begin + int64_t(index + 1) * blockBytes_);
+            if (onProgress) onProgress(blockEnd - range_.begin, range_.end - range_.begin);
+            Recycle(blocks_[index]);
+        }
+        Stop();
+        for (auto& worker : workers) worker.join();
+        return summary;
+    }
+
+private:
+    bool Stopping() const { return stop_ || cancel_.load(std::memory_order_relaxed); }
+
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        windowMoved_.notify_all();
+    }
+
+    // A delivered block's buffers serve a later one, so that no block
+    // starts from fresh pages.
+    void Recycle(BlockResult& block) {
+        BlockResult spare;
+        spare.lines = std::move(block.lines);
+        spare.text = std::move(block.text);
+        spare.lines.clear();
+        spare.text.clear();
+        block = BlockResult{};
+        std::lock_guard lock(mutex_);
+        spares_.push_back(std::move(spare));
+    }
+
+    BlockResult TakeSpare() {
+        std::lock_guard lock(mutex_);
+        if (spares_.empty()) return {};
+        BlockResult spare = std::move(spares_.back());
+        spares_.pop_back();
+        return spare;
+    }
+
+    // Waits for the block, then hands it over; false ends the scan.
+    bool Deliver(size_t index, ScanSummary& summary, const BatchReceiver& onBatch) {
+        BlockResult& block = blocks_[index];
+        {
+            std::unique_lock lock(mutex_);
+            blockReady_.wait(lock, [&] { return block.ready || Stopping(); });
+            delivered_ = index;
+            windowMoved_.notify_all();
+            if (!block.ready) return summary.cancelled = true, false;
+        }
+        if (block.error) return summary.readError = block.error, false;
+        for (MatchedLine& line : block.lines) line.number += summary.resumeLine;
+        summary.matchedLines += int64_t(block.lines.size());
+        summary.resumeLine += block.lineCount;
+        if (block.ownedEnd > summary.resumeOffset) summary.resumeOffset = block.ownedEnd;
+        // A reported last line without '\n' is where a later scan starts again.
+        if (block.lineCount > 0 && block.ownedEnd == range_.end && !options_.leavePartialLine && EndsOpen()) {
+            summary.resumeLine -= 1;
+            summary.resumeOffset = partialLineStart_;
+        }
+        const ScanBatch batch{block.lines, block.text, summary.resumeOffset, options_.rowPrefix.size(),
+                              options_.rowSuffix.size()};
+        if (!onBatch(batch)) return summary.cancelled = true, false;
+        return !cancel_.load(std::memory_order_relaxed) || (summary.cancelled = true, false);
+    }
+
+    bool EndsOpen() const { return partialLineStart_ >= 0; }
+
+    void Work() {
+        WorkBlocks();
+        // The deliverer may wait on a block this worker will not scan now.
+        std::lock_guard lock(mutex_);
+        blockReady_.notify_all();
+    }
+
+    void WorkBlocks() {
+        auto matcher = std::make_unique<LineMatcher>(pattern_);
+        ReadBuffer buffer;
+        for (;;) {
+            const size_t index = next_.fetch_add(1);
+            if (index >= blockCount_) return;
+            {
+                std::unique_lock lock(mutex_);
+                windowMoved_.wait(lock, [&] { return index < delivered_ + window_ || Stopping(); });
+            }
+            if (Stopping()) return;
+            BlockResult result = ScanBlock(*matcher, buffer, index);
+            std::lock_guard lock(mutex_);
+            blocks_[index] = std::move(result);
+            blocks_[index].ready = true;
+            blockReady_.notify_one();
+        }
+    }
+
+    BlockResult ScanBlock(LineMatcher& matcher, ReadBuffer& buffer, size_t index) {
+        const int64_t blockBegin = range_.begin + int64_t(index) * blockBytes_;
+        const int64_t blockEnd = std::min(range_.end, blockBegin + blockBytes_);
+        const OwnedLines owned =
+            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine, buffer);
+        BlockResult result = TakeSpare();
+        result.error = owned.error;
+        const std::string_view lines = owned.lines;
+        if (owned.error || owned.offset < 0) return result;
+        result.ownedEnd = owned.offset + int64_t(lines.size());
+        if (lines.empty()) return result;  // only a last line without '\n', left for later
+        BlockCollector collector(lines, owned.offset, options_, result);
+        matcher.MatchingLines(lines, collector);
+        result.lineCount = collector.LineCount();
+        if (lines.back() != '\n') {
+            const void* feed = memrchr(lines.data(), '\n', lines.size());
+            std::lock_guard lock(mutex_);
+            partialLineStart_ = owned.offset + (feed ? static_cast<const char*>(feed) - lines.data() + 1 : 0);
+        }
+        return result;
+    }
+
+    std::shared_ptr<const Pattern> pattern_;
+    ScanRange range_;
+    ScanOptions options_;
+    const std::atomic<bool>& cancel_;
+    int64_t blockBytes_;
+    size_t blockCount_;
+    std::vector<BlockResult> blocks_;
+    size_t threadCount_ = 1;
+    size_t window_ = 3;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable blockReady_;   // the deliverer waits here
+    std::condition_variable windowMoved_;  // workers ahead of the window wait here
+    std::vector<BlockResult> spares_;
+    size_t delivered_ = 0;
+    bool stop_ = false;
+    int64_t partialLineStart_ = -1;
+};
+
+}  // namespace
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+ScanSummary ScanFile(std::shared_ptr<const Pattern> pattern, const ScanRange& range, const ScanOptions& options,
+                     const std::atomic<bool>& cancel, const BatchReceiver& onBatch,
+                     const ProgressReceiver& onProgress) {
+    ParallelScan scan(std::move(pattern), range, options, cancel);
+    return scan.Run(onBatch, onProgress);
+}
+
+}  // namespace logscan

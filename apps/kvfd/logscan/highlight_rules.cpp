@@ -1,0 +1,56 @@
+#include "highlight_rules.h"
+
+#include "xdg_paths.h"
+
+namespace logscan {
+
+bool HighlightRules::Add(std::string_view rule, std::string& error) {
+    const size_t split = rule.rfind('=');
+    if (split == std::string_view::npos || split == 0) {
+        error = "expected PATTERN=COLOUR";
+        return false;
+    }
+    const auto colour = ParseColour(rule.substr(split + 1));
+    if (!colour) {
+        error = "unknown colour \"" + std::string(rule.substr(split + 1)) + "\"";
+        return false;
+    }
+    CompileError compileError;
+    const auto pattern = Pattern::Compile({std::string(rule.substr(0, split)), false, false}, compileError);
+    if (!pattern) {
+        error = "at offset " + std::to_string(compileError.offset) + ": " + compileError.message;
+        return false;
+    }
+    rules_.push_back({std::make_unique<LineMatcher>(pattern), *colour});
+    error.clear();
+    return true;
+}
+
+void HighlightRules::AddDefaults() {
+    std::string unused;
+    Add("\\b(?:ERROR|FATAL|CRITICAL)\\b=lightred", unused);
+    Add("\\bWARN(?:ING)?\\b=lightyellow", unused);
+}
+
+void HighlightRules::AddFile(std::string_view text, std::vector<std::string>& errors) {
+    size_t number = 0;
+    while (!text.empty()) {
+        const size_t feed = text.find('\n');
+        std::string_view line = LineText(text.substr(0, feed));
+        text = feed == std::string_view::npos ? std::string_view() : text.substr(feed + 1);
+        ++number;
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
+        std::string error;
+        if (!Add(line, error)) errors.push_back(std::to_string(number) + ": " + error);
+    }
+}
+
+std::optional<Rgb> HighlightRules::ColourOf(std::string_view line) {
+    for (Rule& rule : rules_)
+        if (rule.matcher->Matches(line)) return rule.colour;
+    return std::nullopt;
+}
+
+std::string HighlightRulesPath() { return XdgFile("XDG_CONFIG_HOME", ".config", "highlight"); }
+
+}  // namespace logscan

@@ -1,0 +1,63 @@
+// A search pattern compiled for the log tools: literal text or a PCRE
+// regular expression, case-sensitive or folding Unicode letters. It is
+// matched against one line's text at a time (the bytes before its '\n',
+// without a '\r' that ends it), so a match never reaches into another line.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct hs_database;
+typedef struct pcre2_real_code_8 pcre2_code_8;
+
+namespace logscan {
+
+struct PatternSpec {
+    std::string text;
+    bool literal = false;
+    bool ignoreCase = false;
+};
+
+struct CompileError {
+    std::string message;  // empty when the pattern compiled
+    size_t offset = 0;    // byte of the pattern the message is about
+};
+
+// How a buffer of whole lines is searched for the lines that match.
+enum class LineEngine {
+    Hyperscan,         // every Hyperscan hit is a matching line
+    HyperscanConfirm,  // Hyperscan finds candidate lines, PCRE2 confirms each
+    PerLine,           // PCRE2 on every line (constructs Hyperscan cannot decide per line)
+    EveryLine,         // the empty pattern
+    NoLine,            // a literal holding a line feed
+};
+
+class Pattern {
+public:
+    // Null with `error` set when the text is not a valid pattern.
+    static std::shared_ptr<const Pattern> Compile(const PatternSpec& spec, CompileError& error);
+    ~Pattern();
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    const PatternSpec& Spec() const { return spec_; }
+    LineEngine Engine() const { return engine_; }
+    const hs_database* Database() const { return database_; }
+    const pcre2_code_8* Code() const { return code_; }
+
+private:
+    Pattern() = default;
+    PatternSpec spec_;
+    LineEngine engine_ = LineEngine::PerLine;
+    hs_database* database_ = nullptr;
+    pcre2_code_8* code_ = nullptr;
+};
+
+// The text of a line as patterns see it: without a '\r' that ends it.
+inline std::string_view LineText(std::string_view lineWithoutFeed) {
+    if (!lineWithoutFeed.empty() && lineWithoutFeed.back() == '\r') lineWithoutFeed.remove_suffix(1);
+    return lineWithoutFeed;
+}
+
+}  // namespace logscan

@@ -1,0 +1,80 @@
+// A sparse line index of a whole file of any size: an entry every few
+// thousand lines, built on worker threads in the background (the holes of
+// a sparse file skipped), extended by reading only what was appended, and
+// asked while it is built about the part counted so far.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line_entries.h"
+
+namespace kvfd::sources {
+
+struct IndexProgress {
+    uint64_t countedBytes = 0;  // the file's first bytes, indexed
+    uint64_t countedLines = 0;  // lines that start in them (a last line without a feed counts)
+    uint64_t readBytes = 0;     // bytes of this run read so far, in any order (for progress)
+    uint64_t targetBytes = 0;   // where this run ends
+    bool running = false;
+    std::string error;  // why the last run stopped early ("" when it did not)
+};
+
+class LineIndex {
+public:
+    // Indexes the open file `fd` (duplicated; the caller keeps its own).
+    explicit LineIndex(int fd, unsigned threads = 0);
+    ~LineIndex();  // cancels and waits
+    LineIndex(const LineIndex&) = delete;
+    LineIndex& operator=(const LineIndex&) = delete;
+
+    enum class Update { Started, Busy, Unchanged, Shrunk };
+    // Indexes what the file holds past the counted part, in the background.
+    // Shrunk: the file is now smaller than the counted part (make a new index).
+    Update Extend();
+    void Cancel();
+    void Wait();
+    IndexProgress Progress() const;
+
+    // The offset where 0-based `line` starts; nullopt past the counted part.
+    std::optional<uint64_t> LineStart(uint64_t line) const;
+    // The 0-based line that holds byte `offset`; nullopt past the counted part.
+    std::optional<uint64_t> LineOf(uint64_t offset) const;
+    // The entries so far (for tests and an overview).
+    std::vector<LineEntry> Entries() const;
+
+private:
+    struct Chunk;
+    struct Run;
+    void Work(Run& run);
+    bool ScanChunk(uint64_t begin, uint64_t end, std::vector<char>& buffer, Chunk& out);
+    void Merge(Run& run, size_t index, Chunk chunk);
+    // The entry at or before `value` (of the entries' `field`), the one
+    // after it, and the counted part, all as of one moment.
+    struct Around {
+        LineEntry from;
+        std::optional<LineEntry> next;
+        uint64_t countedBytes, feeds;
+    };
+    Around Nearest(uint64_t value, uint64_t LineEntry::*field) const;
+    void Join();
+
+    int fd_;
+    unsigned threads_;
+    mutable std::mutex lock_;
+    std::vector<LineEntry> entries_{{0, 0}};
+    uint64_t countedBytes_ = 0, feeds_ = 0;
+    bool endsInFeed_ = true;  // the counted part is empty or ends with a line feed
+    std::string error_;
+    std::atomic<uint64_t> readBytes_{0}, targetBytes_{0};
+    std::atomic<bool> running_{false}, cancel_{false};
+    std::unique_ptr<Run> run_;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace kvfd::sources

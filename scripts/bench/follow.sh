@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# follow.sh [SIZE_MB] [SECONDS]: how followers of a growing log keep up.
+# A writer appends a time-stamped line every 10 ms to a log of SIZE_MB
+# (default 1024) for SECONDS (default 10); each follower (tail -f, less +F
+# in a pseudo-terminal, and any command given in KVFD_FOLLOWERS, one per
+# line, with FILE standing for the log) runs alone on a fresh copy of the
+# same log. The table gives each one's CPU (per cent of one core, from
+# /proc over the run) and the lag from a line's write to its appearance in
+# the follower's output (median and 95th percentile, ms), side by side in
+# one run.
+set -euo pipefail
+size_mb=${1:-1024}
+seconds=${2:-10}
+dir=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+mkdir -p "$dir"
+base="$dir/follow_base_${size_mb}m.log"
+if [ "$(stat -c %s "$base" 2>/dev/null || echo 0)" != "$((size_mb * 1048576))" ]; then
+  echo "follow.sh: writing $base" >&2
+  # ~100-byte numbered lines, the same every time.
+  # (seq is cut off by head: its broken pipe is expected.)
+  { seq -f "%012g the quick brown fox jumps over the lazy dog while the log keeps on growing line" 1 100000000 ||
+      true; } | head -c "$((size_mb * 1048576))" >"$base"
+fi
+
+followers=("tail -n 1 -f FILE" "less +F FILE")
+if [ -n "${KVFD_FOLLOWERS:-}" ]; then
+  while IFS= read -r line; do [ -n "$line" ] && followers+=("$line"); done <<<"$KVFD_FOLLOWERS"
+fi
+
+printf '%-40s %8s %12s %12s %8s\n' follower "cpu %" "lag p50 ms" "lag p95 ms" seen
+for follower in "${followers[@]}"; do
+  log="$dir/follow.log"
+  cp --reflink=auto "$base" "$log"
+  cat "$log" >/dev/null  # page-cached, as a log being written is
+  /usr/bin/python3 - "$log" "$seconds" "$follower" <<'PY'
+import os, pty, re, select, statistics, sys, time
+
+log, seconds, follower = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+argv = follower.replace("FILE", log).split()
+clock = os.sysconf("SC_CLK_TCK")
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / clock
+
+# Every follower gets a terminal: less needs one, and tail then writes at once.
+pid, master = pty.fork()
+if pid == 0:
+    os.environ["TERM"] = "xterm"
+    os.environ["LESS"] = ""
+    os.execvp(argv[0], argv)
+os.set_blocking(master, False)
+
+def drain(until, seen, sent):
+    buffer = b""
+    while time.monotonic() < until:
+        ready, _, _ = select.select([master], [], [], max(0.0, until - time.monotonic()))
+        if not ready:
+            continue
+        try:
+            chunk = os.read(master, 65536)
+        except (BlockingIOError, OSError):
+            continue
+        now = time.monotonic()
+        buffer = (buffer + chunk)[-4096:]
+        for stamp in re.findall(rb"STAMP(\d+)END", buffer):
+            n = int(stamp)
+            if n in sent and n not in seen:
+                seen[n] = now - sent[n]
+        buffer = buffer[-64:]
+
+time.sleep(1.0)  # let the follower open the log and reach its end
+seen, sent = {}, {}
+start_cpu = cpu_seconds(pid)
+start = time.monotonic()
+with open(log, "ab", buffering=0) as out:
+    n = 0
+    next_write = start
+    while next_write < start + seconds:
+        drain(next_write, seen, sent)
+        sent[n] = time.monotonic()
+        out.write(b"appended line STAMP%dEND of the growing log\n" % n)
+        n += 1
+        next_write += 0.010
+drain(time.monotonic() + 0.5, seen, sent)
+elapsed = time.monotonic() - start
+cpu = (cpu_seconds(pid) - start_cpu) / elapsed * 100
+os.kill(pid, 15)
+os.waitpid(pid, 0)
+lags = sorted(v * 1000 for v in seen.values())
+p50 = statistics.median(lags) if lags else float("nan")
+p95 = lags[int(len(lags) * 0.95) - 1] if lags else float("nan")
+print(f"{follower:<40} {cpu:8.2f} {p50:12.2f} {p95:12.2f} {len(seen):4d}/{len(sent)}")
+PY
+  rm -f "$log"
+done

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# logscan.sh [BUILD_DIR] [ROUNDS]: the log tools' filter (the matching lines
+# counted and written to a results spool) against rg -c on the 1 GiB log of
+# bench.sh, page cache warm, on every core and on two (taskset), in one run;
+# then the cost of the match positions of a screen of long lines and a
+# backward search over near misses. Medians over the rounds; ratio =
+# ours / rg (below 1: ours is faster).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=${1:-build-bench}
+rounds=${2:-5}
+files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
+cmake --build "$dir" --target kvfd_logscan_bench kvfd_perf -j8 >/dev/null
+bench="$dir/bin/kvfd_logscan_bench"
+mkdir -p "$files"
+log="$files/log.txt"
+if [ "$(stat -c %s "$log" 2>/dev/null || echo 0)" != 1073741824 ]; then
+  echo "logscan.sh: writing $log" >&2
+  "$dir/bin/kvfd_perf" gen log "$log" 1073741824
+fi
+long="$files/long.txt"
+if [ "$(stat -c %s "$long" 2>/dev/null || echo 0)" != 268435456 ]; then
+  "$dir/bin/kvfd_perf" gen long "$long" 268435456
+fi
+near="$files/aaa100m.txt"
+if [ "$(stat -c %s "$near" 2>/dev/null || echo 0)" != 104857600 ]; then
+  head -c 104857600 < <(yes "$(printf "a%.0s" $(seq 200))") >"$near"
+fi
+cat "$log" "$long" "$near" >/dev/null
+
+# name; our flags; rg flags; pattern (the log's lines: time, level, worker-NN, words, id=NNNNNN)
+cases=("literal timeout;-F;-F;timeout"
+       "literal connection reset;-F;-F;connection reset"
+       "regex ERROR|WARN;;;ERROR|WARN"
+       "regex worker-1[0-9]+ user;;;worker-1[0-9]+ user"
+       "regex id=[0-9]+7\$;;;id=[0-9]+7\$"
+       "ignore case TIMEOUT;-i;-i;TIMEOUT")
+declare -A times rows
+sink="$files/logscan.out"
+stamp() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN{printf "%.6f", b - a}'; }
+for ((r = 1; r <= rounds; r++)); do
+  echo "logscan.sh: round $r of $rounds" >&2
+  for c in "${!cases[@]}"; do
+    IFS=';' read -r name ours theirs pattern <<<"${cases[$c]}"
+    for cpus in all 2; do
+      run=()
+      [ "$cpus" = 2 ] && run=(taskset -c 0,1)
+      # shellcheck disable=SC2086
+      out=$("${run[@]}" "$bench" filter "$log" "$pattern" $ours)
+      times[ours.$c.$cpus]+="${out%% *} "
+      rows[$c]=$(echo "$out" | cut -d' ' -f2)
+      start=$EPOCHREALTIME
+      # shellcheck disable=SC2086
+      "${run[@]}" rg -c $theirs -- "$pattern" "$log" >"$sink" || true
+      times[rg.$c.$cpus]+="$(stamp "$start") "
+      rows[rg.$c]=$(cat "$sink")
+    done
+  done
+  times[ranges]+="$("$bench" ranges "$long" "[a-z]+ing|the" | cut -d' ' -f1) "
+  times[back]+="$("$bench" backward "$near" "$(printf 'a%.0s' $(seq 79))b" -F | cut -d' ' -f1) "
+done
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+m() { echo "${times[$1]}" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
+echo
+echo "filter of the 1 GiB log (count + spool), medians of $rounds rounds; ratio = ours / rg -c"
+printf '%-34s %10s %8s %8s %6s %8s %8s %6s\n' "pattern" "lines" "ours" "rg" "ratio" "ours@2" "rg@2" "ratio"
+for c in "${!cases[@]}"; do
+  IFS=';' read -r name _ _ pattern <<<"${cases[$c]}"
+  [ "${rows[$c]}" = "${rows[rg.$c]}" ] || echo "logscan.sh: $name: ours ${rows[$c]} lines, rg ${rows[rg.$c]}" >&2
+  a=$(m "ours.$c.all"); b=$(m "rg.$c.all"); a2=$(m "ours.$c.2"); b2=$(m "rg.$c.2")
+  printf '%-34s %10s %8.3f %8.3f %6s %8.3f %8.3f %6s\n' "$name" "${rows[$c]}" "$a" "$b" "$(ratio "$a" "$b")" \
+    "$a2" "$b2" "$(ratio "$a2" "$b2")"
+done
+printf 'match positions of a screen of 60 long rows (4000 bytes each): %.0f us\n' \
+  "$(awk -v v="$(m ranges)" 'BEGIN{print v * 1e6}')"
+printf 'backward search of a…ab (80 bytes) over 100 MB of a lines: %.3f s\n' "$(m back)"
+echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,50 @@
+// What the log tools' tests share: generated files in a temporary folder and
+// a reference that finds matching lines with a plain per-line scan (std::string
+// find for literals, PCRE2 on each line for the rest), apart from the engine.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filter_scan.h"
+#include "pattern.h"
+
+namespace logscan_test {
+
+// Lines of log-like words (some Unicode, some levels), with CR LF endings,
+// empty lines and lines over 64 KB mixed in; `seed` picks the file.
+std::string GenerateLog(unsigned seed, size_t lines, bool finalFeed);
+
+// The matching lines of `text` as the engine should report them.
+std::vector<logscan::MatchedLine> ReferenceMatches(const std::string& text, const logscan::PatternSpec& spec,
+                                                   int64_t firstLine = 1, int64_t offsetBase = 0);
+// Non-overlapping matches of one line's text, left to right, by PCRE2 alone.
+std::vector<std::pair<size_t, size_t>> ReferenceRanges(const std::string& text, const logscan::PatternSpec& spec);
+
+std::shared_ptr<const logscan::Pattern> MustCompile(const logscan::PatternSpec& spec);
+
+// A file in a folder of its own under TMPDIR, removed with the fixture.
+class TempFiles : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string Write(const std::string& name, const std::string& text);
+    void Append(const std::string& path, const std::string& text);
+    int Open(const std::string& path);
+
+    std::string folder_;
+    std::vector<int> fds_;
+};
+
+}  // namespace logscan_test
+
+namespace logscan {
+inline bool operator==(const MatchedLine& a, const MatchedLine& b) {
+    return a.number == b.number && a.offset == b.offset && a.length == b.length;
+}
+inline void PrintTo(const MatchedLine& line, std::ostream* out) {
+    *out << "{line " << line.number << " at " << line.offset << " +" << line.length << "}";
+}
+}  // namespace logscan

@@ -1,0 +1,263 @@
+// Telling a file's encoding (over the whole file for UTF-8), and turning
+// the others into UTF-8 spools.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sources/text_encoding.h"
+#include "sources/transcoder.h"
+#include "sources/utf8_check.h"
+#include "sparse_file.h"
+#include "test_temp_path.h"
+
+namespace {
+
+using namespace kvfd::sources;
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+
+class Utf8Validity : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Validity, IsDecidedAlikeWholeAndByteByByteAfterAnAsciiStretch) {
+    const Utf8Case& c = GetParam();
+    // Behind 300 bytes of ASCII, so that the vector skip leads into it.
+    const std::string bytes = std::string(300, 'a') + c.bytes + "tail";
+    Utf8Check whole;
+    whole.Feed(bytes.data(), bytes.size());
+    EXPECT_EQ(whole.Finish(), c.valid);
+    Utf8Check pieces;
+    for (char b : bytes) pieces.Feed(&b, 1);
+    EXPECT_EQ(pieces.Finish(), c.valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8Validity,
+    ::testing::Values(Utf8Case{"ascii", "plain", true}, Utf8Case{"twoBytes", "\xC3\xA9", true},
+                      Utf8Case{"threeBytes", "\xE2\x82\xAC", true}, Utf8Case{"fourBytes", "\xF0\x9F\x98\x80", true},
+                      Utf8Case{"largest", "\xF4\x8F\xBF\xBF", true}, Utf8Case{"overlongTwo", "\xC0\x80", false},
+                      Utf8Case{"overlongThree", "\xE0\x80\x80", false}, Utf8Case{"surrogate", "\xED\xA0\x80", false},
+                      Utf8Case{"pastLargest", "\xF4\x90\x80\x80", false}, Utf8Case{"f5", "\xF5\x80\x80\x80", false},
+                      Utf8Case{"loneContinuation", "\x80", false}, Utf8Case{"cutShort", "\xE2\x82", false},
+                      Utf8Case{"latin1", "caf\xE9 au lait", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf8Validity, EndingInsideASequenceIsInvalid) {
+    Utf8Check check;
+    EXPECT_TRUE(check.Feed("ok \xE2\x82", 5));
+    EXPECT_FALSE(check.Finish());
+}
+
+TEST(FirstNonAscii, FindsTheFirstHighByteAnywhere) {
+    for (size_t at : {0, 1, 63, 64, 255, 256, 257, 1000, 4095}) {
+        std::string bytes(4096, 'x');
+        bytes[at] = '\xC3';
+        bytes[4095] = '\xC3';
+        EXPECT_EQ(FirstNonAscii(bytes.data(), bytes.size()), at);
+    }
+    const std::string ascii(1000, 'y');
+    EXPECT_EQ(FirstNonAscii(ascii.data(), ascii.size()), ascii.size());
+}
+
+// Files of 200 MB are checked in parts on several threads: a sequence
+// across a part's edge, and errors in any part or at the end, decide alike.
+TEST(Utf8File, IsDecidedAcrossThePartsOfALargeFile) {
+    const uint64_t edge = uint64_t(64) << 20, size = 200u << 20;
+    struct Case {
+        const char* name;
+        uint64_t at;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"sequenceAcrossAnEdge", edge - 2, "\xF0\x9F\x98\x80", true},
+        {"sequenceEndingAtAnEdge", edge - 3, "\xE2\x82\xAC", true},
+        {"invalidInTheThirdPart", 2 * edge + 12345, "\xFF", false},
+        {"fourContinuationsAtAnEdge", edge - 1, "\xC3\x80\x80\x80\x80", false},
+        {"cutAtTheEnd", size - 2, "\xE2\x82", false},
+    };
+    for (const Case& c : cases) {
+        SparseFile file(c.name, size);
+        file.Write(c.at, c.bytes);
+        file.Write(100, "caf\xC3\xA9");
+        const auto verdict = IsUtf8File(file.Fd(), file.Size());
+        ASSERT_TRUE(verdict.has_value()) << c.name;
+        EXPECT_EQ(verdict->valid, c.valid) << c.name;
+        if (verdict->valid) {
+            EXPECT_TRUE(verdict->sawNonAscii) << c.name;
+        } else {
+            EXPECT_LE(verdict->invalidNear, c.at + c.bytes.size()) << c.name;
+            EXPECT_GE(verdict->invalidNear + (1u << 20), c.at) << c.name;
+        }
+    }
+}
+
+std::string Convert(const std::string& text, const char* to, const char* from = "UTF-8") {
+    const iconv_t cd = ::iconv_open(to, from);
+    EXPECT_NE(cd, iconv_t(-1));
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t left = text.size(), room = out.size();
+    char* at = out.data();
+    EXPECT_NE(::iconv(cd, &in, &left, &at, &room), size_t(-1));
+    ::iconv_close(cd);
+    out.resize(out.size() - room);
+    return out;
+}
+
+// A file of the test's, open for reading while the object lives.
+class TextFile {
+public:
+    explicit TextFile(const std::string& bytes) : path_(WriteTestTempFile("text", bytes)) {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~TextFile() {
+        ::close(fd_);
+        std::remove(path_.c_str());
+    }
+    int Fd() const { return fd_; }
+
+private:
+    std::string path_;
+    int fd_;
+};
+
+TextNature NatureOf(const std::string& bytes) {
+    TextFile file(bytes);
+    const auto nature = DetectTextNature(file.Fd());
+    EXPECT_TRUE(nature.has_value());
+    return nature.value_or(TextNature{});
+}
+
+const std::string kFrench =
+    "Le coeur a ses raisons que la raison ne connaît point. Où êtes-vous allé cet été, à la mer ou à la "
+    "montagne ? Déjà l'hiver arrive ; les élèves préfèrent les fêtes de Noël, le pâté et la crème brûlée.\n";
+const std::string kRussian =
+    "Все счастливые семьи похожи друг на друга, каждая несчастливая семья несчастлива по-своему. "
+    "Всё смешалось в доме Облонских. Жена узнала, что муж был в связи с бывшею в их доме француженкою-"
+    "гувернанткой, и объявила мужу, что не может жить с ним в одном доме.\n";
+
+TEST(TextNature, UTF8IsDecidedOverTheWholeFileNotItsHead) {
+    const std::string ascii(100 * 1024, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string encoding;
+    } cases[] = {
+        {"ascii", ascii + "\n", "utf-8"},
+        {"utf8Late", ascii + "\n" + kFrench, "utf-8"},
+        {"latin1Late", ascii + "\n" + Convert(kFrench, "WINDOWS-1252"), "windows-1252"},
+        {"utf8ThenLatin1", kFrench + ascii + "caf\xE9\n", "windows-1252"},
+    };
+    for (const Case& c : cases) {
+        const TextNature nature = NatureOf(c.bytes);
+        EXPECT_EQ(nature.encoding, c.encoding) << c.name;
+        EXPECT_FALSE(nature.transcode) << c.name;
+        EXPECT_FALSE(nature.looksBinary) << c.name;
+    }
+}
+
+TEST(TextNature, ALatin1FileIsDrawnAsWindows1252) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += kFrench;
+    const TextNature nature = NatureOf(Convert(text, "ISO-8859-1"));
+    EXPECT_EQ(nature.encoding, "windows-1252");
+    EXPECT_FALSE(nature.transcode);
+}
+
+TEST(TextNature, ABinaryFileLooksBinary) {
+    std::string elf("\x7f" "ELF\x02\x01\x01", 7);
+    elf += std::string(50, '\0') + "\x01\x02\x03 text among code";
+    EXPECT_TRUE(NatureOf(elf).looksBinary);
+    const std::string controls = "\x01\x02\x03\x04\x05\x06\x07\x0e\x0f\x10 ab";
+    EXPECT_TRUE(LooksBinary(controls.data(), controls.size())) << "controls, no NUL";
+    const std::string text = "tab\there\r\n\x1b[1mbold\x1b[0m\f";
+    EXPECT_FALSE(LooksBinary(text.data(), text.size())) << "tabs, line ends, colour sequences, form feeds";
+}
+
+// The spool a transcoder makes of `bytes` as `encoding` from `skip` on.
+std::string Transcoded(const std::string& bytes, const std::string& encoding, uint64_t skip, SpoolStatus* status) {
+    TextFile file(bytes);
+    std::string error;
+    auto spool = Spool::Create(&error);
+    EXPECT_NE(spool, nullptr) << error;
+    {
+        Transcoder job(file.Fd(), encoding, skip, spool->Fd(), DiskMargin{0, 0.0});
+        job.Wait();
+        *status = job.Status();
+    }
+    std::ifstream in(spool->Name(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(TextNature, UTF16WithAndWithoutAByteOrderMarkIsShownAsUTF8) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "line " + std::to_string(i) + " — naïve 😀\n";  // > 256 KB as UTF-16
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string encoding;
+        size_t bom;
+    } cases[] = {
+        {"leBom", "\xFF\xFE" + Convert(text, "UTF-16LE"), "utf-16le", 2},
+        {"beBom", "\xFE\xFF" + Convert(text, "UTF-16BE"), "utf-16be", 2},
+        {"le", Convert(text, "UTF-16LE"), "utf-16le", 0},
+        {"be", Convert(text, "UTF-16BE"), "utf-16be", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextNature nature = NatureOf(c.bytes);
+        EXPECT_EQ(nature.encoding, c.encoding);
+        EXPECT_EQ(nature.bomBytes, c.bom);
+        EXPECT_TRUE(nature.transcode);
+        SpoolStatus status;
+        EXPECT_EQ(Transcoded(c.bytes, nature.encoding, nature.bomBytes, &status), text);
+        EXPECT_EQ(status.state, SpoolState::Complete);
+        EXPECT_EQ(status.message, "converted from " + c.encoding);
+    }
+}
+
+TEST(TextNature, AnotherEncodingIsGuessedAndTranscoded) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += kRussian;
+    const std::string koi8 = Convert(text, "KOI8-R");
+    const TextNature nature = NatureOf(koi8);
+    EXPECT_EQ(nature.encoding, "koi8-r");
+    EXPECT_TRUE(nature.transcode);
+    SpoolStatus status;
+    EXPECT_EQ(Transcoded(koi8, nature.encoding, 0, &status), text);
+}
+
+TEST(Transcoder, BadSequencesBecomeReplacementCharactersAndNamesAreChecked) {
+    SpoolStatus status;
+    // Shift_JIS: a lead byte with no trail byte, then one cut by the file's end.
+    EXPECT_EQ(Transcoded("ok\x81\x20" "end\x82", "shift_jis", 0, &status), "ok\xEF\xBF\xBD end\xEF\xBF\xBD");
+    EXPECT_EQ(status.state, SpoolState::Complete);
+    EXPECT_TRUE(Transcoder::Known("koi8-r"));
+    EXPECT_TRUE(Transcoder::Known("UTF-16LE"));
+    EXPECT_FALSE(Transcoder::Known("no-such-encoding"));
+    Transcoded("x", "no-such-encoding", 0, &status);
+    EXPECT_EQ(status.state, SpoolState::Failed);
+    EXPECT_EQ(status.message, "cannot read the text as no-such-encoding");
+}
+
+TEST(Transcoder, ASequenceCutByAReadIsCarriedOver) {
+    // Two-byte Shift_JIS characters after one ASCII byte: every read of
+    // 256 KB ends inside one.
+    std::string text = "a";
+    while (text.size() < 600 * 1024) text += "日本語のテキスト";
+    text += "\n";
+    SpoolStatus status;
+    EXPECT_EQ(Transcoded(Convert(text, "SHIFT_JIS"), "shift_jis", 0, &status), text);
+}
+
+}  // namespace

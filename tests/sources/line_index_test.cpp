@@ -1,0 +1,123 @@
+// The sparse line index of whole files of gigabytes and a terabyte (sparse,
+// so they cost the disk only their lines): counts, go-to-line and
+// offset-to-line against the lines written, appends, and cancelling.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "sources/line_index.h"
+#include "sparse_file.h"
+
+namespace {
+
+using namespace kvfd::sources;
+
+constexpr uint64_t kGiB = uint64_t(1) << 30;
+
+// Lines at a few places of a big hole, some across the 64 MB steps in
+// which the workers share the file, one of them longer than 1 MB.
+void WriteLinesInto(SparseFile& file, uint64_t size) {
+    uint64_t line = 0;
+    for (uint64_t at = 0; at + (uint64_t(4) << 20) < size; at += size / 7 + 12345) {
+        const std::string lines = NumberedLines(line, 20000, 50);
+        file.Write(at, lines);
+        line += 20000;
+    }
+    file.Write((uint64_t(64) << 20) - 100, NumberedLines(0, 10, 30));
+    file.Write(kGiB + 7, std::string(uint64_t(3) << 20, 'L') + "\n");
+}
+
+void ExpectAgreesWithTheLinesWritten(const LineIndex& index, const SparseFile& file) {
+    const IndexProgress done = index.Progress();
+    EXPECT_FALSE(done.running);
+    EXPECT_EQ(done.error, "");
+    EXPECT_EQ(done.countedBytes, file.Size());
+    EXPECT_EQ(done.countedLines, file.Lines());
+    EXPECT_EQ(done.readBytes, file.Size()) << "holes count as read";
+    for (uint64_t line : {uint64_t(0), uint64_t(1), uint64_t(4095), uint64_t(4096), uint64_t(20000), uint64_t(77777),
+                          file.Feeds() / 2, file.Feeds() - 1, file.Feeds()}) {
+        EXPECT_EQ(index.LineStart(line), file.LineStart(line)) << "line " << line;
+        EXPECT_EQ(index.LineOf(file.LineStart(line)), line) << "line " << line;
+    }
+    EXPECT_EQ(index.LineStart(file.Feeds() + 1), std::nullopt);
+    for (uint64_t offset : {uint64_t(0), kGiB + 7 + (uint64_t(2) << 20), file.Size() / 3, file.Size() - 1, file.Size()})
+        EXPECT_EQ(index.LineOf(offset), file.LineOf(offset)) << "offset " << offset;
+    EXPECT_EQ(index.LineOf(file.Size() + 1), std::nullopt);
+    const std::vector<LineEntry> entries = index.Entries();
+    for (size_t i = 1; i < entries.size(); ++i) {
+        EXPECT_EQ(file.LineStart(entries[i].line), entries[i].offset);
+        EXPECT_LE(entries[i].line - entries[i - 1].line, kLinesPerEntry);
+    }
+}
+
+TEST(LineIndexOfLargeFiles, AFileOfSeveralGigabytesOnEveryThreadCount) {
+    const uint64_t size = 6 * kGiB + 333;
+    SparseFile file("six_gib", size);
+    WriteLinesInto(file, size);
+    for (unsigned threads : {1u, 3u, 16u}) {
+        SCOPED_TRACE(threads);
+        LineIndex index(file.Fd(), threads);
+        ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+        index.Wait();
+        ExpectAgreesWithTheLinesWritten(index, file);
+    }
+}
+
+TEST(LineIndexOfLargeFiles, ATerabyteSparseFileSkipsItsHoles) {
+    const uint64_t size = uint64_t(1) << 40;
+    SparseFile file("one_tib", size);
+    WriteLinesInto(file, size);
+    file.Write(size - 10, "\nlast line");  // no line feed at the end
+    LineIndex index(file.Fd());
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    index.Wait();
+    ExpectAgreesWithTheLinesWritten(index, file);
+    EXPECT_EQ(index.LineStart(file.Feeds()), size - 9) << "the last line, without a line feed";
+}
+
+TEST(LineIndexGrowth, ExtendingReadsOnlyWhatWasAppended) {
+    SparseFile file("growing", 0);
+    file.Write(0, NumberedLines(0, 5000, 40) + "partial");
+    LineIndex index(file.Fd(), 2);
+    EXPECT_EQ(index.LineStart(0), 0u) << "line 0 starts at 0 before anything is counted";
+    EXPECT_EQ(index.LineOf(5), std::nullopt);
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    index.Wait();
+    EXPECT_EQ(index.Progress().countedLines, 5001u);
+    EXPECT_EQ(index.Extend(), LineIndex::Update::Unchanged);
+
+    const uint64_t before = file.Size();
+    file.Write(before, " line\n" + NumberedLines(5001, 3000, 40));
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    index.Wait();
+    EXPECT_EQ(index.Progress().readBytes, file.Size() - before);
+    EXPECT_EQ(index.Progress().countedLines, file.Lines());
+    EXPECT_EQ(index.LineStart(5001), file.LineStart(5001));
+    EXPECT_EQ(index.LineOf(before - 1), 5000u) << "the partial line, completed";
+
+    ASSERT_EQ(::ftruncate(file.Fd(), 100), 0);
+    EXPECT_EQ(index.Extend(), LineIndex::Update::Shrunk);
+}
+
+TEST(LineIndexGrowth, ACancelledIndexKeepsItsCountedPartAndResumes) {
+    const uint64_t size = 40 * kGiB;
+    SparseFile file("cancelled", size);
+    WriteLinesInto(file, size);
+    LineIndex index(file.Fd(), 2);
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    EXPECT_EQ(index.Extend(), LineIndex::Update::Busy);
+    index.Cancel();
+    const IndexProgress cancelled = index.Progress();
+    EXPECT_FALSE(cancelled.running);
+    EXPECT_LE(cancelled.countedBytes, size);
+    // Lines that start in the counted prefix: those after its line feeds, and the first.
+    EXPECT_EQ(cancelled.countedLines, cancelled.countedBytes == 0 ? 0 : file.LineOf(cancelled.countedBytes - 1) + 1);
+    if (cancelled.countedBytes < size) {
+        EXPECT_EQ(cancelled.error, "cancelled");
+        ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+        index.Wait();
+    }
+    ExpectAgreesWithTheLinesWritten(index, file);
+}
+
+}  // namespace
