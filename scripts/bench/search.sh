@@ -72,7 +72,10 @@ cases=(
 # KVFD_BENCH_CPUS="12 12,13 6-14" moves the three runs off busy cores.
 read -r -a cpusets <<<"${KVFD_BENCH_CPUS:-0 0,1 0-$(($(nproc) - 1))}"
 names=()
-for cpus in "${cpusets[@]}"; do names+=("$(taskset -c "$cpus" nproc) cores"); done
+for cpus in "${cpusets[@]}"; do
+  n=$(taskset -c "$cpus" nproc)
+  names+=("$n core$([ "$n" = 1 ] || echo s)")
+done
 
 declare -A times
 add() { times[$1]+="$2 "; }
