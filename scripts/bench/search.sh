@@ -4,8 +4,9 @@
 # folded), on 1 core, 2 cores and all of them (taskset), medians of ROUNDS
 # rounds with the ratios of one run; and Find Next over hits about 1.7 MB
 # apart against the same search on one core. The files (256 MiB each: lines
-# of `e`, lines of `a`, lines of `abc` repeated, 999 bytes long, and a log with a needle
-# every 1.7 MB) are written into KVFD_BENCH_DIR once.
+# of `e`, lines of `a`, lines of `abc` repeated, 999 bytes long, random `a`
+# and `b`, and a log with a needle every 1.7 MB) are written into
+# KVFD_BENCH_DIR once.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
@@ -32,6 +33,12 @@ write() {
 write eee.txt yes "$(repeat e 99)"
 write a.txt yes "$(repeat a 999)"
 write abc.txt yes "$(repeat abc 333)"
+# Random a and b in lines of 1000 (a random MB, repeated): every eighth
+# position passes three probes, and each fails within a few bytes.
+randomab() { awk -v seed="$1" -v lines="$2" -v width="$3" \
+  'BEGIN { srand(seed); for (l = 0; l < lines; l++) { s = ""; for (i = 0; i < width; i++) s = s (rand() < 0.5 ? "a" : "b"); print s } }'; }
+if [ ! -s "$files/ab.mb" ]; then randomab 7 1049 999 >"$files/ab.mb"; fi
+write ab.txt bash -c 'while cat "$0"; do :; done' "$files/ab.mb"
 needle=needle_zqxj
 sparse="$files/sparse.txt"
 if [ "$(stat -c %s "$sparse" 2>/dev/null || echo 0)" != "$size" ]; then
@@ -58,6 +65,7 @@ cases=(
   "abc.txt|$(repeat abc 20)acb|(abc)^20 acb in abc.."
   "abc.txt|abcabcacb|(abc)^2 acb in abc.."
   "abc.txt|$(repeat abc 334)|(abc)^334, lines of 999"
+  "ab.txt|$(randomab 45 1 45)|random ab, 45 bytes"
   "eee.txt|x|1 byte x in lines of e"
   "a.txt|b|1 byte b in lines of a"
 )

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "search/casefold.h"
@@ -51,61 +52,123 @@ LONG NextScalar(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) 
     return stop;
 }
 
-LONG NextSse2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
-    constexpr int kProbes = CandidateFilter::kProbes;
+uint64_t Mask64Scalar(const CandidateFilter& f, const BYTE* chunk, LONG i) {
+    uint64_t mask = 0;
+    for (int j = 0; j < 64; ++j) mask |= uint64_t(AllProbesAt(f, chunk, i + j)) << j;
+    return mask;
+}
+
+constexpr int kProbes = CandidateFilter::kProbes;
+
+// Each level: its probes loaded into registers once a call, and the mask of
+// the positions of one vector whose probes all pass.
+struct Sse2Probes {
     __m128i spread[kProbes], value[kProbes];
+    const BYTE* probe[kProbes];
+};
+
+inline Sse2Probes LoadSse2(const CandidateFilter& f, const BYTE* chunk) {
+    Sse2Probes p;
     for (int k = 0; k < kProbes; ++k) {
-        spread[k] = _mm_set1_epi8(char(f.byteClass[k].spread));
-        value[k] = _mm_set1_epi8(char(f.byteClass[k].value));
+        p.spread[k] = _mm_set1_epi8(char(f.byteClass[k].spread));
+        p.value[k] = _mm_set1_epi8(char(f.byteClass[k].value));
+        p.probe[k] = chunk + f.offset[k];
     }
-    for (; i + 16 <= stop; i += 16) {
-        unsigned hits = 0xFFFF;
-        for (int k = 0; k < kProbes; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + i + f.offset[k]));
-            hits &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, spread[k]), value[k])));
-        }
-        if (hits) return i + LONG(__builtin_ctz(hits));
+    return p;
+}
+
+inline unsigned HitsSse2(const Sse2Probes& p, LONG i) {
+    unsigned hits = 0xFFFF;
+    for (int k = 0; k < kProbes; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.probe[k] + i));
+        hits &= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, p.spread[k]), p.value[k])));
     }
+    return hits;
+}
+
+LONG NextSse2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
+    const Sse2Probes p = LoadSse2(f, chunk);
+    for (; i + 16 <= stop; i += 16)
+        if (const unsigned hits = HitsSse2(p, i)) return i + LONG(__builtin_ctz(hits));
     return NextScalar(f, chunk, i, stop);
 }
 
-__attribute__((target("avx2,bmi"))) LONG NextAvx2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
-    constexpr int kProbes = CandidateFilter::kProbes;
+uint64_t Mask64Sse2(const CandidateFilter& f, const BYTE* chunk, LONG i) {
+    const Sse2Probes p = LoadSse2(f, chunk);
+    uint64_t mask = 0;
+    for (int q = 0; q < 4; ++q) mask |= uint64_t(HitsSse2(p, i + 16 * q)) << (16 * q);
+    return mask;
+}
+
+struct Avx2Probes {
     __m256i spread[kProbes], value[kProbes];
     const BYTE* probe[kProbes];
+};
+
+__attribute__((target("avx2"), always_inline)) inline Avx2Probes LoadAvx2(const CandidateFilter& f, const BYTE* chunk) {
+    Avx2Probes p;
     for (int k = 0; k < kProbes; ++k) {
-        spread[k] = _mm256_set1_epi8(char(f.byteClass[k].spread));
-        value[k] = _mm256_set1_epi8(char(f.byteClass[k].value));
-        probe[k] = chunk + f.offset[k];
+        p.spread[k] = _mm256_set1_epi8(char(f.byteClass[k].spread));
+        p.value[k] = _mm256_set1_epi8(char(f.byteClass[k].value));
+        p.probe[k] = chunk + f.offset[k];
     }
-    for (; i + 32 <= stop; i += 32) {
-        __m256i all = _mm256_set1_epi8(char(0xFF));
-        for (int k = 0; k < kProbes; ++k) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(probe[k] + i));
-            all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_or_si256(v, spread[k]), value[k]));
-        }
-        const unsigned hits = unsigned(_mm256_movemask_epi8(all));
-        if (hits) return i + LONG(_tzcnt_u32(hits));
+    return p;
+}
+
+__attribute__((target("avx2"), always_inline)) inline unsigned HitsAvx2(const Avx2Probes& p, LONG i) {
+    __m256i all = _mm256_set1_epi8(char(0xFF));
+    for (int k = 0; k < kProbes; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.probe[k] + i));
+        all = _mm256_and_si256(all, _mm256_cmpeq_epi8(_mm256_or_si256(v, p.spread[k]), p.value[k]));
     }
+    return unsigned(_mm256_movemask_epi8(all));
+}
+
+__attribute__((target("avx2,bmi"))) LONG NextAvx2(const CandidateFilter& f, const BYTE* chunk, LONG i, LONG stop) {
+    const Avx2Probes p = LoadAvx2(f, chunk);
+    for (; i + 32 <= stop; i += 32)
+        if (const unsigned hits = HitsAvx2(p, i)) return i + LONG(_tzcnt_u32(hits));
     return NextScalar(f, chunk, i, stop);
+}
+
+__attribute__((target("avx2"))) uint64_t Mask64Avx2(const CandidateFilter& f, const BYTE* chunk, LONG i) {
+    const Avx2Probes p = LoadAvx2(f, chunk);
+    return uint64_t(HitsAvx2(p, i)) | uint64_t(HitsAvx2(p, i + 32)) << 32;
+}
+
+struct Avx512Probes {
+    __m512i spread[kProbes], value[kProbes];
+    const BYTE* probe[kProbes];
+};
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline Avx512Probes LoadAvx512(const CandidateFilter& f,
+                                                                                           const BYTE* chunk) {
+    Avx512Probes p;
+    for (int k = 0; k < kProbes; ++k) {
+        p.spread[k] = _mm512_set1_epi8(char(f.byteClass[k].spread));
+        p.value[k] = _mm512_set1_epi8(char(f.byteClass[k].value));
+        p.probe[k] = chunk + f.offset[k];
+    }
+    return p;
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline uint64_t HitsAvx512(const Avx512Probes& p, LONG i) {
+    __mmask64 hits = ~__mmask64(0);
+    for (int k = 0; k < kProbes; ++k)
+        hits &= _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(p.probe[k] + i), p.spread[k]), p.value[k]);
+    return hits;
 }
 
 __attribute__((target("avx512f,avx512bw,bmi"))) LONG NextAvx512(const CandidateFilter& f, const BYTE* chunk, LONG i,
                                                                LONG stop) {
-    constexpr int kProbes = CandidateFilter::kProbes;
-    __m512i spread[kProbes], value[kProbes];
-    for (int k = 0; k < kProbes; ++k) {
-        spread[k] = _mm512_set1_epi8(char(f.byteClass[k].spread));
-        value[k] = _mm512_set1_epi8(char(f.byteClass[k].value));
-    }
-    for (; i + 64 <= stop; i += 64) {
-        __mmask64 hits = ~__mmask64(0);
-        for (int k = 0; k < kProbes; ++k)
-            hits &= _mm512_cmpeq_epi8_mask(_mm512_or_si512(_mm512_loadu_si512(chunk + i + f.offset[k]), spread[k]),
-                                           value[k]);
-        if (hits) return i + LONG(_tzcnt_u64(hits));
-    }
+    const Avx512Probes p = LoadAvx512(f, chunk);
+    for (; i + 64 <= stop; i += 64)
+        if (const uint64_t hits = HitsAvx512(p, i)) return i + LONG(_tzcnt_u64(hits));
     return NextScalar(f, chunk, i, stop);
+}
+
+__attribute__((target("avx512f,avx512bw"))) uint64_t Mask64Avx512(const CandidateFilter& f, const BYTE* chunk, LONG i) {
+    return HitsAvx512(LoadAvx512(f, chunk), i);
 }
 
 }  // namespace
@@ -116,30 +179,50 @@ ByteClass ClassOf(BYTE patternByte, bool caseSensitive) {
     return {0, patternByte};
 }
 
+namespace {
+
+// The rarest offset of the pattern that `allowed` lets through (a tie goes
+// to the earlier offset), or -1.
+template <typename Allowed>
+LONG RarestOffset(const BYTE* pattern, LONG length, bool caseSensitive, Allowed allowed) {
+    LONG best = -1;
+    int bestCommonness = 0;
+    for (LONG j = 0; j < length; ++j) {
+        const ByteClass byteClass = ClassOf(pattern[j], caseSensitive);
+        if (!allowed(j, byteClass)) continue;
+        const int c = CommonnessOf(byteClass);
+        if (best < 0 || c < bestCommonness) {
+            best = j;
+            bestCommonness = c;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseSensitive) {
     CandidateFilter filter{};
-    // The rarest offsets whose classes differ from those already chosen: a
+    // First the rarest offsets whose classes differ from those chosen: a
     // class probed twice filters nothing in text made of it (`e e e` among
-    // lines of `e`). A tie goes to the earlier offset; a pattern with fewer
-    // classes than probes repeats them.
+    // lines of `e`). Then, while the pattern has offsets left, the rarest of
+    // them: in text of few bytes each further offset halves the candidates.
+    // A pattern shorter than the probes repeats them.
     int chosen = 0;
-    for (; chosen < CandidateFilter::kProbes; ++chosen) {
-        LONG best = -1;
-        int bestCommonness = 0;
-        for (LONG j = 0; j < length; ++j) {
-            const ByteClass byteClass = ClassOf(pattern[j], caseSensitive);
-            if (std::any_of(filter.byteClass, filter.byteClass + chosen,
-                            [&](ByteClass taken) { return taken == byteClass; }))
-                continue;
-            const int c = CommonnessOf(byteClass);
-            if (best < 0 || c < bestCommonness) {
-                best = j;
-                bestCommonness = c;
-            }
+    auto taken = [&](LONG j, ByteClass byteClass, bool byClass) {
+        for (int k = 0; k < chosen; ++k)
+            if (filter.offset[k] == j || (byClass && filter.byteClass[k] == byteClass)) return true;
+        return false;
+    };
+    for (bool byClass : {true, false}) {
+        while (chosen < CandidateFilter::kProbes) {
+            const LONG best = RarestOffset(pattern, length, caseSensitive,
+                                           [&](LONG j, ByteClass c) { return !taken(j, c, byClass); });
+            if (best < 0) break;
+            filter.offset[chosen] = best;
+            filter.byteClass[chosen] = ClassOf(pattern[best], caseSensitive);
+            ++chosen;
         }
-        if (best < 0) break;
-        filter.offset[chosen] = best;
-        filter.byteClass[chosen] = ClassOf(pattern[best], caseSensitive);
     }
     if (chosen == 0) return filter;
     for (int k = chosen; k < CandidateFilter::kProbes; ++k) {
@@ -147,6 +230,16 @@ CandidateFilter MakeCandidateFilter(const BYTE* pattern, LONG length, bool caseS
         filter.byteClass[k] = filter.byteClass[k % chosen];
     }
     return filter;
+}
+
+uint64_t CandidateMask64(SimdLevel level, const CandidateFilter& filter, const BYTE* chunk, LONG from) {
+    switch (level) {
+    case SimdLevel::Avx512: return Mask64Avx512(filter, chunk, from);
+    case SimdLevel::Avx2: return Mask64Avx2(filter, chunk, from);
+    case SimdLevel::Sse2: return Mask64Sse2(filter, chunk, from);
+    case SimdLevel::Scalar: break;
+    }
+    return Mask64Scalar(filter, chunk, from);
 }
 
 LONG NextCandidate(SimdLevel level, const CandidateFilter& filter, const BYTE* chunk, LONG from, LONG stop) {

@@ -8,6 +8,7 @@
 #include "simd/simd_level.h"
 #include "kv16/types.h"
 #include "search/candidate_filter.h"
+#include "search/casefold.h"
 #include "search/two_way.h"
 
 class PatternSearch {
@@ -21,7 +22,7 @@ public:
 
     // Whether count bytes match the pattern from patternIndex on.
     bool MatchesAt(const BYTE* fileBytes, LONG patternIndex, LONG count) const {
-        return PatternMatches(fileBytes, bytes_ + patternIndex, count, caseSensitive_);
+        return PatternMatches(fileBytes, bytes_ + patternIndex, size_t(count), caseSensitive_);
     }
     LONG Length() const { return length_; }
 

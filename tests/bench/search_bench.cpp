@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../search/adversarial_texts.h"
 #include "../search/memory_scan_source.h"
 #include "search/scan.h"
 #include "search/scan_reference.h"
@@ -59,6 +60,29 @@ void BM_RarePattern(benchmark::State& state) {
 BENCHMARK(BM_RarePattern<ScanForward>)->Name("Scan/fast")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RarePattern<ScanForwardReference>)
     ->Name("Scan/reference")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The fast scan over 64 MB of the texts that defeat a candidate filter (every
+// position a candidate, periodic patterns in periodic text): a miss, so the
+// whole text is scanned through the filter, its refinement or Two-Way.
+void BM_Adversarial(benchmark::State& state) {
+    static const std::vector<AdversarialCase> cases = AdversarialCases(size_t(64) << 20);
+    const AdversarialCase& c = cases[size_t(state.range(0))];
+    MemoryScanSource source(c.text);
+    std::vector<BYTE> buffer(static_cast<size_t>(kSearchChunkSize));
+    const ScanRequest request{reinterpret_cast<const BYTE*>(c.pattern.data()), WORD(c.pattern.size()),
+                              c.caseSensitive, 0, source.TotalBytes(), 0};
+    for (auto _ : state) {
+        ScanResult result = ScanForward(request, source, buffer.data());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * source.TotalBytes());
+    state.SetLabel(c.name);
+}
+
+BENCHMARK(BM_Adversarial)
+    ->Name("Scan/adversarial")
+    ->DenseRange(0, int(AdversarialCases(1).size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -64,7 +64,10 @@ inline std::vector<AdversarialCase> AdversarialCases(size_t size) {
     for (size_t k : {1, 2, 5, 20})
         cases.push_back({"(abc)^" + std::to_string(k) + " acb", PeriodicText("abc", size, 999),
                          Repeated("abc", k) + "acb", true});
+    // Longer than the lines: every candidate fails at its line's end.
     cases.push_back({"(abc)^70 over lines of 200", PeriodicText("abc", size, 200), Repeated("abc", 70), true});
+    cases.push_back({"(ab)^40 over lines of 50", PeriodicText("ab", size, 50), Repeated("ab", 40), true});
+    cases.push_back({"(abcd)^30 over lines of 99", PeriodicText("abcd", size, 99), Repeated("abcd", 30), true});
     cases.push_back({"(ab)^9 b", PeriodicText("ab", size, 0), Repeated("ab", 9) + "b", true});
     cases.push_back({"aab in ab..", PeriodicText("ab", size, 0), "abababaabab", true});
     cases.push_back({"e e e", PeriodicText("e", size, 100), "e e e", true});

@@ -44,12 +44,31 @@ TEST_P(CandidateFilterTest, FindsWhatThePlainRuleFinds) {
     }
 }
 
+// The mask of 64 positions at once gives the same candidates, bit by bit.
+TEST_P(CandidateFilterTest, MaskOf64PositionsHoldsThePlainRulesCandidates) {
+    std::mt19937 random(8);
+    const std::string letters = "aAb\xE4\xC4 ";
+    std::vector<BYTE> chunk(300);
+    for (int run = 0; run < 300; ++run) {
+        for (BYTE& b : chunk) b = BYTE(letters[random() % letters.size()]);
+        BYTE pattern[8];
+        for (BYTE& b : pattern) b = BYTE(letters[random() % letters.size()]);
+        const LONG length = LONG(1 + random() % 8);
+        const CandidateFilter filter = MakeCandidateFilter(pattern, length, random() % 2 == 0);
+        const LONG from = LONG(random() % (chunk.size() - 64 - size_t(length)));
+        uint64_t want = 0;
+        for (LONG j = 0; j < 64; ++j) want |= uint64_t(NaiveNext(filter, chunk, from + j, from + j + 1) == from + j) << j;
+        ASSERT_EQ(CandidateMask64(GetParam(), filter, chunk.data(), from), want) << "run " << run << " from " << from;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, CandidateFilterTest, ::testing::ValuesIn(LevelsOfThisCpu()), LevelName);
 
 // The probes lie inside the pattern, fall on its rare bytes rather than its
-// spaces, and each probes a class no other probe does (folded: both cases
-// of a letter are one class), so that text made of one class is filtered.
-TEST(CandidateFilterProbes, AreRareOffsetsOfDistinctClasses) {
+// spaces, take every class they can first (folded: both cases of a letter
+// are one class), so that text made of one class is filtered, and then
+// further offsets.
+TEST(CandidateFilterProbes, AreRareOffsetsOfDistinctClassesFirst) {
     struct Case {
         std::string pattern;
         bool caseSensitive;
@@ -58,13 +77,13 @@ TEST(CandidateFilterProbes, AreRareOffsetsOfDistinctClasses) {
         {"a", true, {0}},
         {"ab", true, {0, 1}},
         {" the_zqx", true, {5, 6, 7}},
-        {"e e e", true, {0, 1}},
-        {"eeee", false, {0}},
-        {"aaaaab", true, {0, 5}},
+        {"e e e", true, {0, 1, 2}},
+        {"eeee", false, {0, 1, 2}},
+        {"aaaaab", true, {0, 1, 5}},
         {"aA", true, {0, 1}},
-        {"aA", false, {0}},
-        {"\xE4\xC4x", false, {0, 2}},
-        {"abababab", true, {0, 1}},
+        {"aA", false, {0, 1}},
+        {"\xE4\xC4x", false, {0, 1, 2}},
+        {"abababab", true, {0, 1, 3}},
     };
     for (const Case& c : cases) {
         const CandidateFilter f = MakeCandidateFilter(reinterpret_cast<const BYTE*>(c.pattern.data()),
