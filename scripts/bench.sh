@@ -109,3 +109,6 @@ s=$(m steps.small); l=$(m steps.large)
 printf 'Find Next through a hit on every line: %.1f us a step on 8 MB, %.1f us on 1 GiB (ratio %s)\n' \
   "$(awk -v v="$s" 'BEGIN{print v * 1e6}')" "$(awk -v v="$l" 'BEGIN{print v * 1e6}')" "$(ratio "$l" "$s")"
 echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The log tools' filter, highlighting and backward search against rg.
+scripts/bench/logscan.sh "$dir" "$rounds"
