@@ -4,7 +4,8 @@
 # bench.sh, page cache warm, on every core and on two (taskset), in one run;
 # then the cost of the match positions of a screen of long lines and a
 # backward search over near misses. Medians over the rounds; ratio =
-# ours / rg (below 1: ours is faster).
+# ours / rg (below 1: ours is faster). KVFD_BENCH_TWO_CPUS names the two
+# cores (default 0,1).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
@@ -46,7 +47,7 @@ for ((r = 1; r <= rounds; r++)); do
     IFS=';' read -r name ours theirs pattern <<<"${cases[$c]}"
     for cpus in all 2; do
       run=()
-      [ "$cpus" = 2 ] && run=(taskset -c 0,1)
+      [ "$cpus" = 2 ] && run=(taskset -c "${KVFD_BENCH_TWO_CPUS:-0,1}")
       # shellcheck disable=SC2086
       out=$("${run[@]}" "$bench" filter "$log" "$pattern" $ours)
       times[ours.$c.$cpus]+="${out%% *} "
@@ -58,7 +59,8 @@ for ((r = 1; r <= rounds; r++)); do
       rows[rg.$c]=$(cat "$sink")
     done
   done
-  times[ranges]+="$("$bench" ranges "$long" "[a-z]+ing|the" | cut -d' ' -f1) "
+  times[ranges]+="$("$bench" ranges "$long" "value|queue" | cut -d' ' -f1) "
+  times[rangesi]+="$("$bench" ranges "$long" "TIMEOUT" -i | cut -d' ' -f1) "
   times[back]+="$("$bench" backward "$near" "$(printf 'a%.0s' $(seq 79))b" -F | cut -d' ' -f1) "
 done
 
@@ -75,7 +77,7 @@ for c in "${!cases[@]}"; do
   printf '%-34s %10s %8.3f %8.3f %6s %8.3f %8.3f %6s\n' "$name" "${rows[$c]}" "$a" "$b" "$(ratio "$a" "$b")" \
     "$a2" "$b2" "$(ratio "$a2" "$b2")"
 done
-printf 'match positions of a screen of 60 long rows (4000 bytes each): %.0f us\n' \
-  "$(awk -v v="$(m ranges)" 'BEGIN{print v * 1e6}')"
+printf 'match positions of a screen of 60 long rows (4000 bytes each): %.0f us for value|queue, %.0f us for -i TIMEOUT\n' \
+  "$(awk -v v="$(m ranges)" 'BEGIN{print v * 1e6}')" "$(awk -v v="$(m rangesi)" 'BEGIN{print v * 1e6}')"
 printf 'backward search of a…ab (80 bytes) over 100 MB of a lines: %.3f s\n' "$(m back)"
 echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
