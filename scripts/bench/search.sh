@@ -69,9 +69,10 @@ cases=(
   "eee.txt|x|1 byte x in lines of e"
   "a.txt|b|1 byte b in lines of a"
 )
-all="0-$(($(nproc) - 1))"
-cpusets=(0 0,1 "$all")
-names=("1 core" "2 cores" "all $(nproc)")
+# KVFD_BENCH_CPUS="12 12,13 6-14" moves the three runs off busy cores.
+read -r -a cpusets <<<"${KVFD_BENCH_CPUS:-0 0,1 0-$(($(nproc) - 1))}"
+names=()
+for cpus in "${cpusets[@]}"; do names+=("$(taskset -c "$cpus" nproc) cores"); done
 
 declare -A times
 add() { times[$1]+="$2 "; }
