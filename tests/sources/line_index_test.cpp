@@ -75,6 +75,24 @@ TEST(LineIndexOfLargeFiles, ATerabyteSparseFileSkipsItsHoles) {
     EXPECT_EQ(index.LineStart(file.Feeds()), size - 9) << "the last line, without a line feed";
 }
 
+TEST(LineIndexGrowth, TheCountedPartAnswersWhileTheRestIsCounted) {
+    const uint64_t size = 12 * kGiB;
+    SparseFile file("counting", size);
+    WriteLinesInto(file, size);
+    LineIndex index(file.Fd(), 1);
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    for (IndexProgress p = index.Progress(); p.running; p = index.Progress()) {
+        EXPECT_LE(p.countedBytes, p.readBytes);
+        if (p.countedBytes == 0) continue;
+        // Lines that start in the counted prefix, and the last of them, as the finished index has them.
+        EXPECT_EQ(p.countedLines, file.LineOf(p.countedBytes - 1) + 1);
+        EXPECT_EQ(index.LineStart(p.countedLines - 1), file.LineStart(p.countedLines - 1));
+        EXPECT_EQ(index.LineOf(p.countedBytes - 1), p.countedLines - 1);
+    }
+    index.Wait();
+    ExpectAgreesWithTheLinesWritten(index, file);
+}
+
 TEST(LineIndexGrowth, ExtendingReadsOnlyWhatWasAppended) {
     SparseFile file("growing", 0);
     file.Write(0, NumberedLines(0, 5000, 40) + "partial");
