@@ -5,11 +5,11 @@
 # with and without line numbers, and any command given in KVFD_FOLLOWERS,
 # one per line, with FILE standing for the log) runs alone, in a pseudo-
 # terminal of 80x24, on a fresh copy of the same log. The table gives the
-# seconds each one took to reach the log's
-# end (a marker line appended at its start shows), then, from there on,
-# its CPU (per cent of one core, from /proc over the run) and the lag from
-# a line's write to its appearance in the follower's output (median and
-# 95th percentile, ms), side by side in one run.
+# seconds each one took to reach the log's end (a marker line appended at
+# its start shows), then, from there on, its CPU (per cent of one core,
+# from /proc over the run) and the lag from a line's write to its
+# appearance in the follower's output (median and 95th percentile, ms),
+# side by side in one run.
 set -euo pipefail
 size_mb=${1:-1024}
 seconds=${2:-10}
