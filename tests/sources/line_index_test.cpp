@@ -3,6 +3,7 @@
 // offset-to-line against the lines written, appends, and cancelling.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "sources/line_index.h"
@@ -91,6 +92,19 @@ TEST(LineIndexGrowth, TheCountedPartAnswersWhileTheRestIsCounted) {
     }
     index.Wait();
     ExpectAgreesWithTheLinesWritten(index, file);
+}
+
+TEST(LineIndexGrowth, AReadErrorEndsTheRunWithAReasonAndCountsNothingPastIt) {
+    // A folder has a size but gives read errors.
+    const int folder = ::open(::testing::TempDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    LineIndex index(folder);
+    ::close(folder);
+    if (index.Extend() == LineIndex::Update::Unchanged) GTEST_SKIP() << "this file system gives folders no size";
+    index.Wait();
+    EXPECT_EQ(index.Progress().error, "the file could not be read to its end");
+    EXPECT_EQ(index.Progress().countedBytes, 0u);
+    EXPECT_FALSE(index.Progress().running);
 }
 
 TEST(LineIndexGrowth, ExtendingReadsOnlyWhatWasAppended) {
