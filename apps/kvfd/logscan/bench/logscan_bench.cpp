@@ -54,7 +54,9 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
     options.keepText = spooled;
     if (const char* threads = std::getenv("KVFD_LOGSCAN_THREADS")) options.threads = unsigned(std::atoi(threads));
     const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, options, cancel,
-                                           [&](const logscan::ScanBatch& batch) { return !spooled || spool->Append(batch); });
+                                           [&](const logscan::ScanBatch& batch) {
+                                               return !spooled || spool->Append(batch);
+                                           });
     spool->Flush();
     std::printf("%.6f %lld %lld%s\n", Since(start), static_cast<long long>(summary.matchedLines),
                 static_cast<long long>(spool->Bytes()), spool->Full() ? " full" : "");
