@@ -47,7 +47,8 @@ TEST_F(LineQueryScan, SelectsTheLinesTheOperatorsSay) {
         std::function<bool(int64_t)> selects;
     } cases[] = {
         {"\"needle\" and not \"ERROR\"", [&](int64_t n) { return needle.count(n) && !error.count(n); }},
-        {"\"WARN\" or (\"key\" AND \"info\")", [&](int64_t n) { return warn.count(n) || (key.count(n) && info.count(n)); }},
+        {"\"WARN\" or (\"key\" AND \"info\")",
+         [&](int64_t n) { return warn.count(n) || (key.count(n) && info.count(n)); }},
         {"not \"info\"", [&](int64_t n) { return !info.count(n); }},
         {"NOT \"key\" and not \"warn\" or \"needle\"",
          [&](int64_t n) { return (!key.count(n) && !warn.count(n)) || needle.count(n); }},

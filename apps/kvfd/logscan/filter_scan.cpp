@@ -126,7 +126,7 @@ private:
             std::unique_lock lock(mutex_);
             blockReady_.wait(lock, [&] { return block.ready || Stopping(); });
             delivered_ = index;
-            windowMoved_.notify_all();
+            windowMoved_.notify_one();
             if (!block.ready) return summary.cancelled = true, false;
         }
         if (block.error) return summary.readError = block.error, false;
@@ -158,13 +158,17 @@ private:
         const std::unique_ptr<LineFinder> finder = makeFinder_();
         ReadBuffer buffer;
         for (;;) {
-            const size_t index = next_.fetch_add(1);
-            if (index >= blockCount_) return;
+            // The next block is taken once it is inside the window, so that a
+            // delivery wakes one worker, whichever it is.
+            size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
-                windowMoved_.wait(lock, [&] { return index < delivered_ + window_ || Stopping(); });
+                windowMoved_.wait(lock, [&] {
+                    return next_ < delivered_ + window_ || next_ >= blockCount_ || Stopping();
+                });
+                if (Stopping() || next_ >= blockCount_) return;
+                index = next_++;
             }
-            if (Stopping()) return;
             BlockResult result = ScanBlock(*finder, buffer, index);
             std::lock_guard lock(mutex_);
             blocks_[index] = std::move(result);
@@ -177,7 +181,8 @@ private:
         const int64_t blockBegin = range_.begin + int64_t(index) * blockBytes_;
         const int64_t blockEnd = std::min(range_.end, blockBegin + blockBytes_);
         const OwnedLines owned =
-            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine, buffer);
+            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine,
+                           buffer);
         BlockResult result = TakeSpare();
         result.error = owned.error;
         const std::string_view lines = owned.lines;
@@ -204,7 +209,7 @@ private:
     std::vector<BlockResult> blocks_;
     size_t threadCount_ = 1;
     size_t window_ = 3;
-    std::atomic<size_t> next_{0};
+    size_t next_ = 0;  // the next block a worker takes
     std::mutex mutex_;
     std::condition_variable blockReady_;   // the deliverer waits here
     std::condition_variable windowMoved_;  // workers ahead of the window wait here
