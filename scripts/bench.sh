@@ -112,3 +112,6 @@ echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 scripts/bench/viewer.sh "$dir" "$rounds"
 scripts/bench/load.sh "$dir" "$rounds"  # loads on 1, 2, 4 and all cores against the read floor
 scripts/bench/search.sh "$dir" "$rounds"
+
+# The log tools' filter, highlighting and backward search against rg.
+scripts/bench/logscan.sh "$dir" "$rounds"

@@ -175,7 +175,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
     GlobalBlock* block = FindBlock(h);
     if (!block || block->system) return h;
     for (unsigned i = 0; i < block->slotCount; ++i) heap.slots[block->firstSlot + i] = nullptr;
-    FreeNative(block->data, block->size);
+    FreeNativeKeepingPages(block->data, block->size);
     heap.blocks.erase(h);
     --heap.liveUserBlocks;
     return 0;

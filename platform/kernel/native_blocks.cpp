@@ -2,9 +2,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace kv16::kernel {
 namespace {
@@ -50,9 +53,53 @@ void FreeNative(BYTE* data, size_t bytes) {
     else std::free(data);
 }
 
+namespace {
+
+struct KeptPages {
+    BYTE* data = nullptr;
+    size_t length = 0;  // a multiple of kHugePage
+};
+std::mutex keptLock;
+KeptPages kept;
+
+KeptPages TakeKeptPages() {
+    const std::lock_guard hold(keptLock);
+    return std::exchange(kept, {});
+}
+
+void Unmap(KeptPages pages) {
+    if (pages.data) ::munmap(pages.data, pages.length);
+}
+
+}  // namespace
+
+void FreeNativeKeepingPages(BYTE* data, size_t bytes) {
+    if (!data || bytes < kMappedFrom) return FreeNative(data, bytes);
+    KeptPages previous;
+    {
+        const std::lock_guard hold(keptLock);
+        previous = std::exchange(kept, {data, RoundUp(bytes, kHugePage)});
+    }
+    Unmap(previous);
+}
+
+void ReleaseKeptPages() { Unmap(TakeKeptPages()); }
+
 // Untouched room costs nothing, so it is not charged against the commit
-// limit up front.
-BYTE* MapRoom(size_t bytes) { return bytes ? MapAligned(bytes, MAP_NORESERVE) : nullptr; }
+// limit up front. The kept pages, already faulted in, are moved to its front.
+BYTE* MapRoom(size_t bytes) {
+    BYTE* room = bytes ? MapAligned(bytes, MAP_NORESERVE) : nullptr;
+    KeptPages pages = TakeKeptPages();
+    if (!room || !pages.data) {
+        Unmap(pages);
+        return room;
+    }
+    const size_t moved = std::min(pages.length, RoundUp(bytes, kHugePage));
+    if (pages.length > moved) ::munmap(pages.data + moved, pages.length - moved);
+    if (::mremap(pages.data, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, room) == MAP_FAILED)
+        ::munmap(pages.data, moved);
+    return room;
+}
 
 void UnmapRoom(BYTE* room, size_t bytes) {
     if (room) ::munmap(room, RoundUp(bytes, kHugePage));

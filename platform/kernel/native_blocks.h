@@ -15,9 +15,17 @@ BYTE* AllocateNative(size_t bytes, bool zeroed, BYTE fill);
 // `bytes` must be what the block was allocated with.
 void FreeNative(BYTE* data, size_t bytes);
 
+// A large block given back by its owner: its pages are kept for the next
+// room (a reload would have the kernel zero as many pages again) until the
+// program next waits for input; a small one is freed at once.
+void FreeNativeKeepingPages(BYTE* data, size_t bytes);
+// Gives back the pages kept, if any.
+void ReleaseKeptPages();
+
 // Room for a block whose size is known only once it is written: mapped like
-// a large block, zeroed page by page as it is touched, and charged only for
-// what was touched. nullptr when it cannot be had.
+// a large block, charged only for what was touched. Its front may hold the
+// pages of the last large block freed, with what that block held; the rest
+// comes zeroed page by page as it is touched. nullptr when it cannot be had.
 BYTE* MapRoom(size_t bytes);
 void UnmapRoom(BYTE* room, size_t bytes);
 // The first `bytes` of the room as native block memory that FreeNative

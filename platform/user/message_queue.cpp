@@ -9,6 +9,7 @@
 #include <string>
 
 #include "user_state.h"
+#include "../kernel/native_blocks.h"
 
 namespace kv16::user {
 namespace {
@@ -102,6 +103,7 @@ bool Fetch(MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove, Mode mo
             idleAsked = true;
             if (CallIdleHook()) continue;
         }
+        kv16::kernel::ReleaseKeptPages();  // what a reload did not take
         return false;
     }
     if (remove) {

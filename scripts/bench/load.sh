@@ -7,7 +7,8 @@
 # so the machine's state is shared alike; the table gives medians, the
 # floor's share of the load's time (1.00: the load costs only the floor)
 # and load / wc -l, with its worst round. Files as in bench.sh: the 1 GiB
-# log and 256 MiB of 1-8 byte lines, generated once into KVFD_BENCH_DIR.
+# log and 256 MiB of 1-8 byte lines, generated once into KVFD_BENCH_DIR;
+# "reload" is a second load of the short file in the same process.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
@@ -54,6 +55,11 @@ for ((r = 1; r <= rounds; r++)); do
       add "load.$s.$kind" "$(first taskset -c "$s" "$perf" load "$f")"
       add "wc.$s.$kind" "$(wall taskset -c "$s" wc -l "$f")"
     done
+    # A second load of the same file in the process (a reload in the viewer).
+    f="$files/short.txt"
+    add "load.$s.reload" "$(first taskset -c "$s" "$perf" reload "$f")"
+    times[floor.$s.reload]=${times[floor.$s.short]}
+    times[wc.$s.reload]=${times[wc.$s.short]}
   done
 done
 
@@ -69,7 +75,7 @@ echo
 echo "loads against the read floor (pread of 64 KB blocks + count) and wc -l; medians of $rounds rounds"
 printf '%-6s %-10s %8s %8s %8s %10s %8s %10s\n' cores file floor load "wc -l" "floor/load" "load/wc" "worst/wc"
 for s in "${sets[@]}"; do
-  for kind in log short; do
+  for kind in log short reload; do
     k="$s.$kind"
     fl=$(m "floor.$k"); ld=$(m "load.$k"); wc=$(m "wc.$k")
     printf '%-6s %-10s %8.3f %8.3f %8.3f %10s %8s %10s\n' "$(count "$s")" "$kind" "$fl" "$ld" "$wc" \

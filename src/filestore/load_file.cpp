@@ -156,6 +156,8 @@ bool LoadInOnePass(HFILE file, Counted* counted) {
     // Room for the lines the file could have, and as many again for what it may gain.
     const BlockRoom room = ReserveBlockRoom(DWORD(std::min<uint64_t>((uint64_t(size) * 2 + 3) * sizeof(LONG), UINT32_MAX)));
     if (!room.data) return false;
+    // The room may reuse a freed table's pages: the entries the pass leaves alone are set here.
+    static_cast<LONG*>(room.data)[0] = static_cast<LONG*>(room.data)[1] = 0;
     OnePassBytes bytes{0, size, 0};
     LONG longest = 0;
     for (int tries = 0; tries < kOnePassTries; ++tries) {

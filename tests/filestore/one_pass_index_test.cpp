@@ -200,6 +200,23 @@ TEST_F(LoadedControl, ALargeFileLoadsAsThePlainIndexSays) {
     }
 }
 
+// A reload takes the pages of the table it frees for the next one: the
+// new table is the new file's alone, with nothing of the old one in it.
+TEST_F(LoadedControl, ALargeFileAfterAnotherHasItsOwnTableOnly) {
+    std::string dense;
+    for (size_t k = 0; dense.size() < (size_t(9) << 20); ++k) dense += k % 3 ? "a\n" : "\n";
+    ASSERT_EQ(Load(dense, "dense"), 0);
+    ASSERT_GT(GlobalSize(Record().LineTableHandle), DWORD(4) << 20) << "a table large enough to lend its pages";
+    const std::string bytes = LargeFile();
+    const PlainIndex want = IndexOf(bytes);
+    std::vector<LONG> table = {0, 0};
+    table.insert(table.end(), want.starts.begin(), want.starts.end());
+    table.push_back(LONG(bytes.size()));
+    ASSERT_EQ(Load(bytes, "large"), 0);
+    EXPECT_EQ(Table(), table);
+    EXPECT_EQ(Record().TotalLines, LONG(want.starts.size()) + 1);
+}
+
 TEST_F(LoadedControl, ALargeFileThatCannotBeReadEndsTheLoadWithError57) {
     const std::string bytes = LargeFile();
     FaultFailRead(2, true);

@@ -187,7 +187,8 @@ TEST_F(FilterScan, AFileThatShrankEndsTheScanWithAReadError) {
     const std::string path = Write("shrink.log", text);
     const int fd = Open(path);
     ASSERT_EQ(truncate(path.c_str(), off_t(text.size() / 2)), 0);
-    const auto got = Scan(MustCompile({"needle", true, false}), {fd, 0, int64_t(text.size()), 1}, Options(2, 1000, true, false));
+    const auto got =
+        Scan(MustCompile({"needle", true, false}), {fd, 0, int64_t(text.size()), 1}, Options(2, 1000, true, false));
     EXPECT_EQ(got.summary.readError, ENODATA);
     EXPECT_LT(got.summary.resumeOffset, int64_t(text.size()));
 }

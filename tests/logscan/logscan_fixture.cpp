@@ -13,8 +13,8 @@
 namespace logscan_test {
 namespace {
 
-const char* const kWords[] = {"needle", "ERROR", "WARN", "info", "вошёл", "ВОШЁЛ", "Вошёл", "key", "id=42",
-                              "a", "b", "x-y", "xzy", "timeout", "NEEDLE", "user=7", "ǅ", "σς", "k", "end$"};
+const char* const kWords[] = {"needle", "ERROR", "WARN", "info", "вошёл", "ВОШЁЛ", "Вошёл", "key",
+                              "id=42", "a", "b", "x-y", "xzy", "timeout", "NEEDLE", "user=7", "ǅ", "σς", "k", "end$"};
 
 std::string LineOf(std::mt19937& random) {
     std::string line;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
 #include "kv16/kernel.h"
 #include "kv16/testing.h"
+#include "kv16/user.h"
 
 namespace {
 
@@ -368,6 +372,50 @@ TEST_F(BlockRooms, AdoptionFailsAsAnAllocationDoes) {
     EXPECT_EQ(Adopt(ReserveBlockRoom(DWORD(8) << 20), DWORD(5) << 20), 0) << "counted as the second allocation";
     EXPECT_NE(Adopt(ReserveBlockRoom(DWORD(8) << 20), DWORD(5) << 20), 0);
     EXPECT_EQ(GlobalLiveBlocks(), live + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The pages of `bytes` from `data` that are resident.
+size_t ResidentPages(const void* data, size_t bytes) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (::mincore(const_cast<void*>(data), bytes, resident.data()) != 0) return 0;
+    size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    return count;
+}
+
+// A reload frees a large table and reserves room for the next: the room's
+// front is the freed block's pages, already faulted in, not fresh ones
+// the kernel must zero again; once the program waits for input they are
+// given back.
+TEST_F(BlockRooms, ALargeBlockFreedLendsItsPagesToTheNextRoomUntilTheProgramWaits) {
+    const DWORD blockBytes = DWORD(8) << 20;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    auto freeTouchedBlock = [&] {
+        HGLOBAL h = GlobalAlloc(GHND, blockBytes);
+        ASSERT_NE(h, 0);
+        std::memset(FarToNative(GlobalLock(h)), 0x5A, blockBytes);
+        GlobalUnlock(h);
+        GlobalFree(h);
+    };
+    freeTouchedBlock();
+    BlockRoom room = ReserveBlockRoom(DWORD(32) << 20);
+    ASSERT_NE(room.data, nullptr);
+    EXPECT_EQ(ResidentPages(room.data, blockBytes), blockBytes / page);
+    EXPECT_EQ(ResidentPages(static_cast<BYTE*>(room.data) + blockBytes, room.bytes - blockBytes), 0u);
+    EXPECT_NE(Adopt(room, blockBytes + 100), 0) << "the room becomes a block as ever";
+
+    freeTouchedBlock();
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    BlockRoom fresh = ReserveBlockRoom(DWORD(32) << 20);
+    ASSERT_NE(fresh.data, nullptr);
+    EXPECT_EQ(ResidentPages(fresh.data, fresh.bytes), 0u) << "given back when the queue ran dry";
+    ReleaseBlockRoom(fresh);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // offset-to-line against the lines written, appends, and cancelling.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "sources/line_index.h"
@@ -73,6 +74,37 @@ TEST(LineIndexOfLargeFiles, ATerabyteSparseFileSkipsItsHoles) {
     index.Wait();
     ExpectAgreesWithTheLinesWritten(index, file);
     EXPECT_EQ(index.LineStart(file.Feeds()), size - 9) << "the last line, without a line feed";
+}
+
+TEST(LineIndexGrowth, TheCountedPartAnswersWhileTheRestIsCounted) {
+    const uint64_t size = 12 * kGiB;
+    SparseFile file("counting", size);
+    WriteLinesInto(file, size);
+    LineIndex index(file.Fd(), 1);
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    for (IndexProgress p = index.Progress(); p.running; p = index.Progress()) {
+        EXPECT_LE(p.countedBytes, p.readBytes);
+        if (p.countedBytes == 0) continue;
+        // Lines that start in the counted prefix, and the last of them, as the finished index has them.
+        EXPECT_EQ(p.countedLines, file.LineOf(p.countedBytes - 1) + 1);
+        EXPECT_EQ(index.LineStart(p.countedLines - 1), file.LineStart(p.countedLines - 1));
+        EXPECT_EQ(index.LineOf(p.countedBytes - 1), p.countedLines - 1);
+    }
+    index.Wait();
+    ExpectAgreesWithTheLinesWritten(index, file);
+}
+
+TEST(LineIndexGrowth, AReadErrorEndsTheRunWithAReasonAndCountsNothingPastIt) {
+    // A folder has a size but gives read errors.
+    const int folder = ::open(::testing::TempDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    LineIndex index(folder);
+    ::close(folder);
+    if (index.Extend() == LineIndex::Update::Unchanged) GTEST_SKIP() << "this file system gives folders no size";
+    index.Wait();
+    EXPECT_EQ(index.Progress().error, "the file could not be read to its end");
+    EXPECT_EQ(index.Progress().countedBytes, 0u);
+    EXPECT_FALSE(index.Progress().running);
 }
 
 TEST(LineIndexGrowth, ExtendingReadsOnlyWhatWasAppended) {

@@ -39,7 +39,12 @@ public:
         size_ = std::max<uint64_t>(size_, at + bytes.size());
     }
     // The plain answers: where 0-based `line` starts, and which line holds `offset`.
-    uint64_t LineStart(uint64_t line) const { return line == 0 ? 0 : feeds_[line - 1] + 1; }
+    // (Past the last line: the size, so that a wrong answer fails the test
+    // rather than the test's own reading.)
+    uint64_t LineStart(uint64_t line) const {
+        if (line > feeds_.size()) return size_;
+        return line == 0 ? 0 : feeds_[line - 1] + 1;
+    }
     uint64_t LineOf(uint64_t offset) const {
         return uint64_t(std::lower_bound(feeds_.begin(), feeds_.end(), offset) - feeds_.begin());
     }

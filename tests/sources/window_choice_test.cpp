@@ -49,6 +49,7 @@ TEST_F(WindowOnLines, StartsOnALineStartAroundTheWantedPlaceWithOrWithoutTheInde
             {5 * kMiB, 0, false},                                       // near the start
             {36 * kMiB + 50, startOfLineAt(28 * kMiB + 50), false},     // centred on it
             {48 * kMiB + 150 * 1024, startOfLineAt(40 * kMiB), false},  // the long line's start is in reach
+            {28 * kMiB + 100, 28 * kMiB - 9, false},  // out of reach: the next line start, before wanted
             // At the end: the first line start of the last span.
             {file.Size(), file.LineStart(file.LineOf(file.Size() - kSpan) + 1), true},
         };

@@ -61,9 +61,9 @@ private:
 
 class ParallelScan {
 public:
-    ParallelScan(std::shared_ptr<const Pattern> pattern, const ScanRange& range, const ScanOptions& options,
+    ParallelScan(const FinderMaker& makeFinder, const ScanRange& range, const ScanOptions& options,
                  const std::atomic<bool>& cancel)
-        : pattern_(std::move(pattern)), range_(range), options_(options), cancel_(cancel),
+        : makeFinder_(makeFinder), range_(range), options_(options), cancel_(cancel),
           blockBytes_(int64_t(std::max<size_t>(options.blockBytes, 1))),
           blockCount_(size_t((std::max<int64_t>(range.end - range.begin, 0) + blockBytes_ - 1) / blockBytes_)),
           blocks_(blockCount_) {
@@ -126,7 +126,7 @@ private:
             std::unique_lock lock(mutex_);
             blockReady_.wait(lock, [&] { return block.ready || Stopping(); });
             delivered_ = index;
-            windowMoved_.notify_all();
+            windowMoved_.notify_one();
             if (!block.ready) return summary.cancelled = true, false;
         }
         if (block.error) return summary.readError = block.error, false;
@@ -155,17 +155,21 @@ private:
     }
 
     void WorkBlocks() {
-        auto matcher = std::make_unique<LineMatcher>(pattern_);
+        const std::unique_ptr<LineFinder> finder = makeFinder_();
         ReadBuffer buffer;
         for (;;) {
-            const size_t index = next_.fetch_add(1);
-            if (index >= blockCount_) return;
+            // The next block is taken once it is inside the window, so that a
+            // delivery wakes one worker, whichever it is.
+            size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
-                windowMoved_.wait(lock, [&] { return index < delivered_ + window_ || Stopping(); });
+                windowMoved_.wait(lock, [&] {
+                    return next_ < delivered_ + window_ || next_ >= blockCount_ || Stopping();
+                });
+                if (Stopping() || next_ >= blockCount_) return;
+                index = next_++;
             }
-            if (Stopping()) return;
-            BlockResult result = ScanBlock(*matcher, buffer, index);
+            BlockResult result = ScanBlock(*finder, buffer, index);
             std::lock_guard lock(mutex_);
             blocks_[index] = std::move(result);
             blocks_[index].ready = true;
@@ -173,11 +177,12 @@ private:
         }
     }
 
-    BlockResult ScanBlock(LineMatcher& matcher, ReadBuffer& buffer, size_t index) {
+    BlockResult ScanBlock(LineFinder& finder, ReadBuffer& buffer, size_t index) {
         const int64_t blockBegin = range_.begin + int64_t(index) * blockBytes_;
         const int64_t blockEnd = std::min(range_.end, blockBegin + blockBytes_);
         const OwnedLines owned =
-            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine, buffer);
+            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine,
+                           buffer);
         BlockResult result = TakeSpare();
         result.error = owned.error;
         const std::string_view lines = owned.lines;
@@ -185,7 +190,7 @@ private:
         result.ownedEnd = owned.offset + int64_t(lines.size());
         if (lines.empty()) return result;  // only a last line without '\n', left for later
         BlockCollector collector(lines, owned.offset, options_, result);
-        matcher.MatchingLines(lines, collector);
+        finder.MatchingLines(lines, collector);
         result.lineCount = collector.LineCount();
         if (lines.back() != '\n') {
             const void* feed = memrchr(lines.data(), '\n', lines.size());
@@ -195,7 +200,7 @@ private:
         return result;
     }
 
-    std::shared_ptr<const Pattern> pattern_;
+    const FinderMaker& makeFinder_;
     ScanRange range_;
     ScanOptions options_;
     const std::atomic<bool>& cancel_;
@@ -204,7 +209,7 @@ private:
     std::vector<BlockResult> blocks_;
     size_t threadCount_ = 1;
     size_t window_ = 3;
-    std::atomic<size_t> next_{0};
+    size_t next_ = 0;  // the next block a worker takes
     std::mutex mutex_;
     std::condition_variable blockReady_;   // the deliverer waits here
     std::condition_variable windowMoved_;  // workers ahead of the window wait here
@@ -225,7 +230,14 @@ unsigned UsableCores() {
 ScanSummary ScanFile(std::shared_ptr<const Pattern> pattern, const ScanRange& range, const ScanOptions& options,
                      const std::atomic<bool>& cancel, const BatchReceiver& onBatch,
                      const ProgressReceiver& onProgress) {
-    ParallelScan scan(std::move(pattern), range, options, cancel);
+    const FinderMaker makeMatcher = [&pattern] { return std::make_unique<LineMatcher>(pattern); };
+    return ScanFile(makeMatcher, range, options, cancel, onBatch, onProgress);
+}
+
+ScanSummary ScanFile(const FinderMaker& makeFinder, const ScanRange& range, const ScanOptions& options,
+                     const std::atomic<bool>& cancel, const BatchReceiver& onBatch,
+                     const ProgressReceiver& onProgress) {
+    ParallelScan scan(makeFinder, range, options, cancel);
     return scan.Run(onBatch, onProgress);
 }
 

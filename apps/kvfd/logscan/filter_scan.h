@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -64,6 +65,14 @@ using BatchReceiver = std::function<bool(const ScanBatch& batch)>;
 using ProgressReceiver = std::function<void(int64_t done, int64_t total)>;
 
 ScanSummary ScanFile(std::shared_ptr<const Pattern> pattern, const ScanRange& range, const ScanOptions& options,
+                     const std::atomic<bool>& cancel, const BatchReceiver& onBatch,
+                     const ProgressReceiver& onProgress = {});
+
+// The same with what decides the lines made once for each worker (a
+// combination of patterns, say).
+class LineFinder;
+using FinderMaker = std::function<std::unique_ptr<LineFinder>()>;
+ScanSummary ScanFile(const FinderMaker& makeFinder, const ScanRange& range, const ScanOptions& options,
                      const std::atomic<bool>& cancel, const BatchReceiver& onBatch,
                      const ProgressReceiver& onProgress = {});
 

@@ -30,10 +30,19 @@ protected:
     ~LineSink() = default;
 };
 
-class LineMatcher {
+// Finds the matching lines of a buffer of whole lines: one thread's own.
+class LineFinder {
+public:
+    virtual ~LineFinder() = default;
+    // `buffer` starts at a line start; its last line may lack a '\n'. False
+    // when the sink stopped it.
+    virtual bool MatchingLines(std::string_view buffer, LineSink& sink) = 0;
+};
+
+class LineMatcher final : public LineFinder {
 public:
     explicit LineMatcher(std::shared_ptr<const Pattern> pattern);
-    ~LineMatcher();
+    ~LineMatcher() override;
     LineMatcher(const LineMatcher&) = delete;
     LineMatcher& operator=(const LineMatcher&) = delete;
 
@@ -46,9 +55,7 @@ public:
     bool FirstFrom(std::string_view line, size_t start, ByteRange& found);
     // Every non-empty match of the line, left to right, not overlapping.
     void Ranges(std::string_view line, std::vector<ByteRange>& out);
-    // The matching lines of `buffer`, which starts at a line start; its last
-    // line may lack a '\n'. False when the sink stopped it.
-    bool MatchingLines(std::string_view buffer, LineSink& sink);
+    bool MatchingLines(std::string_view buffer, LineSink& sink) override;
 
 private:
     bool EachLine(std::string_view buffer, LineSink& sink, bool test);

@@ -53,7 +53,8 @@ private:
     bool AppendLaidOut(const ScanBatch& batch);
     bool WriteAll(const char* data, size_t size);
 
-    ResultsSpool(int fd, unsigned numberWidth, int64_t maxBytes) : fd_(fd), numberWidth_(numberWidth), maxBytes_(maxBytes) {}
+    ResultsSpool(int fd, unsigned numberWidth, int64_t maxBytes)
+        : fd_(fd), numberWidth_(numberWidth), maxBytes_(maxBytes) {}
 
     int fd_;
     unsigned numberWidth_;

@@ -32,7 +32,7 @@ struct LineIndex::Run {
     std::atomic<size_t> nextChunk{0};
     std::map<size_t, Chunk> done;  // finished out of order, waiting for their turn
     size_t nextMerge = 0;
-    bool failed = false;
+    std::atomic<bool> failed{false};  // a chunk could not be read: the rest cannot be merged
     std::atomic<unsigned> activeWorkers{0};
 };
 
@@ -74,7 +74,7 @@ LineIndex::Update LineIndex::Extend() {
 
 void LineIndex::Work(Run& run) {
     std::vector<char> buffer(kReadBytes);
-    for (size_t i; (i = run.nextChunk.fetch_add(1)) < run.chunks && !cancel_.load();) {
+    for (size_t i; !cancel_.load() && !run.failed.load() && (i = run.nextChunk.fetch_add(1)) < run.chunks;) {
         const uint64_t begin = run.begin + i * kChunkBytes;
         Chunk chunk;
         if (!ScanChunk(begin, std::min(run.end, begin + kChunkBytes), buffer, chunk)) {

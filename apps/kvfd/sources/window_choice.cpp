@@ -10,6 +10,8 @@ namespace {
 
 // How far back a start is looked for when the index has not got there.
 constexpr uint64_t kReadBackBytes = uint64_t(4) << 20;
+// How far on one is looked for (data only: holes are skipped).
+constexpr uint64_t kReadOnBytes = uint64_t(64) << 20;
 
 std::optional<uint64_t> LineStartFor(int fd, const LineIndex* index, uint64_t offset, uint64_t limit) {
     if (index) {
@@ -37,7 +39,13 @@ WindowSpan ChooseWindow(int fd, const LineIndex* index, uint64_t fileSize, uint6
     // The start may move back while wanted stays in the window's first three quarters.
     const uint64_t reach = span / 4 * 3;
     const uint64_t limit = wanted - centred < reach ? reach - (wanted - centred) : 0;
-    const uint64_t start = centred == 0 ? 0 : LineStartFor(fd, index, centred, limit).value_or(centred);
+    uint64_t start = 0;
+    if (centred > 0) {
+        // Else the first line start after it, if that comes before wanted.
+        const auto back = LineStartFor(fd, index, centred, limit);
+        const auto on = back ? back : NextLineStartWithin(fd, centred, std::min(wanted - centred, kReadOnBytes));
+        start = on.value_or(centred);
+    }
     const uint64_t length = std::min(span, fileSize - start);
     return {start, length, start + length == fileSize};
 }

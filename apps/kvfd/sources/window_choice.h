@@ -22,9 +22,10 @@ struct WindowSpan {
 // whole file when the control can hold it; else `span` bytes around wanted,
 // starting on the start of a line (from the index where it has counted
 // that far, else found by reading back; near the end, the first line start
-// in the last span, so that the window reaches the end). A line too long for that (its
-// start so far back that wanted would fall in the window's last quarter)
-// is shown in pieces: the window then starts inside it.
+// in the last span, so that the window reaches the end). When the line
+// there starts so far back that wanted would fall in the window's last
+// quarter, the window starts at the next line start before wanted; a line
+// longer than that is shown in pieces: the window then starts inside it.
 WindowSpan ChooseWindow(int fd, const LineIndex* index, uint64_t fileSize, uint64_t wanted,
                         uint64_t span = kLargestWindow);
 

@@ -218,6 +218,13 @@ void ViewerProgram::Command(ViewerCommand command) {
     const CommandRow* row = RowOf(command);
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
+    if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
+}
+
+// What the command leaves for the status; none when it changes what the
+// status shows only through the control's events (which bring it up to
+// date), or not at all.
+std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     Search::Outcome outcome;
     switch (command) {
     case kFind: ShowFindDialog(); break;
@@ -226,45 +233,51 @@ void ViewerProgram::Command(ViewerCommand command) {
     case kSearchPrompt: prompt_.Open(PromptKind::Search); break;
     case kGoToLinePrompt: prompt_.Open(PromptKind::GoToLine); break;
     case kOpenPrompt: prompt_.Open(PromptKind::Open); break;
-    case kAnswerPrompt: AnswerPrompt(); return;
+    case kAnswerPrompt: return AnswerPrompt();
     case kPromptBackspace: prompt_.Backspace(GetACP() == CP_UTF8); break;
     case kCancelPrompt: prompt_.Close(); break;
     case kFirstLine: document_->ShowLine(1); break;
     case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
-    // The commands below change what the status shows only through the
-    // control's events (which bring it up to date), or not at all.
-    case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); return;
-    case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); return;
     case kReload:
         if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
         outcome.note = StatusNote::Say("");
         break;
-    case kFollow:
-        outcome.note = follow_.Toggle(*document_);
-        break;
+    case kFollow: outcome.note = follow_.Toggle(*document_); break;
     case kPollFile: {
         const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
-        if (!news && !outcome.note.says) return;
+        if (!news && !outcome.note.says) return std::nullopt;
         break;
     }
     case kOpenDropped: Open(dropped_); break;
-    // A new layout shows the status itself.
+    default: Act(command); return std::nullopt;
+    }
+    return outcome;
+}
+
+// The commands that leave nothing for the status (a new layout shows it itself).
+void ViewerProgram::Act(ViewerCommand command) {
+    switch (command) {
+    case kPageDown: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEDOWN, 0); break;
+    case kPageUp: PostMessage(control_->Window(), WM_VSCROLL, SB_PAGEUP, 0); break;
     case kResize:
         Layout(pendingWidth_, pendingHeight_);
         if (follow_.On()) follow_.PinToEnd(*document_);
-        return;
+        break;
     case kRelayout:
         PlaceWindows();
         if (follow_.On()) follow_.PinToEnd(*document_);
-        return;
-    case kSnapshot: WriteNumberedSnapshot(); return;
-    case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); return;
-    case kCloseFind: find_.Close(); return;
-    case kQuit: PostQuitMessage(0); return;
-    default: return;
+        break;
+    case kSnapshot: WriteNumberedSnapshot(); break;
+    case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); break;
+    case kCloseFind: find_.Close(); break;
+    case kQuit: PostQuitMessage(0); break;
+    default: break;
     }
-    // The error of an action is what it leaves, not the note it would have given.
+}
+
+// The error of an action is what it leaves, not the note it would have given.
+void ViewerProgram::Finish(Search::Outcome outcome, unsigned errorsBefore) {
     if (errors_ != errorsBefore) outcome.note.says = false;
     Apply(outcome);
 }
@@ -282,22 +295,18 @@ void ViewerProgram::Apply(const StatusNote& note) {
     if (note.beep || note.warn) UpdateStatus();
 }
 
-void ViewerProgram::AnswerPrompt() {
+Search::Outcome ViewerProgram::AnswerPrompt() {
     const PromptKind kind = prompt_.Kind();
     const std::string answer = prompt_.Answer();
     prompt_.Close();
-    const unsigned errorsBefore = errors_;
-    Search::Outcome outcome;
-    if (!answer.empty()) {
-        switch (kind) {
-        case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
-        case PromptKind::Search: outcome = search_.Next(*document_, answer); break;
-        case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
-        case PromptKind::None: break;
-        }
+    if (answer.empty()) return {};
+    switch (kind) {
+    case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
+    case PromptKind::Search: return search_.Next(*document_, answer);
+    case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
+    case PromptKind::None: break;
     }
-    if (errors_ != errorsBefore) outcome.note.says = false;
-    Apply(outcome);
+    return {};
 }
 
 void ViewerProgram::ShowFindDialog() {

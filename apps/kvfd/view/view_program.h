@@ -6,6 +6,7 @@
 // it (the SDL window, or a test's scripted input).
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "command_table.h"
@@ -63,9 +64,11 @@ private:
     ViewerState State() const;
     // Runs a command of the table or one the program posted to itself.
     void Command(ViewerCommand command);
-    void Perform(ViewerCommand command);
+    std::optional<Search::Outcome> Perform(ViewerCommand command);
+    void Act(ViewerCommand command);
+    void Finish(Search::Outcome outcome, unsigned errorsBefore);
     void ShowFindDialog();
-    void AnswerPrompt();
+    Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);
     void OnControlEvent(const std::string& event);

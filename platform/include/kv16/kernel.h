@@ -23,8 +23,10 @@ DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
 
 // Platform extension: native room for a block whose size is known only once
 // it has been written (a line index built while the file is read once).
-// The room is no global block and has no far address; it comes zeroed and
-// costs only the pages written. It holds at most the largest block there
+// The room is no global block and has no far address; it costs only the
+// pages written. Its contents are undefined until written: its front may
+// reuse the pages of the last large block freed (a reload then costs no
+// fresh pages), the rest comes zeroed. It holds at most the largest block there
 // can be: `bytes` is what was granted, data null when none could be had.
 struct BlockRoom {
     void* data = nullptr;

@@ -1,7 +1,7 @@
 // Timing driver of scripts/bench/logscan.sh:
 //   kvfd_logscan_bench filter PATH PATTERN [-F] [-i]  fills a results spool on
 //       $KVFD_LOGSCAN_THREADS threads (default: every usable core);
-//       prints "SECONDS ROWS SPOOL_BYTES"
+//       prints "SECONDS ROWS SPOOL_BYTES FIRST_ROW_SECONDS"
 //   kvfd_logscan_bench count PATH PATTERN [-F] [-i]  the same without the spool
 //   kvfd_logscan_bench ranges PATH PATTERN [-F] [-i]  match positions of a
 //       screen of 60 rows from the file's longest lines, as a paint asks;
@@ -48,16 +48,23 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
     auto spool = logscan::ResultsSpool::Create(8);
     if (!spool) return std::perror("spool"), 2;
     const std::atomic<bool> cancel{false};
+    double first = -1;  // when the first matching line was handed over
     logscan::ScanOptions options;
     options.rowPrefix = spool->RowPrefix();
     options.rowSuffix = logscan::ResultsSpool::RowSuffix();
     options.keepText = spooled;
     if (const char* threads = std::getenv("KVFD_LOGSCAN_THREADS")) options.threads = unsigned(std::atoi(threads));
     const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, options, cancel,
-                                           [&](const logscan::ScanBatch& batch) { return !spooled || spool->Append(batch); });
+                                           [&](const logscan::ScanBatch& batch) {
+                                               if (!batch.lines.empty() && first < 0) {
+                                                   first = Since(start);
+                                                   if (spooled) spool->Flush();
+                                               }
+                                               return !spooled || spool->Append(batch);
+                                           });
     spool->Flush();
-    std::printf("%.6f %lld %lld%s\n", Since(start), static_cast<long long>(summary.matchedLines),
-                static_cast<long long>(spool->Bytes()), spool->Full() ? " full" : "");
+    std::printf("%.6f %lld %lld %.6f%s\n", Since(start), static_cast<long long>(summary.matchedLines),
+                static_cast<long long>(spool->Bytes()), first, spool->Full() ? " full" : "");
     return 0;
 }
 
