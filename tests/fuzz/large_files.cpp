@@ -32,14 +32,17 @@ struct LargeFileLayout {
 };
 
 // Stretches cross the 64 KB read blocks and the 4 MB a load thread takes.
+// Some three thousand lines at most: a drag held outside the control
+// scrolls it a line a message, and a script's pump lets that run to the far
+// end, a scroll of the whole window each.
 const std::vector<LargeFileLayout>& Layouts() {
     static const std::vector<LargeFileLayout> layouts = {
         {"lines_9m.txt", 9 * kMB + 12345,
-         {{0, 256 * 1024, Fill::Words}, {4 * kMB - 100, 70000, Fill::Words}, {6 * kMB, kMB, Fill::Pairs},
-          {9 * kMB + 12345 - 65536, 65536, Fill::Words}}},
-        {"search_20m.txt", 20 * kMB + 777, {{0, 65536, Fill::Rows}, {20 * kMB + 777 - 8192, 8192, Fill::Words}}},
-        {"exact_8m.txt", 8 * kMB, {{0, 65536, Fill::Words}, {8 * kMB - 4096, 4096, Fill::Words}}},
-        {"under_8m.txt", 8 * kMB - 1, {{0, 65536, Fill::Words}, {8 * kMB - 1 - 4096, 4096, Fill::Words}}},
+         {{0, 16384, Fill::Words}, {4 * kMB - 2048, 4096, Fill::Words}, {6 * kMB - 2048, 4096, Fill::Pairs},
+          {9 * kMB + 12345 - 16384, 16384, Fill::Words}}},
+        {"search_20m.txt", 20 * kMB + 777, {{0, 16384, Fill::Rows}, {20 * kMB + 777 - 8192, 8192, Fill::Words}}},
+        {"exact_8m.txt", 8 * kMB, {{0, 16384, Fill::Words}, {8 * kMB - 4096, 4096, Fill::Words}}},
+        {"under_8m.txt", 8 * kMB - 1, {{0, 16384, Fill::Words}, {8 * kMB - 1 - 4096, 4096, Fill::Words}}},
         {"zeros_9m.bin", 9 * kMB, {}},
     };
     return layouts;

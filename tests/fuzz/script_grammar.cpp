@@ -134,9 +134,10 @@ private:
         return AnyString(c_);
     }
 
-    // One time in four a large file, remembered for the change lines.
-    std::string FileName() {
-        if (!OneIn(c_, 4)) return Quoted(Pick(c_, kFiles));
+    // One time in four (or when asked) a large file, remembered for the
+    // change lines.
+    std::string FileName(bool large = false) {
+        if (!large && !OneIn(c_, 4)) return Quoted(Pick(c_, kFiles));
         const std::string_view name = Pick(c_, kLargeFiles);
         largeUsed_.emplace_back(name);
         return Quoted(std::string(kLargePrefix) + std::string(name));
@@ -203,19 +204,19 @@ private:
     }
 
     // Loads a file (design mode has no FileName: some other property then).
-    std::string Load(const std::string& owner) {
+    std::string Load(const std::string& owner, bool large = false) {
         for (const auto& p : v_.properties)
-            if (p.name == "FileName") return "set " + owner + "FileName " + FileName();
+            if (p.name == "FileName") return "set " + owner + "FileName " + FileName(large);
         const auto& p = AnyProperty(c_, v_);
         return "set " + owner + p.name + " " + ValueFor(p);
     }
 
-    // A load, and after a large file often a search from its start: long
-    // stretches are searched on worker threads.
+    // A load; half the time of a large file and a search from its start:
+    // long stretches are searched on worker threads.
     void LoadAndSearch() {
         const size_t large = largeUsed_.size();
-        Line(Load(""));
-        if (largeUsed_.size() == large || OneIn(c_, 3)) return;
+        Line(Load("", OneIn(c_, 2)));
+        if (largeUsed_.size() == large) return;
         if (OneIn(c_, 2)) Line("set SelStart " + std::string(Pick(c_, std::array<std::string_view, 3>{"0", "1", "65535"})));
         Line("set FindString " + Quoted(Pick(c_, kWords)));
     }
