@@ -9,8 +9,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The first rows show at once; later reloads wait at least this long, and
-// four times as long as the last took.
+// The first rows show at once; later reloads wait until the rows have
+// doubled (so all of them index at most twice the final spool), at least
+// this long, and four times as long as the last took.
 constexpr auto kMinReloadSpacing = 100ms;
 constexpr int kReloadSpacing = 4;
 constexpr size_t kLineReadBytes = size_t(64) << 10;
@@ -99,6 +100,7 @@ StatusNote ResultsView::Tick(Document& results) {
 
 bool ResultsView::ReloadDue() const {
     if (shownRows_ <= 0) return true;
+    if (rows_ < 2 * shownRows_) return false;
     return Clock::now() - lastShown_ >= std::max<Clock::duration>(kMinReloadSpacing, kReloadSpacing * lastShowTook_);
 }
 
