@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "results_view.h"
 #include "viewer_session.h"
 
 namespace {
@@ -252,6 +253,42 @@ TEST_F(ResultsViewTest, ThePromptsTogglesABadPatternAndClosing) {
     Pump();
     EXPECT_EQ(Status().find("Filter"), std::string::npos) << Status();
     EXPECT_FALSE(IsWindowVisible(program_->Results()->Window()));
+}
+
+}  // namespace
+
+namespace {
+
+// Past the most the control shows, the view keeps the rows that fit whole
+// and says so (driven on controls of its own, with a small limit).
+TEST_F(ResultsViewTest, ResultsPastTheLimitShowTheFirstRowsAndSaySo) {
+    ASSERT_NO_FATAL_FAILURE(Start(""));  // the host, running
+    std::string text;
+    for (int n = 1; n <= 1000; ++n) text += "line " + std::to_string(n) + " needle\n";
+    const std::string path = WriteFile("limited.log", text);
+    kvhost::Form* form = kvhost::Host::Instance().CreateForm(400, 300, "limit");
+    ASSERT_NE(form, nullptr);
+    kvhost::PropError err;
+    kvhost::Control* shown = form->CreateControl("Shown", 0, 0, 400, 150, {}, &err);
+    kvhost::Control* found = form->CreateControl("Found", 0, 150, 400, 150, {}, &err);
+    ASSERT_TRUE(shown && found) << err.text;
+    Document main(shown, Encoding::Latin1, {}), results(found, Encoding::Latin1, {});
+    ASSERT_TRUE(main.Load(path));
+    const std::string all = ExpectedRows(text, [](const std::string&) { return true; });
+    const size_t limit = 5000;
+    const std::string fits = all.substr(0, all.rfind('\n', limit - 1) + 1);
+    ResultsView view(int64_t{limit});
+    view.Start(main, results, {"needle", true, false}, false);
+    view.WaitForScan();
+    view.Tick(results);
+    ASSERT_FALSE(view.Running());
+    kvhost::Value name;
+    ASSERT_TRUE(found->Get("FileName", &name).Ok());
+    EXPECT_EQ(ReadAll(name.text), fits);
+    const int64_t rows = int64_t(std::count(fits.begin(), fits.end(), '\n'));
+    EXPECT_EQ(results.Number("TotalLines"), rows);
+    EXPECT_EQ(view.StatusPart(), "Filter \"needle\" (text, match case): " + std::to_string(rows) +
+                                     " lines, the first part: the results view holds 5000 bytes at most");
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ std::string ResultsView::StatusPart() const {
     std::string text = "Filter \"" + spec_.text + "\" (" + HowRead(spec_.literal, spec_.ignoreCase) + "): " + Count(rows_);
     if (running_) return text + " so far, " + std::to_string(percent) + "% (Escape stops)";
     if (cancelled_) return text + ", stopped at " + std::to_string(percent) + "%";
-    if (full_) return text + ", the first part: the results view holds 2 GB at most";
+    if (full_) return text + ", the first part: the results view holds " + std::to_string(spoolLimit_) + " bytes at most";
     return text;
 }
 
