@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "kv16/gdi.h"
 #include "results_view.h"
 #include "viewer_session.h"
 
@@ -219,6 +220,17 @@ TEST_F(ResultsViewTest, EscapeStopsTheScanWithTheFirstRowsKept) {
     EXPECT_EQ(Status().find("so far"), std::string::npos) << Status();
     Press(VK_ESCAPE);
     EXPECT_FALSE(Pump()) << "with no scan running, Escape quits";
+}
+
+// The results view loads its spool in the code page the main file chose,
+// also after another file is opened.
+TEST_F(ResultsViewTest, ResultsAreReadAsTheMainFileIs) {
+    ASSERT_NO_FATAL_FAILURE(StartFiltered("caf\xC3\xA9 needle\nplain\n", "needle"));
+    EXPECT_EQ(GetACP(), CP_UTF8);
+    program_->Open(WriteFile("latin1.log", "caf\xE9 needle\n"));
+    Finish();
+    EXPECT_EQ(ResultsText(), "1: caf\xE9 needle\n");
+    EXPECT_EQ(GetACP(), kCodePageAnsi);
 }
 
 // The prompt shows how the pattern is read, Ctrl+R and Ctrl+I change it; a

@@ -16,6 +16,10 @@ using kvhost::Value;
 constexpr UINT kResultsPollMs = 10;
 constexpr int16_t kMinPaneHeight = 24;
 
+// The spool's rows are the file's lines: they are read as the main file is
+// (the code page is the platform's one setting, which the main load chose).
+Encoding MainFileEncoding() { return GetACP() == CP_UTF8 ? Encoding::Utf8 : Encoding::Latin1; }
+
 }  // namespace
 
 bool ViewerProgram::ResultsCommand(ViewerCommand command, StatusNote& note) {
@@ -58,6 +62,7 @@ bool ViewerProgram::ResultsCommand(ViewerCommand command, StatusNote& note) {
 
 StatusNote ViewerProgram::StartFilter(const std::string& text) {
     if (!CreateResultsView()) return StatusNote::Warn("cannot create the results view");
+    resultsDoc_->SetEncoding(MainFileEncoding());
     const StatusNote note = results_.Start(*document_, *resultsDoc_, FilterSpec(text, filterFlags_), follow_.On());
     KeepPollingResults();
     status_.Post(kRelayout);  // the views share the room now
@@ -77,10 +82,8 @@ bool ViewerProgram::CreateResultsView() {
         return false;
     }
     ShowWindow(resultsControl_->Window(), SW_HIDE);
-    // The spool's rows are the file's lines: they are read as the file is.
-    const Encoding encoding = GetACP() == CP_UTF8 ? Encoding::Utf8 : Encoding::Latin1;
     resultsDoc_ = std::make_unique<Document>(
-        resultsControl_, encoding,
+        resultsControl_, MainFileEncoding(),
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}});
     resultsControl_->OnEvent([this](kvhost::Control&, const std::string& event) { OnResultsEvent(event); });
     return true;
@@ -99,6 +102,7 @@ void ViewerProgram::MainLoaded() {
         return;
     }
     if (!resultsDoc_) return;
+    resultsDoc_->SetEncoding(MainFileEncoding());
     Apply(results_.MainLoaded(*document_, *resultsDoc_, follow_.On()));
     KeepPollingResults();
 }
