@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 constexpr auto kMinReloadSpacing = 100ms;
 constexpr int kReloadSpacing = 4;
 constexpr size_t kLineReadBytes = size_t(64) << 10;
+constexpr int64_t kHeadStartBytes = int64_t(1) << 20;
 
 std::string HowRead(bool literal, bool ignoreCase) {
     return std::string(literal ? "text" : "regex") + ", " + (ignoreCase ? "any case" : "match case");
@@ -64,10 +65,10 @@ StatusNote ResultsView::Restart(Document& results, bool growing) {
     completedMs_ = firstRowsMs_ = -1;
     started_ = Clock::now();
     ShowRows(results, 0);
-    return Scan(0, 1, growing);
+    return Scan(results, 0, 1, growing);
 }
 
-StatusNote ResultsView::Scan(int64_t begin, int64_t firstLine, bool growing) {
+StatusNote ResultsView::Scan(Document& results, int64_t begin, int64_t firstLine, bool growing) {
     scanned_ = StatFile(path_);
     scanned_.tail = ReadTail(path_, scanned_.size);
     logscan::FilterRequest request;
@@ -78,21 +79,43 @@ StatusNote ResultsView::Scan(int64_t begin, int64_t firstLine, bool growing) {
     request.end = std::max(scanned_.size, begin);
     request.options.leavePartialLine = growing;
     job_.reset();
+    total_ = request.end - begin;
+    HeadStart(results, request);
+    scannedBefore_ = request.begin - begin;
     job_ = std::make_unique<logscan::FilterJob>(std::move(request), *spool_);
     running_ = true;
     rescan_ = cancelled_ = resumable_ = false;
     error_ = 0;
-    done_ = 0;
-    total_ = std::max<int64_t>(scanned_.size - begin, 0);
+    done_ = scannedBefore_;
     growing_ = growing;
     return StatusNote::Keep();
+}
+
+// The first part of a long range is matched at once on one thread and its
+// rows shown, so that they need not wait for the workers' first blocks; the
+// workers go on from where it ended (its last line, cut by its end, left to them).
+void ResultsView::HeadStart(Document& results, logscan::FilterRequest& request) {
+    if (request.end - request.begin <= 2 * kHeadStartBytes) return;
+    logscan::FilterRequest head = request;
+    head.end = request.begin + kHeadStartBytes;
+    head.options.leavePartialLine = true;
+    head.options.threads = 1;
+    head.options.blockBytes = size_t(kHeadStartBytes);
+    logscan::FilterJob job(std::move(head), *spool_);
+    job.Wait();
+    const logscan::FilterStatus status = job.Poll();
+    if (status.error || status.spoolFull) return;  // the workers' scan meets it again and tells
+    request.begin = status.summary.resumeOffset;
+    request.firstLine = status.summary.resumeLine;
+    rows_ = status.rows;
+    if (rows_ > 0) ShowRows(results, rows_);
 }
 
 StatusNote ResultsView::Tick(Document& results) {
     if (!running_) return StatusNote::Keep();
     const logscan::FilterStatus status = job_->Poll();
     rows_ = status.rows;
-    done_ = status.done;
+    done_ = scannedBefore_ + status.done;
     if (status.finished) return Finish(results, status);
     if (rows_ > std::max<int64_t>(shownRows_, 0) && ReloadDue()) ShowRows(results, rows_);
     return StatusNote::Keep();
@@ -120,7 +143,7 @@ StatusNote ResultsView::Finish(Document& results, const logscan::FilterStatus& s
     full_ = status.spoolFull;
     cancelled_ = status.summary.cancelled && !full_;
     error_ = status.error;
-    done_ = cancelled_ || error_ ? status.done : total_;
+    done_ = cancelled_ || error_ ? scannedBefore_ + status.done : total_;
     resumeOffset_ = status.summary.resumeOffset;
     resumeLine_ = status.summary.resumeLine;
     // A last line without its line feed that matched has its row: a scan
@@ -168,7 +191,7 @@ StatusNote ResultsView::Rescan(Document& results, bool growing) {
     if (change != FileChange::Grown || !resumable_) return Restart(results, growing);
     started_ = Clock::now();
     completedMs_ = -1;
-    return Scan(resumeOffset_, resumeLine_, growing);
+    return Scan(results, resumeOffset_, resumeLine_, growing);
 }
 
 ResultsView::Target ResultsView::RowTarget(int64_t row) const {

@@ -69,7 +69,8 @@ private:
 
     StatusNote Restart(Document& results, bool growing);
     StatusNote Rescan(Document& results, bool growing);
-    StatusNote Scan(int64_t begin, int64_t firstLine, bool growing);
+    StatusNote Scan(Document& results, int64_t begin, int64_t firstLine, bool growing);
+    void HeadStart(Document& results, logscan::FilterRequest& request);
     bool ReloadDue() const;
     void ShowRows(Document& results, int64_t rows);
     StatusNote Finish(Document& results, const logscan::FilterStatus& status);
@@ -90,6 +91,7 @@ private:
     bool growing_ = false;
     int error_ = 0;
     int64_t rows_ = 0, shownRows_ = -1, done_ = 0, total_ = 0;
+    int64_t scannedBefore_ = 0;  // bytes of the range the head start decided
     Clock::time_point started_{}, lastShown_{};
     Clock::duration lastShowTook_{};
     int64_t completedMs_ = -1, firstRowsMs_ = -1;
