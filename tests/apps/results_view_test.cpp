@@ -222,6 +222,39 @@ TEST_F(ResultsViewTest, EscapeStopsTheScanWithTheFirstRowsKept) {
     EXPECT_FALSE(Pump()) << "with no scan running, Escape quits";
 }
 
+// The bar between the views moves with the mouse, and a row at a time with
+// Ctrl+Up and Ctrl+Down; the main view takes what the results view gives up.
+TEST_F(ResultsViewTest, TheSplitterMovesWithTheMouseAndTheKeys) {
+    std::string text;
+    for (int n = 1; n <= 200; ++n) text += "line " + std::to_string(n) + (n % 3 ? " plain\n" : " needle\n");
+    ASSERT_NO_FATAL_FAILURE(StartFiltered(text, "needle"));
+    const HWND main = program_->Display()->Window(), results = program_->Results()->Window();
+    const auto height = [](HWND window) {
+        RECT r;
+        GetWindowRect(window, &r);
+        return r.bottom - r.top;
+    };
+    const int resultsBefore = height(results), mainBefore = height(main);
+    ASSERT_GT(resultsBefore, 40);
+    RECT mainRect;
+    GetWindowRect(main, &mainRect);
+    POINT bar{100, int16_t(mainRect.bottom + Splitter::kThickness / 2)};
+    ScreenToClient(main, &bar);
+    Drag(bar.x, bar.y, int16_t(bar.y - 50));
+    Pump();
+    EXPECT_EQ(height(results), resultsBefore + 50);
+    EXPECT_EQ(height(main), mainBefore - 50);
+    Press(VK_DOWN, true);
+    Pump();
+    const int shorter = height(results);
+    EXPECT_LT(shorter, resultsBefore + 50);
+    EXPECT_GT(shorter, resultsBefore + 50 - 30) << "a row, not more";
+    EXPECT_EQ(height(main) + shorter, mainBefore + resultsBefore);
+    Press(VK_UP, true);
+    Pump();
+    EXPECT_GT(height(results), shorter);
+}
+
 // The results view loads its spool in the code page the main file chose,
 // also after another file is opened.
 TEST_F(ResultsViewTest, ResultsAreReadAsTheMainFileIs) {
