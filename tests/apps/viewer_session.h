@@ -107,6 +107,12 @@ protected:
         raw_.push_back([this, control, x, toY] { feed_.Push(MouseEventAt(control, InputKind::MouseMove, x, toY)); });
         raw_.push_back([this, control, x, toY] { feed_.Push(MouseEventAt(control, InputKind::MouseUp, x, toY)); });
     }
+    // A double-click of the left button at a client point of `window`.
+    void DoubleClick(HWND window, int16_t x, int16_t y) {
+        for (const InputKind kind : {InputKind::MouseMove, InputKind::MouseDown, InputKind::MouseUp,
+                                     InputKind::MouseDblClk, InputKind::MouseUp})
+            raw_.push_back([this, window, kind, x, y] { feed_.Push(MouseEventAt(window, kind, x, y)); });
+    }
     // Dispatches until the viewer is idle; false once it has quit.
     bool Pump() {
         do {

@@ -604,6 +604,57 @@ TEST_F(ViewerPictures, TabsExpandAndAnUnknownFaceIsReported) {
     }
 }
 
+// --filter opens the results view below the main one: a row for each
+// matching line, and Enter on the second shows its line at the top of the
+// main view, selected.
+TEST_F(ViewerPictures, TheResultsViewShowsTheMatchingLinesAndEnterShowsOne) {
+    std::string text;
+    const int needles[] = {5, 17, 33};
+    for (int n = 1; n <= 40; ++n)
+        text += "line " + std::to_string(n) +
+                (std::find(std::begin(needles), std::end(needles), n) != std::end(needles) ? " holds the needle\n"
+                                                                                            : " is filler\n");
+    const std::filesystem::path file = WriteBytes(folder_ / "filtered.txt", text);
+    const auto resultsDone = [this] {
+        for (auto waited = 0ms; ReadFile(Transcript()).find("results.ms = ") == std::string::npos; waited += 5ms) {
+            ASSERT_LT(waited, 30s) << "the results did not complete\n" << Log();
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    Picture picture;
+    ASSERT_NO_FATAL_FAILURE(Run(file, {"--filter", "needle"}, {"key Tab", "key Down", "key Return"}, &picture));
+    ASSERT_NO_FATAL_FAILURE(resultsDone());
+    const std::map<std::string, long> v = FinalValues(ReadFile(Transcript()));
+    EXPECT_EQ(v.at("results.TotalLines"), 3);
+    EXPECT_EQ(v.at("results.TopLineNumber"), 2);
+    EXPECT_EQ(v.at("TopLineNumber"), 17);
+    EXPECT_EQ(v.at("SelStart"), long(text.find("line 17 ")));
+    EXPECT_EQ(v.at("SelLength"), long(std::string("line 17 holds the needle\n").size()));
+
+    // Below the splitter (its light top line spans the form), the two rows
+    // left in view after the Down, and the main view's top row selected.
+    const COLORREF light = GetSysColor(COLOR_WINDOW);
+    int splitter = kBelowFormCaption;
+    const auto lightAcross = [&](int y) {
+        for (int x = 8; x < kWidth - 8; ++x)
+            if (picture.At(x, y) != light) return false;
+        return true;
+    };
+    while (splitter < kHeight && !lightAcross(splitter)) ++splitter;
+    ASSERT_LT(splitter, kHeight - 60) << "no splitter below the main view";
+    const COLORREF paper = picture.At(kWidth - 40, splitter + 20);
+    int rows = 0;
+    for (int y = splitter + 10, inkBefore = false; y < splitter + 10 + 60; ++y) {  // inside its frame
+        bool ink = false;
+        for (int x = 40; x < kWidth / 2 && !ink; ++x) ink = picture.At(x, y) != paper;
+        rows += ink && !inkBefore;
+        inkBefore = ink;
+    }
+    EXPECT_EQ(rows, 2);
+    const ColourRun selected = LongestRun(picture, 8, kWidth / 2, kBelowFormCaption + 8, kBelowFormCaption + 24, paper);
+    EXPECT_GT(selected.right - selected.left, 100);
+}
+
 TEST(ViewerWithoutDisplay, SaysSoAndWritesThePng) {
     const std::filesystem::path folder = FreshFolder("headless");
     const std::filesystem::path file = WriteLines(folder);

@@ -27,7 +27,7 @@ void ReadBuffer::Resize(size_t size, size_t keep) {
     if (size > capacity_) {
         const size_t capacity = std::max(size, capacity_ * 2);
         auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (keep > 0) std::memcpy(grown.get(), data_.get(), std::min(keep, size_));
+        if (data_ && keep > 0) std::memcpy(grown.get(), data_.get(), std::min(keep, size_));
         data_ = std::move(grown);
         capacity_ = capacity;
     }

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
+constexpr UINT kKeyI = 'I', kKeyR = 'R', kKeyW = 'W';
 constexpr UINT kF3 = VK_F1 + 2, kF5 = VK_F1 + 4, kF12 = VK_F1 + 11;
 
 constexpr Chord kNoChord{};
@@ -61,10 +62,32 @@ constexpr std::array kTable = {
                "close the question in the status bar"},
     CommandRow{kCloseFind, {Key(VK_ESCAPE)}, 0, kFinding, kNeedsControlFocus, Delivery::Now, false,
                "close the Find dialog"},
+    // The results view (filter).
+    CommandRow{kFilterPrompt, {}, '&', kBrowsing, kNeedsLines, Delivery::Post, false,
+               "the results view: every line that matches a pattern (asked in the status bar), each with its line "
+               "number"},
+    CommandRow{kFilterToggleLiteral, {Ctrl(kKeyR)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
+               "while asked for a filter: the pattern is a regular expression or a text"},
+    CommandRow{kFilterToggleCase, {Ctrl(kKeyI)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
+               "while asked for a filter: letters match in their case or in any case"},
+    CommandRow{kCancelFilter, {Key(VK_ESCAPE)}, 0, kBrowsing, kNeedsFilterRunning, Delivery::Post, false,
+               "stop the filter (the lines found so far stay)"},
+    CommandRow{kJumpToResult, {AnyModifiers(VK_RETURN)}, 0, kBrowsing, kNeedsResultsFocus, Delivery::Post, true,
+               "in the results view: show the selected result's line (or the top one's) selected in the main "
+               "view; a double-click on a result does it too"},
+    CommandRow{kSwitchView, {Key(VK_TAB)}, 0, kBrowsing, kNeedsResultsOpen, Delivery::Post, false,
+               "the keyboard to the other view (main or results)"},
+    CommandRow{kSplitterUp, {Ctrl(VK_UP)}, 0, kBrowsing, kNeedsResultsOpen, Delivery::Post, false,
+               "the results view a row taller; dragging the bar above it moves it too"},
+    CommandRow{kSplitterDown, {Ctrl(VK_DOWN)}, 0, kBrowsing, kNeedsResultsOpen, Delivery::Post, false,
+               "the results view a row shorter"},
+    CommandRow{kCloseResults, {Ctrl(kKeyW)}, 0, kBrowsing, kNeedsResultsOpen, Delivery::Post, false,
+               "close the results view"},
     CommandRow{kQuit, {Key(VK_ESCAPE)}, 'q', kBrowsing, kNeedsNothing, Delivery::Post, false, "quit"},
     // Posted by the program.
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
+    CommandRow{kPollResults, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, false, ""},
 };
 
 bool Holds(Mod mod, bool held) { return mod == Mod::Any || (mod == Mod::On) == held; }
@@ -110,6 +133,7 @@ std::string KeyName(UINT vk) {
     case VK_ESCAPE: return "Escape";
     case VK_RETURN: return "Enter";
     case VK_BACK: return "Backspace";
+    case VK_TAB: return "Tab";
     default: break;
     }
     if (vk >= VK_F1 && vk <= kF12) return "F" + std::to_string(vk - VK_F1 + 1);
@@ -142,10 +166,11 @@ bool Chord::Matches(const KeyPress& key) const {
     return key.virtualKey == vk && Holds(ctrl, key.ctrl) && Holds(shift, key.shift) && Holds(alt, key.alt);
 }
 
-bool ViewerState::Meets(uint8_t needs) const {
+bool ViewerState::Meets(uint16_t needs) const {
     const std::pair<Need, bool> facts[] = {
         {kNeedsSnapshotPath, snapshotPath}, {kNeedsControlFocus, controlFocus}, {kNeedsNotFollowing, !following},
         {kNeedsFileName, fileName},         {kNeedsLines, lines},               {kNeedsFindClosed, !finding},
+        {kNeedsResultsOpen, resultsOpen},   {kNeedsResultsFocus, resultsFocus}, {kNeedsFilterRunning, filterRunning},
     };
     return std::all_of(std::begin(facts), std::end(facts),
                        [needs](const auto& fact) { return (needs & fact.first) == 0 || fact.second; });

@@ -41,7 +41,7 @@ enum Mode : uint8_t {
 // What must hold. The first three say whether a key is the command's (a key
 // that is not looks further); the others whether the command runs when its
 // turn comes (a key of a command that may not run is still taken).
-enum Need : uint8_t {
+enum Need : uint16_t {
     kNeedsNothing = 0,
     kNeedsSnapshotPath = 1,  // --snapshot was given
     kNeedsControlFocus = 2,  // the control, not the Find dialog, has the keyboard
@@ -49,8 +49,13 @@ enum Need : uint8_t {
     kNeedsFileName = 8,      // a file was named (it may not have loaded)
     kNeedsLines = 16,        // a loaded file with lines
     kNeedsFindClosed = 32,
+    // The results view (filter).
+    kNeedsResultsOpen = 64,
+    kNeedsResultsFocus = 128,   // the results view has the keyboard
+    kNeedsFilterRunning = 256,
 };
-constexpr uint8_t kKeyNeeds = kNeedsSnapshotPath | kNeedsControlFocus | kNeedsNotFollowing;
+constexpr uint16_t kKeyNeeds = kNeedsSnapshotPath | kNeedsControlFocus | kNeedsNotFollowing | kNeedsResultsOpen |
+                               kNeedsResultsFocus | kNeedsFilterRunning;
 
 enum class Delivery : uint8_t {
     Post,      // the key is taken and the command posted, to run from the message loop
@@ -64,7 +69,7 @@ struct CommandRow {
     Chord chords[2];
     char typed;  // 0: none
     uint8_t modes;
-    uint8_t needs;
+    uint16_t needs;
     Delivery delivery;
     bool clearsMessage;  // a new action: the last one's outcome is gone before it runs
     const char* help;    // empty: not listed
@@ -75,9 +80,10 @@ struct ViewerState {
     bool asking = false, finding = false;
     bool snapshotPath = false, controlFocus = true, following = false;
     bool fileName = false, lines = false;
+    bool resultsOpen = false, resultsFocus = false, filterRunning = false;
 
     Mode CurrentMode() const { return finding ? kFinding : asking ? kAsking : kBrowsing; }
-    bool Meets(uint8_t needs) const;
+    bool Meets(uint16_t needs) const;
 };
 
 std::span<const CommandRow> CommandTable();

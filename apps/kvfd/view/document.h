@@ -39,6 +39,8 @@ public:
     kvhost::Control& Control() const { return *control_; }
     HWND Window() const { return control_->Window(); }
 
+    // The encoding the next loads take.
+    void SetEncoding(Encoding encoding) { encoding_ = encoding; }
     // Sets FileName with the load's progress shown; false (reported) when it fails.
     bool Load(const std::string& path);
     enum class KeepView { Position, End };

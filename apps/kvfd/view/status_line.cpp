@@ -32,6 +32,7 @@ std::string StatusLine(const StatusFacts& f) {
     if (!f.prompt.empty()) return f.prompt;
     std::string text = f.loaded ? ViewPart(f) : f.fileNamed ? "No file" : "No file: drop one on the window or press Ctrl+O";
     text += FilePart(f);
+    if (!f.results.empty()) text += " | " + f.results;
     if (!f.message.empty()) text += " | " + f.message;
     return text;
 }

@@ -19,6 +19,7 @@ struct StatusFacts {
     bool following = false;
     FileChange change = FileChange::None;
     int64_t loadedSize = 0, sizeNow = 0;
+    std::string results;  // the results view's filter and count; empty: closed
     std::string message;  // the last action's outcome
 };
 

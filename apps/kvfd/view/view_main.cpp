@@ -44,6 +44,14 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
                 return "--renderer needs surface, software or accelerated";
         } else if (word == "--follow") {
             o->follow = true;
+        } else if (word == "--literal") {
+            o->pattern.literal = true;
+        } else if (word == "--ignore-case") {
+            o->pattern.ignoreCase = true;
+        } else if (word == "--filter") {
+            // The results view.
+            if (!hasNext || args[i + 1].empty()) return "--filter needs a pattern";
+            o->filter = args[++i];
         } else if (word == "--transcript" || word == "--snapshot") {
             if (!hasNext) return word + " needs a path";
             (word == "--transcript" ? o->transcript : o->snapshot) = args[++i];
@@ -137,7 +145,10 @@ constexpr std::string_view kOptionsHelp =
     "  --transcript PATH      a line for each event, copy, beep and status change\n"
     "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n"
     "  --follow               keep the view at the end while the file grows (F, or End twice)\n"
-    "  --renderer R           surface, software (both without GL) or accelerated (default surface)\n";
+    "  --renderer R           surface, software (both without GL) or accelerated (default surface)\n"
+    "  --literal              patterns are texts, not regular expressions\n"
+    "  --ignore-case          patterns match letters in either case\n"
+    "  --filter PATTERN       open the results view: every line that matches PATTERN\n";
 
 // The options, then the keys as the command table has them.
 const std::string& ViewHelp() {

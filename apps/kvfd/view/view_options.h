@@ -18,6 +18,13 @@ inline bool ParseRenderer(const std::string& text, RendererKind* out) {
     return false;
 }
 
+// How a pattern given on the command line or typed in a prompt is read; the
+// viewer's pattern features share it.
+struct PatternOptions {
+    bool literal = false;     // --literal: the text itself, not a regular expression
+    bool ignoreCase = false;  // --ignore-case: letters match in either case (Unicode folding)
+};
+
 struct ViewOptions {
     std::string file;  // empty: start with no file
     std::string fontFace = "monospace";  // the system's monospace face
@@ -30,6 +37,9 @@ struct ViewOptions {
     std::string snapshot;              // PNG of the screen written on exit; empty: none
     bool follow = false;               // keep the view at the end while the file grows
     RendererKind renderer = RendererKind::Surface;
+    PatternOptions pattern;
+    // The results view (filter).
+    std::string filter;  // --filter PATTERN: the results view opens for it; empty: closed
 };
 
 // The look the viewer gives its control, as saved-property values.

@@ -31,7 +31,7 @@ bool ChangesStatus(const std::string& event) {
 }  // namespace
 
 ViewerProgram::ViewerProgram(const ViewOptions& options, Transcript* transcript)
-    : options_(options), transcript_(transcript) {}
+    : options_(options), transcript_(transcript), filterFlags_(options.pattern), pendingFilter_(options.filter) {}
 
 ViewerProgram::~ViewerProgram() { Stop(); }
 
@@ -43,7 +43,9 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!host.Start(config, error)) return false;
     started_ = true;
     if (transcript_)
-        host.SetEventObserver([this](kvhost::Control&, const std::string& event) { transcript_->Line(EventLine(event)); });
+        host.SetEventObserver([this](kvhost::Control& c, const std::string& event) {
+            transcript_->Line((&c == resultsControl_ ? "results." : "") + EventLine(event));
+        });
 
     form_ = host.CreateForm(screenWidth, screenHeight, "kvfd");
     if (!form_) return *error = "cannot create the form", false;
@@ -59,7 +61,10 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     document_ = std::make_unique<Document>(
         control_, options_.encoding,
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); },
-                        [this](const std::string& text) { ShowProgress(text); }, [this] { ShowTitle(); }});
+                        [this](const std::string& text) { ShowProgress(text); }, [this] {
+                            ShowTitle();
+                            MainLoaded();
+                        }});
     if (!err.Ok()) document_->Report(err, "the control's look");
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
@@ -76,6 +81,8 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
 void ViewerProgram::Stop() {
     if (!started_) return;
     started_ = false;
+    WriteResultsTranscript();
+    results_.Close();
     if (transcript_ && control_ && control_->Alive()) {
         for (const char* name : {"TopLineNumber", "SelStart", "SelLength", "LineNumber"}) {
             Value v;
@@ -157,6 +164,9 @@ ViewerState ViewerProgram::State() const {
     s.following = follow_.On();
     s.fileName = !document_->Path().empty();
     s.lines = document_->Loaded() && document_->Number("TotalLines") > 0;
+    s.resultsOpen = results_.Open();
+    s.resultsFocus = resultsControl_ && GetFocus() == resultsControl_->Window();
+    s.filterRunning = results_.Running();
     return s;
 }
 
@@ -181,7 +191,8 @@ bool ViewerProgram::FilterText(const std::string& ansi) {
 }
 
 void ViewerProgram::Wheel(int clicks) {
-    const HWND target = control_->Window();
+    const HWND target = resultsControl_ && GetFocus() == resultsControl_->Window() ? resultsControl_->Window()
+                                                                                  : control_->Window();
     const WPARAM code = clicks > 0 ? SB_LINEUP : SB_LINEDOWN;
     for (int i = 0; i < kWheelLines * std::abs(clicks); ++i) PostMessage(target, WM_VSCROLL, code, 0);
 }
@@ -250,6 +261,18 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
         break;
     }
     case kOpenDropped: Open(dropped_); break;
+    case kFilterPrompt:
+    case kFilterToggleLiteral:
+    case kFilterToggleCase:
+    case kSwitchView:
+    case kJumpToResult:
+    case kCancelFilter:
+    case kCloseResults:
+    case kSplitterUp:
+    case kSplitterDown:
+    case kPollResults:
+        if (!ResultsCommand(command, outcome.note)) return std::nullopt;
+        break;
     default: Act(command); return std::nullopt;
     }
     return outcome;
@@ -304,6 +327,11 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
     case PromptKind::Search: return search_.Next(*document_, answer);
     case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
+    case PromptKind::Filter: {
+        Search::Outcome outcome;
+        outcome.note = StartFilter(answer);
+        return outcome;
+    }
     case PromptKind::None: break;
     }
     return {};
@@ -375,7 +403,8 @@ void ViewerProgram::PlaceWindows() {
     GetClientRect(form_->Window(), &client);
     ShowStatus();
     barHeight_ = std::min(status_.HeightFor(client.right), client.bottom);
-    MoveWindow(control_->Window(), 0, 0, client.right, int16_t(client.bottom - barHeight_), TRUE16);
+    const int16_t mainHeight = PlaceResults(client.right, int16_t(client.bottom - barHeight_));
+    MoveWindow(control_->Window(), 0, 0, client.right, mainHeight, TRUE16);
     MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
     ShowStatus();  // the control's new height shows other lines
 }
@@ -399,9 +428,10 @@ bool ViewerProgram::ShowStatus() {
 StatusFacts ViewerProgram::Facts() const {
     StatusFacts f;
     if (prompt_.Active()) {
-        f.prompt = prompt_.Line();
+        f.prompt = prompt_.Kind() == PromptKind::Filter ? FilterPromptLine(filterFlags_, prompt_.Answer()) : prompt_.Line();
         return f;
     }
+    f.results = results_.StatusPart();
     const Document& d = *document_;
     f.fileNamed = !d.Path().empty();
     f.loaded = d.Loaded();

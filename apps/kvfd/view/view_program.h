@@ -15,7 +15,9 @@
 #include "find_dialog.h"
 #include "follow.h"
 #include "kvhost/host.h"
+#include "results_view.h"
 #include "search.h"
+#include "splitter.h"
 #include "status_bar.h"
 #include "status_line.h"
 #include "view_input.h"
@@ -53,6 +55,9 @@ public:
     }
 
     kvhost::Control* Display() const { return control_; }
+    kvhost::Control* Results() const { return resultsControl_; }  // null until a filter ran
+    // Until the filter's scan has ended, and its end shown.
+    void FinishResults();
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
@@ -82,6 +87,17 @@ private:
     bool ShowStatus();  // true when the text changed
     StatusFacts Facts() const;
     void ReportError(const kvhost::PropError& error, const std::string& message);
+    // The results view (filter), in view_program_results.cpp.
+    bool ResultsCommand(ViewerCommand command, StatusNote& note);
+    StatusNote StartFilter(const std::string& text);
+    bool CreateResultsView();
+    void OnResultsEvent(const std::string& event);
+    void MainLoaded();
+    void PollResults(StatusNote& note);
+    void KeepPollingResults();
+    int16_t PlaceResults(int16_t width, int16_t area);  // gives the main view's height
+    void MoveSplitter(int16_t top);
+    void WriteResultsTranscript();
 
     ViewOptions options_;
     Transcript* transcript_;
@@ -107,4 +123,13 @@ private:
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;  // F12 presses so far
     bool started_ = false;
+    // The results view (filter).
+    kvhost::Control* resultsControl_ = nullptr;
+    std::unique_ptr<Document> resultsDoc_;
+    ResultsView results_;
+    Splitter splitter_;
+    PatternOptions filterFlags_;  // the filter prompt's, from --literal and --ignore-case
+    std::string pendingFilter_;   // --filter, run once the file has loaded
+    int16_t resultsHeight_ = 0;   // 0: a third of the room
+    int16_t viewArea_ = 0;        // the height both views share
 };

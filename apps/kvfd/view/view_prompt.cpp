@@ -25,6 +25,7 @@ void ViewPrompt::Type(const std::string& ansi) {
             if (!control && answer_.size() < kMaxSearchText) answer_.push_back(c);
             break;
         case PromptKind::Open:
+        case PromptKind::Filter:
             if (!control && answer_.size() < kMaxPath) answer_.push_back(c);
             break;
         case PromptKind::None: break;
@@ -40,6 +41,7 @@ void ViewPrompt::Backspace(bool utf8) {
 std::string ViewPrompt::Line() const {
     const char* question = kind_ == PromptKind::GoToLine ? "Go to line: "
                            : kind_ == PromptKind::Search ? "Search for: "
+                           : kind_ == PromptKind::Filter ? "Filter lines matching: "
                                                          : "Open file: ";
     return question + answer_ + "_   (Enter: go, Escape: cancel)";
 }

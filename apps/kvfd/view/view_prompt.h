@@ -7,7 +7,7 @@
 // The longest text the control's Find dialog takes.
 constexpr size_t kMaxSearchText = 80;
 
-enum class PromptKind { None, GoToLine, Search, Open };
+enum class PromptKind { None, GoToLine, Search, Open, Filter };
 
 class ViewPrompt {
 public:

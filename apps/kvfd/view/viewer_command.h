@@ -26,6 +26,17 @@ enum ViewerCommand : UINT {
     kPromptBackspace,
     kCloseFind,
     kQuit,
+    // The results view (filter).
+    kFilterPrompt,
+    kFilterToggleLiteral,
+    kFilterToggleCase,
+    kSwitchView,
+    kJumpToResult,
+    kCancelFilter,
+    kCloseResults,
+    kSplitterUp,
+    kSplitterDown,
+    kPollResults,  // posted: a look at the running filter
     // Posted by the program, bound to no key.
     kOpenDropped,
     kResize,
