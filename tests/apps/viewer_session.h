@@ -107,12 +107,16 @@ protected:
         raw_.push_back([this, control, x, toY] { feed_.Push(MouseEventAt(control, InputKind::MouseMove, x, toY)); });
         raw_.push_back([this, control, x, toY] { feed_.Push(MouseEventAt(control, InputKind::MouseUp, x, toY)); });
     }
-    // Dispatches until the viewer is idle; false once it has quit.
+    // Dispatches until the viewer is idle; false once it has quit. A search
+    // on its worker is waited for, and the loop's timer then takes its answer.
     bool Pump() {
-        do {
+        for (;;) {
             if (!kvhost::Host::Instance().Pump()) return false;
-        } while (!raw_.empty() || !feed_.Empty());
-        return true;
+            if (!raw_.empty() || !feed_.Empty()) continue;
+            if (!program_->SearchRunning()) return true;
+            program_->WaitForSearch();
+            AdvanceClock(kSearchPollMs);
+        }
     }
     // The file watch's timer comes due.
     void Poll() {

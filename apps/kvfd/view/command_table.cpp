@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
+constexpr UINT kKeyA = 'A', kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O', kKeyR = 'R';
 constexpr UINT kF3 = VK_F1 + 2, kF5 = VK_F1 + 4, kF12 = VK_F1 + 11;
 
 constexpr Chord kNoChord{};
@@ -35,12 +35,25 @@ constexpr std::array kTable = {
                "starts from there"},
     CommandRow{kFind, {Ctrl(kKeyF)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, true,
                "the Find dialog (Find Next searches forward; a text that is not there is reported and beeps)"},
+    CommandRow{kFindNext, {Unshifted(kF3)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the next occurrence of the Find dialog's text (after / or ?, the text of the last hit)"},
+    CommandRow{kFindPrevious, {Shift(kF3)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the previous occurrence of the Find dialog's text (same case rule as the forward search)"},
+    // Regular-expression search: patterns asked in the status bar, found off the window's thread.
     CommandRow{kSearchPrompt, {}, '/', kBrowsing, kNeedsNothing, Delivery::Post, false,
-               "search forward for a text asked in the status bar"},
-    CommandRow{kFindNext, {Unshifted(kF3)}, 'n', kBrowsing, kNeedsNothing, Delivery::Post, false,
-               "the next occurrence of the text"},
-    CommandRow{kFindPrevious, {Shift(kF3)}, 'N', kBrowsing, kNeedsNothing, Delivery::Post, false,
-               "the previous occurrence of the text (same case rule as the forward search)"},
+               "search forward for a pattern asked in the status bar (a regular expression, or literal text)"},
+    CommandRow{kSearchBackPrompt, {}, '?', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "search backward for a pattern asked in the status bar"},
+    CommandRow{kRepeatSearch, {}, 'n', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the next match of the last search, the same way (after F3 or the dialog, of its text)"},
+    CommandRow{kRepeatSearchBack, {}, 'N', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the next match of the last search, the other way"},
+    CommandRow{kToggleLiteral, {Ctrl(kKeyR)}, 0, kBrowsing | kAsking, kNeedsNothing, Delivery::Now, false,
+               "patterns as regular expressions or as literal text"},
+    CommandRow{kToggleCase, {Ctrl(kKeyA)}, 0, kBrowsing | kAsking, kNeedsNothing, Delivery::Now, false,
+               "patterns match case, or any case (Unicode letters folded)"},
+    CommandRow{kCancelSearch, {Key(VK_ESCAPE)}, 0, kBrowsing, kNeedsSearchRunning, Delivery::Now, false,
+               "cancel the running search"},
     CommandRow{kCopy, {Ctrl(VK_INSERT), Ctrl(kKeyC)}, 0, kBrowsing, kNeedsNothing, Delivery::Pass, false,
                "copy the selection to the desktop clipboard"},
     CommandRow{kOpenPrompt, {Ctrl(kKeyO)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, false,
@@ -65,6 +78,7 @@ constexpr std::array kTable = {
     // Posted by the program.
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
+    CommandRow{kPollSearch, {}, 0, kEverywhere, kNeedsNothing, Delivery::Post, false, ""},
 };
 
 bool Holds(Mod mod, bool held) { return mod == Mod::Any || (mod == Mod::On) == held; }
@@ -146,6 +160,7 @@ bool ViewerState::Meets(uint8_t needs) const {
     const std::pair<Need, bool> facts[] = {
         {kNeedsSnapshotPath, snapshotPath}, {kNeedsControlFocus, controlFocus}, {kNeedsNotFollowing, !following},
         {kNeedsFileName, fileName},         {kNeedsLines, lines},               {kNeedsFindClosed, !finding},
+        {kNeedsSearchRunning, searching},
     };
     return std::all_of(std::begin(facts), std::end(facts),
                        [needs](const auto& fact) { return (needs & fact.first) == 0 || fact.second; });

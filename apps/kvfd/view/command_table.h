@@ -49,8 +49,9 @@ enum Need : uint8_t {
     kNeedsFileName = 8,      // a file was named (it may not have loaded)
     kNeedsLines = 16,        // a loaded file with lines
     kNeedsFindClosed = 32,
+    kNeedsSearchRunning = 64,  // a search of the viewer's own has not answered yet
 };
-constexpr uint8_t kKeyNeeds = kNeedsSnapshotPath | kNeedsControlFocus | kNeedsNotFollowing;
+constexpr uint8_t kKeyNeeds = kNeedsSnapshotPath | kNeedsControlFocus | kNeedsNotFollowing | kNeedsSearchRunning;
 
 enum class Delivery : uint8_t {
     Post,      // the key is taken and the command posted, to run from the message loop
@@ -75,6 +76,7 @@ struct ViewerState {
     bool asking = false, finding = false;
     bool snapshotPath = false, controlFocus = true, following = false;
     bool fileName = false, lines = false;
+    bool searching = false;
 
     Mode CurrentMode() const { return finding ? kFinding : asking ? kAsking : kBrowsing; }
     bool Meets(uint8_t needs) const;

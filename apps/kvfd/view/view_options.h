@@ -18,6 +18,13 @@ inline bool ParseRenderer(const std::string& text, RendererKind* out) {
     return false;
 }
 
+// How the viewer's patterns are taken: literal text or a regular
+// expression, case folded or not.
+struct PatternOptions {
+    bool literal = false;
+    bool ignoreCase = false;
+};
+
 struct ViewOptions {
     std::string file;  // empty: start with no file
     std::string fontFace = "monospace";  // the system's monospace face
@@ -30,6 +37,10 @@ struct ViewOptions {
     std::string snapshot;              // PNG of the screen written on exit; empty: none
     bool follow = false;               // keep the view at the end while the file grows
     RendererKind renderer = RendererKind::Surface;
+    // Regular-expression search and highlighting.
+    PatternOptions pattern;
+    std::string search;                   // --search: the view placed on its first match
+    std::vector<std::string> highlights;  // --highlight 'PATTERN=COLOUR', in order
 };
 
 // The look the viewer gives its control, as saved-property values.

@@ -20,6 +20,12 @@ using kvhost::Value;
 
 constexpr int kWheelLines = 3;
 
+bool StartsSearch(ViewerCommand command) {
+    for (ViewerCommand search : {kFindNext, kFindPrevious, kRepeatSearch, kRepeatSearchBack, kAnswerPrompt})
+        if (command == search) return true;
+    return false;
+}
+
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
     for (const char* name : {"TopIndexChange", "LoadComplete", "SearchComplete", "MouseDown", "MouseUp", "MouseMove",
@@ -31,7 +37,7 @@ bool ChangesStatus(const std::string& event) {
 }  // namespace
 
 ViewerProgram::ViewerProgram(const ViewOptions& options, Transcript* transcript)
-    : options_(options), transcript_(transcript) {}
+    : options_(options), transcript_(transcript), patterns_(options.pattern) {}
 
 ViewerProgram::~ViewerProgram() { Stop(); }
 
@@ -95,6 +101,11 @@ void ViewerProgram::Open(const std::string& path) {
     document_->NoteHit({});
     const bool loaded = document_->Load(path);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
+    if (loaded && !options_.search.empty()) {
+        Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward));
+        options_.search.clear();  // the file's first view only
+        WatchSearch();
+    }
     UpdateStatus();
 }
 
@@ -107,7 +118,10 @@ void ViewerProgram::Run() {
 }
 
 void ViewerProgram::OnControlEvent(const std::string& event) {
-    if (event == "SearchComplete") Apply(search_.Completed(*document_));
+    if (event == "SearchComplete") {
+        patterns_.Completed(*document_);
+        Apply(search_.Completed(*document_));
+    }
     if (event == "TopIndexChange") Apply(follow_.TopChanged(*document_));
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
@@ -157,6 +171,7 @@ ViewerState ViewerProgram::State() const {
     s.following = follow_.On();
     s.fileName = !document_->Path().empty();
     s.lines = document_->Loaded() && document_->Number("TotalLines") > 0;
+    s.searching = patterns_.Running();
     return s;
 }
 
@@ -215,10 +230,26 @@ void ViewerProgram::Command(ViewerCommand command) {
         }
         return;
     }
+    // A search waits for the one running, so that n n n goes three matches on.
+    if (patterns_.Running() && StartsSearch(command)) {
+        afterSearch_.push_back(command);
+        return;
+    }
     const CommandRow* row = RowOf(command);
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
     if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
+    WatchSearch();
+}
+
+// The loop looks at a running search until it has answered.
+void ViewerProgram::WatchSearch() {
+    if (patterns_.Running()) return void(status_.Repeat(kPollSearch, kSearchPollMs));
+    status_.StopRepeating(kPollSearch);
+    if (afterSearch_.empty()) return;
+    const ViewerCommand next = afterSearch_.front();
+    afterSearch_.pop_front();
+    Command(next);
 }
 
 // What the command leaves for the status; none when it changes what the
@@ -229,8 +260,22 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     switch (command) {
     case kFind: ShowFindDialog(); break;
     case kFindNext: outcome = search_.Next(*document_, document_->Text("FindString")); break;
-    case kFindPrevious: outcome = search_.Previous(*document_); break;
+    case kFindPrevious: outcome.note = patterns_.PreviousFindString(*document_); break;
     case kSearchPrompt: prompt_.Open(PromptKind::Search); break;
+    case kSearchBackPrompt: prompt_.Open(PromptKind::SearchBackward); break;
+    case kRepeatSearch: outcome.note = patterns_.Repeat(*document_, false); break;
+    case kRepeatSearchBack: outcome.note = patterns_.Repeat(*document_, true); break;
+    case kToggleLiteral: outcome.note = patterns_.ToggleLiteral(); break;
+    case kToggleCase: outcome.note = patterns_.ToggleCase(); break;
+    case kCancelSearch:
+        patterns_.Cancel();
+        afterSearch_.clear();
+        return std::nullopt;
+    case kPollSearch: {
+        outcome.note = patterns_.Poll(*document_);
+        if (!outcome.note.says) return std::nullopt;
+        break;
+    }
     case kGoToLinePrompt: prompt_.Open(PromptKind::GoToLine); break;
     case kOpenPrompt: prompt_.Open(PromptKind::Open); break;
     case kAnswerPrompt: return AnswerPrompt();
@@ -302,7 +347,8 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     if (answer.empty()) return {};
     switch (kind) {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
-    case PromptKind::Search: return search_.Next(*document_, answer);
+    case PromptKind::Search: return {patterns_.Begin(*document_, answer, SearchDirection::Forward)};
+    case PromptKind::SearchBackward: return {patterns_.Begin(*document_, answer, SearchDirection::Backward)};
     case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
     case PromptKind::None: break;
     }
@@ -399,7 +445,9 @@ bool ViewerProgram::ShowStatus() {
 StatusFacts ViewerProgram::Facts() const {
     StatusFacts f;
     if (prompt_.Active()) {
-        f.prompt = prompt_.Line();
+        const PromptKind kind = prompt_.Kind();
+        const bool search = kind == PromptKind::Search || kind == PromptKind::SearchBackward;
+        f.prompt = prompt_.Line(search ? patterns_.ModeText() : "");
         return f;
     }
     const Document& d = *document_;

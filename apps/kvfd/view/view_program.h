@@ -5,6 +5,7 @@
 // through the control's properties and events only. Any front end can feed
 // it (the SDL window, or a test's scripted input).
 #pragma once
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "find_dialog.h"
 #include "follow.h"
 #include "kvhost/host.h"
+#include "pattern_search.h"
 #include "search.h"
 #include "status_bar.h"
 #include "status_line.h"
@@ -53,6 +55,10 @@ public:
     }
 
     kvhost::Control* Display() const { return control_; }
+    // A search of the viewer's own has not been answered yet; the wait is
+    // for tests, which then let the loop's timer take the answer.
+    bool SearchRunning() const { return patterns_.Running(); }
+    void WaitForSearch() const { patterns_.WaitUntilDone(); }
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
@@ -68,6 +74,7 @@ private:
     void Act(ViewerCommand command);
     void Finish(Search::Outcome outcome, unsigned errorsBefore);
     void ShowFindDialog();
+    void WatchSearch();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);
@@ -93,6 +100,7 @@ private:
     ViewPrompt prompt_;
     Follow follow_;
     Search search_;
+    PatternSearch patterns_;
     FindDialog find_;
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
@@ -103,6 +111,7 @@ private:
     unsigned errors_ = 0;  // errors reported so far: an action's error outlasts its note
     std::string dropped_;
     ViewerCommand afterFind_ = kCommandNone;  // runs once the Find dialog has closed
+    std::deque<ViewerCommand> afterSearch_;   // searches asked for while one runs, in order
     int pendingWidth_ = 0, pendingHeight_ = 0;
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;  // F12 presses so far

@@ -32,4 +32,12 @@ enum ViewerCommand : UINT {
     kRelayout,   // the status bar needs another height
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
     kPollFile,   // a look at the file for changes
+    // Regular-expression search.
+    kSearchBackPrompt,
+    kRepeatSearch,      // the current pattern again, the same way
+    kRepeatSearchBack,  // the other way
+    kToggleLiteral,
+    kToggleCase,
+    kCancelSearch,
+    kPollSearch,  // a look at the running search
 };
