@@ -8,6 +8,7 @@
 #include "common/encoding.h"
 #include "cp1252_utf8.h"
 #include "drag_pacing.h"
+#include "highlight_setup.h"
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
@@ -67,6 +68,12 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); },
                         [this](const std::string& text) { ShowProgress(text); }, [this] { ShowTitle(); }});
     if (!err.Ok()) document_->Report(err, "the control's look");
+    std::vector<std::string> ruleErrors;
+    LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
+    for (const std::string& e : ruleErrors) Apply(StatusNote::Warn("highlight rule " + e));
+    highlighter_ = std::make_unique<Highlighter>(*control_, &highlightRules_, [this] {
+        return Highlighter::CurrentPattern{patterns_.Current(), patterns_.Generation()};
+    });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
@@ -90,6 +97,7 @@ void ViewerProgram::Stop() {
         }
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
+    highlighter_.reset();
     kvhost::Host::Instance().Stop();
     document_.reset();
     form_ = nullptr;
@@ -240,6 +248,8 @@ void ViewerProgram::Command(ViewerCommand command) {
     const unsigned errorsBefore = errors_;
     if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
     WatchSearch();
+    // The control repaints a view changed through its properties without a message to its window.
+    if (highlighter_) highlighter_->Refresh();
 }
 
 // The loop looks at a running search until it has answered.

@@ -16,6 +16,7 @@
 #include "find_dialog.h"
 #include "follow.h"
 #include "kvhost/host.h"
+#include "highlighter.h"
 #include "pattern_search.h"
 #include "search.h"
 #include "status_bar.h"
@@ -59,6 +60,7 @@ public:
     // for tests, which then let the loop's timer take the answer.
     bool SearchRunning() const { return patterns_.Running(); }
     void WaitForSearch() const { patterns_.WaitUntilDone(); }
+    const Highlighter* MainHighlighter() const { return highlighter_.get(); }
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
@@ -101,6 +103,8 @@ private:
     Follow follow_;
     Search search_;
     PatternSearch patterns_;
+    logscan::HighlightRules highlightRules_;
+    std::unique_ptr<Highlighter> highlighter_;
     FindDialog find_;
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
