@@ -3,6 +3,8 @@
 // text, and nothing elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kv16/gdi.h"
 #include "viewer_session.h"
 
@@ -97,6 +99,37 @@ TEST_F(ViewerHighlight, CommandLineRulesComeFirstAndBadOnesAreTold) {
         << "the first rule that matches wins";
     const std::vector<std::string> texts = StatusTexts();
     EXPECT_LT(NextWith(texts, 0, "| highlight rule --highlight 'broken(': "), texts.size());
+}
+
+// The overview strip marks where the matches lie in the whole file, and a
+// click there shows that part of the file.
+TEST_F(ViewerHighlight, TheOverviewShowsWhereMatchesLieAndAClickGoesThere) {
+    std::string text;
+    for (int n = 1; n <= 2000; ++n) text += "line " + std::to_string(n) + (n == 200 || n == 1800 ? " needle\n" : "\n");
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("overview.log", text)));
+    Type("/needle");
+    Press(VK_RETURN);
+    Pump();
+    const HWND strip = program_->OverviewWindow();
+    RECT client;
+    GetClientRect(strip, &client);
+    POINT origin{0, 0};
+    ClientToScreen(strip, &origin);
+    const uint32_t mark = Pixel(kOverviewMatchColour);
+    // The strip's pixel rows that show the match colour.
+    std::vector<int> marked;
+    for (int y = 0; y < client.bottom; ++y)
+        if (Pixel(origin.x + client.right / 2, origin.y + y) == mark) marked.push_back(y);
+    ASSERT_FALSE(marked.empty());
+    const int at200 = 199 * client.bottom / 2000, at1800 = 1799 * client.bottom / 2000;
+    for (int y : marked) EXPECT_TRUE(std::abs(y - at200) <= 2 || std::abs(y - at1800) <= 2) << y;
+    EXPECT_TRUE(std::find(marked.begin(), marked.end(), at1800) != marked.end());
+
+    Click(strip, int16_t(client.right / 2), int16_t(at1800));
+    Pump();
+    const int32_t top = Number("TopLineNumber");
+    EXPECT_LE(top, 1800);
+    EXPECT_GE(top + VisibleRowsNow(), 1800) << "the clicked part of the file is in view";
 }
 
 }  // namespace

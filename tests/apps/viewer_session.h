@@ -107,14 +107,20 @@ protected:
         raw_.push_back([this, control, x, toY] { feed_.Push(MouseEventAt(control, InputKind::MouseMove, x, toY)); });
         raw_.push_back([this, control, x, toY] { feed_.Push(MouseEventAt(control, InputKind::MouseUp, x, toY)); });
     }
+    // A click of the left button at a client point of `window`.
+    void Click(HWND window, int16_t x, int16_t y) {
+        raw_.push_back([this, window, x, y] { feed_.Push(MouseEventAt(window, InputKind::MouseMove, x, y)); });
+        raw_.push_back([this, window, x, y] { feed_.Push(MouseEventAt(window, InputKind::MouseDown, x, y)); });
+        raw_.push_back([this, window, x, y] { feed_.Push(MouseEventAt(window, InputKind::MouseUp, x, y)); });
+    }
     // Dispatches until the viewer is idle; false once it has quit. A search
     // on its worker is waited for, and the loop's timer then takes its answer.
     bool Pump() {
         for (;;) {
             if (!kvhost::Host::Instance().Pump()) return false;
             if (!raw_.empty() || !feed_.Empty()) continue;
-            if (!program_->SearchRunning()) return true;
-            program_->WaitForSearch();
+            if (!program_->WorkersRunning()) return true;
+            program_->WaitForWorkers();
             AdvanceClock(kSearchPollMs);
         }
     }

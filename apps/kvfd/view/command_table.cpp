@@ -78,7 +78,8 @@ constexpr std::array kTable = {
     // Posted by the program.
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
-    CommandRow{kPollSearch, {}, 0, kEverywhere, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{kPollWorkers, {}, 0, kEverywhere, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{kOverviewClick, {}, 0, kEverywhere, kNeedsLines | kNeedsFindClosed, Delivery::Post, true, ""},
 };
 
 bool Holds(Mod mod, bool held) { return mod == Mod::Any || (mod == Mod::On) == held; }

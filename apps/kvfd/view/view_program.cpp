@@ -78,6 +78,11 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
     status_.Repeat(kPollFile, kFilePollMs);
+    if (!overview_.Create(form_->Window(), [this](int64_t line) {
+            overviewLine_ = line;
+            status_.Post(kOverviewClick);
+        }))
+        return *error = "cannot create the overview strip", false;
     if (options_.follow) Apply(follow_.Start(*document_));
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
@@ -98,6 +103,7 @@ void ViewerProgram::Stop() {
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
     highlighter_.reset();
+    overview_.StopScan();
     kvhost::Host::Instance().Stop();
     document_.reset();
     form_ = nullptr;
@@ -112,8 +118,9 @@ void ViewerProgram::Open(const std::string& path) {
     if (loaded && !options_.search.empty()) {
         Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward));
         options_.search.clear();  // the file's first view only
-        WatchSearch();
     }
+    UpdateDecorations();
+    WatchWorkers();
     UpdateStatus();
 }
 
@@ -130,7 +137,10 @@ void ViewerProgram::OnControlEvent(const std::string& event) {
         patterns_.Completed(*document_);
         Apply(search_.Completed(*document_));
     }
-    if (event == "TopIndexChange") Apply(follow_.TopChanged(*document_));
+    if (event == "TopIndexChange") {
+        Apply(follow_.TopChanged(*document_));
+        overview_.ShowView(document_->Number("TopLineNumber"), document_->VisibleRows(), document_->Number("TotalLines"));
+    }
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
@@ -247,15 +257,31 @@ void ViewerProgram::Command(ViewerCommand command) {
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
     if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
-    WatchSearch();
-    // The control repaints a view changed through its properties without a message to its window.
-    if (highlighter_) highlighter_->Refresh();
+    UpdateDecorations();
+    WatchWorkers();
 }
 
-// The loop looks at a running search until it has answered.
-void ViewerProgram::WatchSearch() {
-    if (patterns_.Running()) return void(status_.Repeat(kPollSearch, kSearchPollMs));
-    status_.StopRepeating(kPollSearch);
+// The control repaints a view changed through its properties without a
+// message to its window; the overview follows the view and the pattern.
+void ViewerProgram::UpdateDecorations() {
+    if (highlighter_) highlighter_->Refresh();
+    const Document& d = *document_;
+    const bool shown = d.Loaded();
+    overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),
+                    shown ? d.Number("TotalLines") : 0);
+    overview_.ShowView(d.Number("TopLineNumber"), d.VisibleRows(), shown ? d.Number("TotalLines") : 0);
+}
+
+void ViewerProgram::WaitForWorkers() const {
+    if (patterns_.Running()) patterns_.WaitUntilDone();
+    if (overview_.Scan().Running()) overview_.Scan().WaitUntilDone();
+}
+
+// The loop looks at a running search until it has answered, and at the
+// overview's scan until it has ended; a search asked for meanwhile runs then.
+void ViewerProgram::WatchWorkers() {
+    if (WorkersRunning()) return void(status_.Repeat(kPollWorkers, kSearchPollMs));
+    status_.StopRepeating(kPollWorkers);
     if (afterSearch_.empty()) return;
     const ViewerCommand next = afterSearch_.front();
     afterSearch_.pop_front();
@@ -281,7 +307,11 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
         patterns_.Cancel();
         afterSearch_.clear();
         return std::nullopt;
-    case kPollSearch: {
+    case kOverviewClick:
+        document_->ShowLine(std::max<int64_t>(1, overviewLine_ - document_->VisibleRows() / 2));
+        break;
+    case kPollWorkers: {
+        overview_.Repaint();  // what the scan has found so far
         outcome.note = patterns_.Poll(*document_);
         if (!outcome.note.says) return std::nullopt;
         break;
@@ -431,7 +461,10 @@ void ViewerProgram::PlaceWindows() {
     GetClientRect(form_->Window(), &client);
     ShowStatus();
     barHeight_ = std::min(status_.HeightFor(client.right), client.bottom);
-    MoveWindow(control_->Window(), 0, 0, client.right, int16_t(client.bottom - barHeight_), TRUE16);
+    const int16_t textHeight = int16_t(client.bottom - barHeight_);
+    const int16_t stripLeft = int16_t(std::max(0, client.right - OverviewStrip::kWidth));
+    MoveWindow(control_->Window(), 0, 0, stripLeft, textHeight, TRUE16);
+    MoveWindow(overview_.Window(), stripLeft, 0, int16_t(client.right - stripLeft), textHeight, TRUE16);
     MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
     ShowStatus();  // the control's new height shows other lines
 }

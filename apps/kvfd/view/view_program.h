@@ -17,6 +17,7 @@
 #include "follow.h"
 #include "kvhost/host.h"
 #include "highlighter.h"
+#include "overview_strip.h"
 #include "pattern_search.h"
 #include "search.h"
 #include "status_bar.h"
@@ -58,9 +59,10 @@ public:
     kvhost::Control* Display() const { return control_; }
     // A search of the viewer's own has not been answered yet; the wait is
     // for tests, which then let the loop's timer take the answer.
-    bool SearchRunning() const { return patterns_.Running(); }
-    void WaitForSearch() const { patterns_.WaitUntilDone(); }
+    bool WorkersRunning() const { return patterns_.Running() || overview_.Scan().Running(); }
+    void WaitForWorkers() const;
     const Highlighter* MainHighlighter() const { return highlighter_.get(); }
+    HWND OverviewWindow() const { return overview_.Window(); }
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
@@ -76,7 +78,8 @@ private:
     void Act(ViewerCommand command);
     void Finish(Search::Outcome outcome, unsigned errorsBefore);
     void ShowFindDialog();
-    void WatchSearch();
+    void WatchWorkers();
+    void UpdateDecorations();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);
@@ -105,6 +108,8 @@ private:
     PatternSearch patterns_;
     logscan::HighlightRules highlightRules_;
     std::unique_ptr<Highlighter> highlighter_;
+    OverviewStrip overview_;
+    int64_t overviewLine_ = 0;  // the line under the last click in the strip
     FindDialog find_;
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;

@@ -39,5 +39,6 @@ enum ViewerCommand : UINT {
     kToggleLiteral,
     kToggleCase,
     kCancelSearch,
-    kPollSearch,  // a look at the running search
+    kPollWorkers,    // a look at the running search and the overview's scan
+    kOverviewClick,  // a click in the overview strip
 };
