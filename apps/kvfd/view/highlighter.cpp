@@ -1,5 +1,8 @@
 #include "highlighter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -31,10 +34,10 @@ Highlighter* Find(HWND hwnd) {
 }
 
 // Messages after which the control may have painted (itself, or through its
-// repaint without a WM_PAINT).
-bool MayHavePainted(UINT msg) {
-    for (UINT m : {WM_PAINT, WM_KEYDOWN, WM_VSCROLL, WM_HSCROLL, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
-                   WM_TIMER, WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS})
+// repaint without a WM_PAINT): a mouse move only while it drags a selection.
+bool MayHavePainted(HWND hwnd, UINT msg) {
+    if (msg == WM_MOUSEMOVE) return GetCapture() == hwnd;
+    for (UINT m : {WM_PAINT, WM_KEYDOWN, WM_VSCROLL, WM_HSCROLL, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_TIMER, WM_SIZE})
         if (msg == m) return true;
     return false;
 }
@@ -91,7 +94,7 @@ LRESULT Highlighter::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     ++h->depth_;
     const LRESULT result = CallWindowProc(original, hwnd, msg, wParam, lParam);
     if ((h = Find(hwnd)) == nullptr) return result;
-    if (--h->depth_ == 0 && MayHavePainted(msg)) h->Refresh();
+    if (--h->depth_ == 0 && MayHavePainted(hwnd, msg)) h->Refresh();
     return result;
 }
 
@@ -141,47 +144,62 @@ bool Highlighter::KeyOfView(ViewKey& key, int& lineHeight) const {
 }
 
 void Highlighter::Recompute(const ViewKey& key, int lineHeight) {
-    if (!keyValid_ || key.generation != key_.generation || !matcher_) {
+    const bool sameText = keyValid_ && key.generation == key_.generation && key.file == key_.file &&
+                          key.totalBytes == key_.totalBytes && matcher_ != nullptr;
+    if (!sameText) {
         const CurrentPattern current = pattern_ ? pattern_() : CurrentPattern{};
         matcher_ = current.pattern ? std::make_unique<logscan::LineMatcher>(current.pattern) : nullptr;
+        rows_.clear();
     }
     key_ = key;
     keyValid_ = true;
     boxes_.clear();
+    runs_.clear();
     // Line 0 (an empty row) is drawn on the first row when it is the top line.
     const int firstRow = key.topLine == 0 ? 1 : 0;
     const int rows = std::clamp(key.lastLine - std::max(key.topLine, 1) + 1, 0, key.rows - firstRow);
-    if (rows == 0 || !lines_.Read(key.file, key.topOffset, key.totalBytes, rows)) return;
     const TextMeasure measure(window_, HFONT(SendMessage(window_, WM_GETFONT, 0, 0)), key.tabs);
-    int y = key.top + firstRow * lineHeight;
-    for (const ShownLine& line : lines_.Lines()) {
-        PlaceLine(line, y, lineHeight, measure);
-        y += lineHeight;
+    std::unordered_map<int64_t, LineDecor> kept;
+    int fd = -1;
+    int64_t offset = key.topOffset;
+    for (int row = 0; row < rows && offset >= 0 && offset < key.totalBytes; ++row) {
+        LineDecor decor;
+        if (const auto it = rows_.find(offset); it != rows_.end()) {
+            decor = std::move(it->second);
+        } else {
+            if (fd < 0 && (fd = ::open(key.file.c_str(), O_RDONLY | O_CLOEXEC)) < 0) break;
+            if (!ReadShownLine(fd, offset, key.totalBytes, decor.line)) break;
+            Decorate(decor);
+        }
+        PlaceLine(decor, offset, key.top + (firstRow + row) * lineHeight, lineHeight, measure);
+        const int64_t next = decor.line.next;
+        kept.emplace(offset, std::move(decor));
+        offset = next;
     }
+    if (fd >= 0) ::close(fd);
+    rows_ = std::move(kept);
 }
 
-// The line's pieces: a tinted line all of its text, split where matches
-// lie; otherwise its matches alone; the selection left out of both.
-void Highlighter::PlaceLine(const ShownLine& line, int y, int lineHeight, const TextMeasure& measure) {
-    const std::string_view t = line.text;
-    struct Span {
-        size_t begin, end;
-        logscan::Rgb colour;
-    };
-    std::vector<Span> spans;
+// A tinted line is highlighted all along its text, split where matches
+// lie; another only where its matches lie.
+void Highlighter::Decorate(LineDecor& decor) {
+    const std::string_view t = decor.line.text;
     const std::optional<logscan::Rgb> tint = rules_ ? rules_->ColourOf(t) : std::nullopt;
     size_t at = 0;
-    const auto add = [&](size_t begin, size_t end, logscan::Rgb colour) {
-        if (tint && begin > at) spans.push_back({at, begin, *tint});
-        spans.push_back({begin, end, colour});
-        at = end;
-    };
     if (matcher_) {
         matcher_->Ranges(t, ranges_);
-        for (const logscan::ByteRange& r : ranges_) add(r.begin, r.end, kMatchColour);
+        for (const logscan::ByteRange& r : ranges_) {
+            if (tint && r.begin > at) decor.spans.push_back({at, r.begin, tint, false});
+            decor.spans.push_back({r.begin, r.end, tint, true});
+            at = r.end;
+        }
     }
-    if (tint && at < t.size()) spans.push_back({at, t.size(), *tint});
+    if (tint && at < t.size()) decor.spans.push_back({at, t.size(), tint, false});
+}
 
+// The spans in view as boxes, the selection left out of them.
+void Highlighter::PlaceLine(const LineDecor& decor, int64_t offset, int y, int lineHeight, const TextMeasure& measure) {
+    const std::string_view t = decor.line.text;
     const RECT text = key_.Text();
     const int columnWidth = std::max(1, measure.Width("0"));
     const size_t bytesInView = kMostBytesPerColumn * size_t((key_.hscroll + text.right - text.left) / columnWidth + 1);
@@ -196,21 +214,26 @@ void Highlighter::PlaceLine(const ShownLine& line, int y, int lineHeight, const 
         measuredTo = byte;
         return measuredX;
     };
-    // The selection in the line's bytes.
-    const int64_t selFrom = std::clamp<int64_t>(key_.selFrom - line.offset, 0, int64_t(t.size()));
-    const int64_t selTo = std::clamp<int64_t>(key_.selTo - line.offset, 0, int64_t(t.size()));
-    const auto place = [&](size_t begin, size_t end, logscan::Rgb colour) {
+    const int64_t selFrom = std::clamp<int64_t>(key_.selFrom - offset, 0, int64_t(t.size()));
+    const int64_t selTo = std::clamp<int64_t>(key_.selTo - offset, 0, int64_t(t.size()));
+    const auto place = [&](size_t begin, size_t end, const Span& span) {
         if (begin >= end) return;
         const int x0 = xOf(begin), x1 = xOf(end);
-        if (x1 > text.left && x0 < text.right)
-            boxes_.push_back({RECT{int16_t(x0), int16_t(y), int16_t(std::min<int>(x1, 0x7FFF)), int16_t(y + lineHeight)},
-                              colour, std::string(t.substr(begin, end - begin))});
+        if (x1 <= text.left || x0 >= text.right) return;
+        const RECT r{int16_t(x0), int16_t(y), int16_t(std::min<int>(x1, 0x7FFF)), int16_t(y + lineHeight)};
+        boxes_.push_back({r, span.match ? kMatchColour : *span.tint});
+        if (!runs_.empty() && runs_.back().rect.top == r.top && runs_.back().rect.right == r.left) {
+            runs_.back().rect.right = r.right;
+            runs_.back().text.append(t.substr(begin, end - begin));
+        } else {
+            runs_.push_back({r, std::string(t.substr(begin, end - begin))});
+        }
     };
-    for (const Span& s : spans) {
+    for (const Span& s : decor.spans) {
         if (s.begin >= bytesInView) break;
         const size_t end = std::min(s.end, bytesInView);
-        place(s.begin, std::min<size_t>(end, size_t(std::max<int64_t>(selFrom, int64_t(s.begin)))), s.colour);
-        place(std::max<size_t>(s.begin, size_t(selTo)), end, s.colour);
+        place(s.begin, std::min<size_t>(end, size_t(std::max<int64_t>(selFrom, int64_t(s.begin)))), s);
+        place(std::max<size_t>(s.begin, size_t(selTo)), end, s);
         if (measuredX >= text.right) break;
     }
 }
@@ -231,10 +254,13 @@ void Highlighter::Paint() const {
         const HBRUSH brush = CreateSolidBrush(RGB(b.colour.red, b.colour.green, b.colour.blue));
         FillRect(dc, &b.rect, brush);
         DeleteObject(brush);
-        RECT at = b.rect;
-        at.right = text.right;
-        DrawTextEx(dc, b.text.data(), int16_t(std::min<size_t>(b.text.size(), 0x7FFF)), &at, format, &params);
     }
+    for (const TextRun& run : runs_) {
+        RECT at = run.rect;
+        at.right = text.right;
+        DrawTextEx(dc, run.text.data(), int16_t(std::min<size_t>(run.text.size(), 0x7FFF)), &at, format, &params);
+    }
+
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);

@@ -6,13 +6,15 @@
 // so a paint costs the rows shown, whatever the file's size. A highlighted
 // piece of a line is filled with its colour and its text drawn again over
 // it in the control's font and text colour, at the place the control drew
-// it; the selection (the current hit) is left as the control inverted it.
-// Painting a piece twice gives the same pixels, so the highlights may be
-// painted after any message that may have repainted the control.
+// it (one draw for each run of pieces that touch); the selection (the
+// current hit) is left as the control inverted it. Painting twice gives the
+// same pixels, so the highlights may be painted after any message that may
+// have repainted the control.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,14 @@
 #include "kv16/user.h"
 #include "kvhost/host.h"
 #include "line_matcher.h"
+#include <unordered_map>
+
 #include "shown_lines.h"
 
-// A highlighted piece of a row, in the control's client coordinates, and
-// the bytes drawn over it.
+// A highlighted piece of a row, in the control's client coordinates.
 struct HighlightBox {
     RECT rect{};
     logscan::Rgb colour;
-    std::string text;
 };
 
 class TextMeasure;
@@ -74,7 +76,18 @@ private:
     static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool KeyOfView(ViewKey& key, int& lineHeight) const;
     void Recompute(const ViewKey& key, int lineHeight);
-    void PlaceLine(const ShownLine& line, int y, int lineHeight, const TextMeasure& measure);
+    // A line's highlighted byte ranges, before the selection is taken out.
+    struct Span {
+        size_t begin, end;
+        std::optional<logscan::Rgb> tint;  // of the line
+        bool match = false;                // in the match colour instead
+    };
+    struct LineDecor {
+        ShownLine line;
+        std::vector<Span> spans;
+    };
+    void Decorate(LineDecor& decor);
+    void PlaceLine(const LineDecor& decor, int64_t offset, int y, int lineHeight, const TextMeasure& measure);
     void Paint() const;
     int32_t Number(const char* property) const;
 
@@ -86,8 +99,16 @@ private:
     std::unique_ptr<logscan::LineMatcher> matcher_;
     ViewKey key_;
     bool keyValid_ = false;
-    ShownLines lines_;
+    // The rows of the last view by their offsets, kept while the file and the
+    // pattern are the same: a scroll decorates only the rows it brings in.
+    std::unordered_map<int64_t, LineDecor> rows_;
     std::vector<HighlightBox> boxes_;
+    // The bytes drawn again over boxes that touch, one draw for each run of them.
+    struct TextRun {
+        RECT rect{};
+        std::string text;
+    };
+    std::vector<TextRun> runs_;
     std::vector<logscan::ByteRange> ranges_;  // kept from line to line
     int lineHeight_ = 0;
     int depth_ = 0;  // messages being handled: the highlights go on after the outermost

@@ -1,67 +1,43 @@
 #include "shown_lines.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr size_t kPiece = size_t(64) << 10;
-// What one read of the rows may cost at most, however long the lines.
-constexpr size_t kMostBytes = size_t(4) << 20;
-
-class File {
-public:
-    explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+constexpr size_t kFirstPiece = size_t(4) << 10, kLargestPiece = size_t(256) << 10;
+// What finding the end of one line may cost at most.
+constexpr int64_t kMostLineBytes = int64_t(4) << 20;
 
 }  // namespace
 
-bool ShownLines::Read(const std::string& path, int64_t topOffset, int64_t end, int rows) {
-    bytes_.clear();
-    lines_.clear();
-    const File file(path);
-    if (file.Fd() < 0) return false;
-    // The lines' starts, found as the pieces come in; the views are made at the end.
-    std::vector<std::pair<size_t, size_t>> spans;
-    size_t lineStart = 0, scanned = 0;
-    int64_t at = topOffset;
-    while (int(spans.size()) < rows && at < end && bytes_.size() < kMostBytes) {
-        const size_t want = size_t(std::min<int64_t>(int64_t(kPiece), end - at));
-        const size_t old = bytes_.size();
-        bytes_.resize(old + want);
-        const ssize_t got = ::pread(file.Fd(), bytes_.data() + old, want, off_t(at));
-        if (got <= 0) {
-            bytes_.resize(old);
+bool ReadShownLine(int fd, int64_t offset, int64_t end, ShownLine& line) {
+    line.text.clear();
+    line.next = -1;
+    thread_local std::vector<char> piece;
+    int64_t scanned = 0;
+    for (size_t size = kFirstPiece; offset < end; size = std::min(size * 2, kLargestPiece)) {
+        if (scanned >= kMostLineBytes) return true;
+        piece.resize(size_t(std::min<int64_t>(int64_t(size), end - offset)));
+        const ssize_t got = ::pread(fd, piece.data(), piece.size(), off_t(offset));
+        if (got <= 0) return false;
+        const void* feed = std::memchr(piece.data(), '\n', size_t(got));
+        const size_t take = feed ? size_t(static_cast<const char*>(feed) - piece.data()) : size_t(got);
+        // Past the cut only the line's end is looked for.
+        const size_t room = kLongestShownLine > line.text.size() ? kLongestShownLine - line.text.size() : 0;
+        line.text.append(piece.data(), std::min(take, room));
+        offset += int64_t(take);
+        scanned += int64_t(take);
+        if (feed) {
+            line.next = offset + 1;
             break;
         }
-        bytes_.resize(old + size_t(got));
-        at += got;
-        while (int(spans.size()) < rows) {
-            const void* feed = std::memchr(bytes_.data() + scanned, '\n', bytes_.size() - scanned);
-            if (!feed) break;
-            const size_t stop = size_t(static_cast<const char*>(feed) - bytes_.data());
-            spans.emplace_back(lineStart, stop);
-            lineStart = scanned = stop + 1;
-        }
-        scanned = bytes_.size();
     }
-    if (int(spans.size()) < rows && lineStart < bytes_.size()) spans.emplace_back(lineStart, bytes_.size());
-    for (const auto& [begin, stop] : spans) {
-        std::string_view text(bytes_.data() + begin, stop - begin);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        lines_.push_back({topOffset + int64_t(begin), text.substr(0, kLongestShownLine)});
-    }
+    if (offset >= end && line.next < 0) line.next = end;
+    const bool whole = size_t(scanned) == line.text.size();
+    if (whole && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
     return true;
 }

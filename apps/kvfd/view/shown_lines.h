@@ -1,28 +1,19 @@
-// The text of the lines a control shows, read for the viewer's decorations:
-// from the top line's offset, as many lines as there are rows, read in
-// pieces so that short lines cost little and long ones a bounded amount.
+// The lines a control shows, read one at a time for the viewer's
+// decorations: a line's text (cut at kLongestShownLine) and where the next
+// one starts, in pieces that grow with the line, so that a short line costs
+// one small read and a long one a bounded amount.
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
-
-struct ShownLine {
-    int64_t offset = 0;     // of its first byte in the file
-    std::string_view text;  // without '\n' and a '\r' before it; cut at kLongestShownLine
-};
 
 // Past this a line's matches are not decorated.
 constexpr size_t kLongestShownLine = size_t(64) << 10;
 
-class ShownLines {
-public:
-    // False when the file cannot be read; `end` is the bytes the control shows.
-    bool Read(const std::string& path, int64_t topOffset, int64_t end, int rows);
-    std::span<const ShownLine> Lines() const { return lines_; }
-
-private:
-    std::string bytes_;
-    std::vector<ShownLine> lines_;
+struct ShownLine {
+    std::string text;   // without '\n' and a '\r' before it
+    int64_t next = -1;  // where the next line starts; -1: past what a line may cost, unknown
 };
+
+// The line at `offset` of the file open as `fd`, whose shown bytes end at
+// `end`; false when the read failed.
+bool ReadShownLine(int fd, int64_t offset, int64_t end, ShownLine& line);

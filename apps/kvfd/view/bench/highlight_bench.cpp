@@ -2,7 +2,8 @@
 // a test). A full screen of the control on FILE, scrolled a line at a time:
 // the control's own repaint of each step against the highlighter's work for
 // it (the rows read, the matches of PATTERN and the rules placed, painted).
-//   kvfd_highlight_bench FILE PATTERN STEPS [RULES] -> highlight_ms control_ms lines boxes
+//   kvfd_highlight_bench FILE PATTERN STEPS [RULES] -> highlight_ms control_ms paint_ms lines boxes
+// (paint_ms: the highlights painted again over a view that did not change)
 // RULES 0 leaves the default rules (ERROR, WARN) out.
 #include <chrono>
 #include <cstdio>
@@ -49,20 +50,24 @@ int main(int argc, char** argv) {
     if (argc == 4 || std::atoi(argv[4]) != 0) rules.AddDefaults();
     Highlighter highlighter(*control, &rules, [&] { return Highlighter::CurrentPattern{pattern, 1}; });
     host.Pump();
-    Clock::duration controlTime{}, highlightTime{};
+    Clock::duration controlTime{}, highlightTime{}, paintTime{};
     size_t boxes = 0;
     for (int step = 1; step <= steps; ++step) {
         const Clock::time_point start = Clock::now();
         control->Set("TopLineNumber", kvhost::Value(int32_t(step)));  // the control repaints at once
         const Clock::time_point repainted = Clock::now();
         highlighter.Refresh();
-        highlightTime += Clock::now() - repainted;
+        const Clock::time_point highlighted = Clock::now();
+        highlighter.Refresh();
+        paintTime += Clock::now() - highlighted;
+        highlightTime += highlighted - repainted;
         controlTime += repainted - start;
         boxes += highlighter.Boxes().size();
     }
     kvhost::Value rows;
     control->Get("TotalLines", &rows);
-    std::printf("%.3f %.3f %d %zu\n", Ms(highlightTime) / steps, Ms(controlTime) / steps, rows.number,
+    std::printf("%.3f %.3f %.3f %d %zu\n", Ms(highlightTime) / steps, Ms(controlTime) / steps, Ms(paintTime) / steps,
+                rows.number,
                 boxes / size_t(steps));
     host.Stop();
     return 0;
