@@ -175,6 +175,7 @@ FrontendEvents ViewerProgram::Events() {
     };
     e.dropped = [this](const std::string& path) { Drop(path); };
     e.quit = [this] { RequestQuit(); };
+    e.busy = [this] { return WorkersRunning(); };
     return e;
 }
 
