@@ -115,3 +115,4 @@ scripts/bench/search.sh "$dir" "$rounds"
 
 # The log tools' filter, highlighting and backward search against rg.
 scripts/bench/logscan.sh "$dir" "$rounds"
+scripts/bench/highlight.sh "$dir"  # the viewer's highlighting a paint, against the control's repaint

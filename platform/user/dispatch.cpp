@@ -12,7 +12,7 @@ using namespace kv16::user;
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
     if (!w) return 0;
-    WNDPROC proc = w->cls ? w->cls->wc.lpfnWndProc : nullptr;
+    WNDPROC proc = w->proc ? w->proc : w->cls ? w->cls->wc.lpfnWndProc : nullptr;
     return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

@@ -23,6 +23,7 @@ struct ScrollBarState {
 struct Window {
     HWND handle = 0;
     std::shared_ptr<const WindowClass> cls;
+    WNDPROC proc = nullptr;  // null: the class's
     HWND parent = 0;  // the desktop for top-level windows
     HWND owner = 0;   // what GetParent reports for top-level windows
     std::vector<HWND> children;  // bottom to top: later siblings lie above

@@ -185,6 +185,14 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     return old;
 }
 
+WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc) {
+    Window* w = Find(hwnd);
+    if (!w) return nullptr;
+    const WNDPROC old = w->proc ? w->proc : w->cls ? w->cls->wc.lpfnWndProc : nullptr;
+    w->proc = proc;
+    return old;
+}
+
 WORD GetWindowWord(HWND hwnd, int index) {
     Window* w = Find(hwnd);
     if (!w) return 0;

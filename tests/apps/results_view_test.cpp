@@ -266,17 +266,17 @@ TEST_F(ResultsViewTest, ResultsAreReadAsTheMainFileIs) {
     EXPECT_EQ(GetACP(), kCodePageAnsi);
 }
 
-// The prompt shows how the pattern is read, Ctrl+R and Ctrl+I change it; a
+// The prompt shows how the pattern is read, Ctrl+R and Ctrl+A change it; a
 // pattern that does not compile is told with a beep; Ctrl+W closes the view.
 TEST_F(ResultsViewTest, ThePromptsTogglesABadPatternAndClosing) {
     ASSERT_NO_FATAL_FAILURE(Start(WriteFile("toggles.log", "one ERROR here\ntwo error there\n(three\n")));
     Type("&");
     Pump();
     Pump();  // a character with no key is text alone: what it posts runs in the next pump
-    EXPECT_EQ(Status(), "Filter lines matching (regex, match case; Ctrl+R, Ctrl+I change it): _   (Enter: filter, "
+    EXPECT_EQ(Status(), "Filter lines matching (regex, match case; Ctrl+R, Ctrl+A change it): _   (Enter: filter, "
                         "Escape: cancel)");
     Press('R', true);
-    Press('I', true);
+    Press('A', true);
     Type("(");
     Pump();
     EXPECT_EQ(Status().substr(0, 49), "Filter lines matching (text, any case; Ctrl+R, Ct");

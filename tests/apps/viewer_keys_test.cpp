@@ -33,6 +33,11 @@ ViewerState At(Where where) {
 }
 ViewerState Browsing() { return At({}); }
 ViewerState Asking() { return At({.asking = true}); }
+ViewerState Searching() {
+    ViewerState s;
+    s.searching = true;
+    return s;
+}
 ViewerState Finding(bool controlFocus) { return At({.finding = true, .controlFocus = controlFocus}); }
 
 TEST(CommandTable, EachKeyGoesWhereItsModeSays) {
@@ -53,6 +58,10 @@ TEST(CommandTable, EachKeyGoesWhereItsModeSays) {
         {"Shift+F3 goes back", Down(kF3, false, true), Browsing(), 0, kFindPrevious, kCommandNone},
         {"Ctrl+F3 is nobody's", Down(kF3, true), Browsing(), kF3, kCommandNone, kCommandNone},
         {"Escape quits", Down(VK_ESCAPE), Browsing(), 0, kQuit, kCommandNone},
+        {"while a search runs it cancels it", Down(VK_ESCAPE), Searching(), 0, kCommandNone, kCancelSearch},
+        {"Ctrl+R toggles literal text", Down('R', true), Browsing(), 0, kCommandNone, kToggleLiteral},
+        {"also in a question", Down('R', true), Asking(), 0, kCommandNone, kToggleLiteral},
+        {"Ctrl+A toggles the case rule", Down('A', true), Asking(), 0, kCommandNone, kToggleCase},
         {"Alt+Escape does not", Down(VK_ESCAPE, false, false, true), Browsing(), VK_ESCAPE, kCommandNone, kCommandNone},
         {"F12 without a path is the control's", Down(kF12), Browsing(), kF12, kCommandNone, kCommandNone},
         {"F12 with one snaps", Down(kF12), At({.snapshotPath = true}), 0, kSnapshot, kCommandNone},
@@ -105,8 +114,9 @@ TEST(CommandTable, TypedCharactersAreThePagersKeysOnlyWhileBrowsing) {
         TextFate fate;
         ViewerCommand post;
     } cases[] = {
-        {"n", Browsing(), TextFate::Command, kFindNext},
-        {"N", Browsing(), TextFate::Command, kFindPrevious},
+        {"n", Browsing(), TextFate::Command, kRepeatSearch},
+        {"N", Browsing(), TextFate::Command, kRepeatSearchBack},
+        {"?", Browsing(), TextFate::Command, kSearchBackPrompt},
         {" ", Browsing(), TextFate::Command, kPageDown},
         {"/", Browsing(), TextFate::Command, kSearchPrompt},
         {"x", Browsing(), TextFate::Platform, kCommandNone},

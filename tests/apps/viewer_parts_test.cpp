@@ -1,106 +1,16 @@
-// The viewer's pieces that need no window: its search backwards, the pace
-// of a drag past the edge, status wrapping and the status-bar prompts.
+// The viewer's pieces that need no window: the pace of a drag past the
+// edge, status wrapping and the status-bar prompts.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 
-#include "backward_search.h"
 #include "drag_pacing.h"
 #include "text_wrap.h"
 #include "view_prompt.h"
 
 namespace {
-
-// ---- Search backwards ----------------------------------------------------------
-
-// The case rule of the control's search: ASCII letters and seven Latin-1 pairs.
-unsigned char Upper(unsigned char c) {
-    const bool national = c == 0xE4 || c == 0xE5 || c == 0xE6 || c == 0xE9 || c == 0xF6 || c == 0xF8 || c == 0xFC;
-    return (c >= 'a' && c <= 'z') || national ? static_cast<unsigned char>(c - 0x20) : c;
-}
-
-// Byte by byte: the last start below `before` where every byte matches.
-long ReferenceLastBefore(const std::string& file, const std::string& pattern, bool caseSensitive, long before) {
-    for (long p = std::min<long>(before - 1, long(file.size()) - long(pattern.size())); p >= 0; --p) {
-        bool all = true;
-        for (size_t j = 0; all && j < pattern.size(); ++j) {
-            const unsigned char f = file[size_t(p) + j], q = pattern[j];
-            all = caseSensitive ? f == q : Upper(f) == Upper(q);
-        }
-        if (all) return p;
-    }
-    return -1;
-}
-
-ReadAt ReaderOf(const std::string& file) {
-    return [&file](int64_t offset, char* into, size_t size) {
-        const size_t n = offset >= int64_t(file.size()) ? 0 : std::min(size, file.size() - size_t(offset));
-        std::memcpy(into, file.data() + offset, n);
-        return n;
-    };
-}
-
-long Found(const ScanResult& m) { return m.Found() ? long(m.offset) : -1; }
-
-// Random files over a small alphabet, so that near-misses, overlaps, both
-// cases and the folded and unfolded national letters are everywhere; small
-// chunks put candidates across every chunk edge.
-TEST(BackwardSearch, AgreesWithAByteByByteScan) {
-    const std::string alphabet = "aAbB\n\xE4\xC4\xE7\xC7\xDF";
-    const std::string patterns[] = {"a", "ab", "aA", "\xE4" "b", "\xC7", "ba\n", "aaaa", "b\xDF" "a"};
-    std::mt19937 random(13);
-    for (int round = 0; round < 40; ++round) {
-        std::string file(size_t(random() % 300), ' ');
-        for (char& c : file) c = alphabet[random() % alphabet.size()];
-        const ReadAt read = ReaderOf(file);
-        for (const std::string& pattern : patterns) {
-            for (const bool caseSensitive : {false, true}) {
-                for (const size_t chunk : {size_t(1), size_t(7), size_t(64), size_t(1) << 16}) {
-                    for (long before = 0; before <= long(file.size()) + 2; before += 1 + long(random() % 9)) {
-                        SCOPED_TRACE(::testing::Message() << "round " << round << " pattern " << pattern.size()
-                                                          << " bytes, case " << caseSensitive << ", chunk " << chunk
-                                                          << ", before " << before);
-                        const ScanResult m =
-                            FindLastBefore(read, int64_t(file.size()), pattern, caseSensitive, before, chunk);
-                        ASSERT_FALSE(m.Failed());
-                        ASSERT_EQ(Found(m), ReferenceLastBefore(file, pattern, caseSensitive, before));
-                    }
-                }
-            }
-        }
-    }
-}
-
-TEST(BackwardSearch, EdgesOfTheFileAndOfThePattern) {
-    const std::string file = "abcabc";
-    const ReadAt read = ReaderOf(file);
-    struct Case {
-        std::string pattern;
-        long before, expected;
-    } cases[] = {
-        {"abc", 6, 3},      // the hit that ends the file
-        {"abc", 3, 0},      // a hit must start before `before`
-        {"abc", 0, -1},     // nothing lies before the start
-        {"cab", 100, 2},    // `before` past the end counts as the end
-        {"abcabcx", 7, -1}, // longer than the file
-        {"", 6, -1},        // an empty text is never found
-        {"ABC", 4, 3},      // folded; it may reach past `before`
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pattern + " before " + std::to_string(c.before));
-        EXPECT_EQ(Found(FindLastBefore(read, 6, c.pattern, false, c.before)), c.expected);
-    }
-}
-
-TEST(BackwardSearch, AShortReadIsReportedNotTakenForTheEnd) {
-    const std::string file(100, 'x');
-    const ReadAt shortRead = [](int64_t, char*, size_t size) { return size / 2; };
-    const ScanResult m = FindLastBefore(shortRead, 100, "x", true, 100, 16);
-    EXPECT_TRUE(m.Failed());
-    EXPECT_FALSE(m.Found());
-}
 
 // ---- The pace of a drag past the edge --------------------------------------------
 

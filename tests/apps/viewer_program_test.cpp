@@ -66,10 +66,10 @@ TEST_F(ViewerProgramKeys, PagerKeysMoveSearchAndQuit) {
     EXPECT_EQ(LinesShown(home).first, 1);
     Type("/ab");
     Pump();
-    EXPECT_EQ(Status(), "Search for: ab_   (Enter: go, Escape: cancel)");
+    EXPECT_EQ(Status(), "Search for (regular expression, match case): ab_   (Enter: go, Escape: cancel)");
     Press(VK_BACK);
     Pump();
-    EXPECT_EQ(Status(), "Search for: a_   (Enter: go, Escape: cancel)");
+    EXPECT_EQ(Status(), "Search for (regular expression, match case): a_   (Enter: go, Escape: cancel)");
     Press(VK_ESCAPE);
     Pump();
     EXPECT_EQ(Status(), home) << "Escape closed the question without searching";

@@ -113,12 +113,22 @@ protected:
                                      InputKind::MouseDblClk, InputKind::MouseUp})
             raw_.push_back([this, window, kind, x, y] { feed_.Push(MouseEventAt(window, kind, x, y)); });
     }
-    // Dispatches until the viewer is idle; false once it has quit.
+    // A click of the left button at a client point of `window`.
+    void Click(HWND window, int16_t x, int16_t y) {
+        raw_.push_back([this, window, x, y] { feed_.Push(MouseEventAt(window, InputKind::MouseMove, x, y)); });
+        raw_.push_back([this, window, x, y] { feed_.Push(MouseEventAt(window, InputKind::MouseDown, x, y)); });
+        raw_.push_back([this, window, x, y] { feed_.Push(MouseEventAt(window, InputKind::MouseUp, x, y)); });
+    }
+    // Dispatches until the viewer is idle; false once it has quit. A search
+    // on its worker is waited for, and the loop's timer then takes its answer.
     bool Pump() {
-        do {
+        for (;;) {
             if (!kvhost::Host::Instance().Pump()) return false;
-        } while (!raw_.empty() || !feed_.Empty());
-        return true;
+            if (!raw_.empty() || !feed_.Empty()) continue;
+            if (!program_->WorkersRunning()) return true;
+            program_->WaitForWorkers();
+            AdvanceClock(kSearchPollMs);
+        }
     }
     // The file watch's timer comes due.
     void Poll() {

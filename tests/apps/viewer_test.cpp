@@ -538,6 +538,36 @@ TEST_F(ViewerPictures, FindDialogOpensClearOfTheHitAndMovesByItsCaption) {
     EXPECT_NE(lines.find("event SearchComplete"), std::string::npos) << lines;
 }
 
+// A search with / highlights its other matches and the default rules tint
+// an ERROR line, on the window as the user sees it.
+TEST_F(ViewerPictures, AMatchIsHighlightedAndAnErrorLineTinted) {
+    const std::filesystem::path file = WriteBytes(folder_ / "marks.log", "xx needle yy needle\n"
+                                                                         "ERROR went wrong\n"
+                                                                         "plain\n");
+    Picture picture;
+    ASSERT_NO_FATAL_FAILURE(Run(file, {}, {"type /needle", "key Return"}, &picture));
+    const auto rowsOf = [&picture](COLORREF colour, int* count) {
+        std::vector<int> rows;
+        *count = 0;
+        for (int y = kBelowFormCaption; y < kHeight - 40; ++y)
+            for (int x = 0; x < kWidth / 2; ++x)
+                if (picture.At(x, y) == colour) {
+                    ++*count;
+                    if (rows.empty() || rows.back() != y) rows.push_back(y);
+                }
+        return rows;
+    };
+    int matchPixels = 0, errorPixels = 0;
+    const std::vector<int> matchRows = rowsOf(RGB(0xFF, 0xE1, 0x3C), &matchPixels);
+    const std::vector<int> errorRows = rowsOf(RGB(0xF8, 0xC8, 0xC4), &errorPixels);
+    ASSERT_FALSE(matchRows.empty()) << "no highlighted match";
+    ASSERT_FALSE(errorRows.empty()) << "no tinted line";
+    EXPECT_LT(matchRows.back(), errorRows.front()) << "the match's row is above the ERROR line's";
+    EXPECT_GT(errorPixels, matchPixels) << "the whole ERROR text is tinted, the match is one word";
+    const std::string lines = ReadFile(Transcript());
+    EXPECT_NE(lines.find("SelStart = 3"), std::string::npos) << lines;
+}
+
 // A UTF-8 file is detected and each character takes one column: the bar that
 // ends both rows is drawn in one column, also with a search hit selected in
 // the first row. Forced Latin-1, the two bytes of each character are two.

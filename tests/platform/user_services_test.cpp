@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kv16/frontend.h"
 #include "kv16/testing.h"
@@ -168,4 +169,34 @@ TEST_F(Services, TheLentWindowBrushIsReplacedNotPiledUpWhenTheColourChanges) {
     ReleaseDC(top, dc);
     ResetSysColors();
     EXPECT_EQ(GdiLiveObjects(), base) << "the default scheme needs no brush of its own";
+}
+
+// A subclass procedure sees a window's messages before its class's, sent and
+// dispatched alike; taking it away gives the class's procedure back.
+namespace {
+std::vector<UINT> subclassSaw;
+WNDPROC subclassed = nullptr;
+LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= WM_USER) subclassSaw.push_back(msg);
+    return msg == WM_USER + 2 ? 7 : CallWindowProc(subclassed, hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(Services, ASubclassProcedureComesBeforeTheClassesAndGoesAway) {
+    const HWND w = TopLevel();
+    PumpMessages();  // its first paint
+    subclassSaw.clear();
+    subclassed = SubclassWindow(w, &SubclassProc);
+    EXPECT_EQ(subclassed, &RecordingProc);
+    log().clear();
+    SendMessage(w, WM_USER + 1, 0, 0);
+    EXPECT_EQ(SendMessage(w, WM_USER + 2, 0, 0), 7) << "the subclass answers alone";
+    PostMessage(w, WM_USER + 3, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(subclassSaw, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    EXPECT_EQ(Ids(Got(w)), (std::vector<UINT>{WM_USER + 1, WM_USER + 3}));
+    EXPECT_EQ(SubclassWindow(w, subclassed), &SubclassProc);
+    SendMessage(w, WM_USER + 4, 0, 0);
+    EXPECT_EQ(subclassSaw.size(), 3u) << "restored, the class's procedure alone";
+    EXPECT_EQ(SubclassWindow(0, &SubclassProc), nullptr) << "no window, nothing replaced";
 }

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr UINT kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
-constexpr UINT kKeyI = 'I', kKeyR = 'R', kKeyW = 'W';
+constexpr UINT kKeyA = 'A', kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
+constexpr UINT kKeyR = 'R', kKeyW = 'W';
 constexpr UINT kF3 = VK_F1 + 2, kF5 = VK_F1 + 4, kF12 = VK_F1 + 11;
 
 constexpr Chord kNoChord{};
@@ -36,12 +36,25 @@ constexpr std::array kTable = {
                "starts from there"},
     CommandRow{kFind, {Ctrl(kKeyF)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, true,
                "the Find dialog (Find Next searches forward; a text that is not there is reported and beeps)"},
+    CommandRow{kFindNext, {Unshifted(kF3)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the next occurrence of the Find dialog's text (after / or ?, the text of the last hit)"},
+    CommandRow{kFindPrevious, {Shift(kF3)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the previous occurrence of the Find dialog's text (same case rule as the forward search)"},
+    // Regular-expression search: patterns asked in the status bar, found off the window's thread.
     CommandRow{kSearchPrompt, {}, '/', kBrowsing, kNeedsNothing, Delivery::Post, false,
-               "search forward for a text asked in the status bar"},
-    CommandRow{kFindNext, {Unshifted(kF3)}, 'n', kBrowsing, kNeedsNothing, Delivery::Post, false,
-               "the next occurrence of the text"},
-    CommandRow{kFindPrevious, {Shift(kF3)}, 'N', kBrowsing, kNeedsNothing, Delivery::Post, false,
-               "the previous occurrence of the text (same case rule as the forward search)"},
+               "search forward for a pattern asked in the status bar (a regular expression, or literal text)"},
+    CommandRow{kSearchBackPrompt, {}, '?', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "search backward for a pattern asked in the status bar"},
+    CommandRow{kRepeatSearch, {}, 'n', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the next match of the last search, the same way (after F3 or the dialog, of its text)"},
+    CommandRow{kRepeatSearchBack, {}, 'N', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "the next match of the last search, the other way"},
+    CommandRow{kToggleLiteral, {Ctrl(kKeyR)}, 0, kBrowsing | kAsking, kNeedsNothing, Delivery::Now, false,
+               "patterns as regular expressions or as literal text (in the filter prompt, the filter's)"},
+    CommandRow{kToggleCase, {Ctrl(kKeyA)}, 0, kBrowsing | kAsking, kNeedsNothing, Delivery::Now, false,
+               "patterns match case, or any case, Unicode letters folded (in the filter prompt, the filter's)"},
+    CommandRow{kCancelSearch, {Key(VK_ESCAPE)}, 0, kBrowsing, kNeedsSearchRunning, Delivery::Now, false,
+               "cancel the running search"},
     CommandRow{kCopy, {Ctrl(VK_INSERT), Ctrl(kKeyC)}, 0, kBrowsing, kNeedsNothing, Delivery::Pass, false,
                "copy the selection to the desktop clipboard"},
     CommandRow{kOpenPrompt, {Ctrl(kKeyO)}, 0, kBrowsing, kNeedsNothing, Delivery::Post, false,
@@ -66,10 +79,6 @@ constexpr std::array kTable = {
     CommandRow{kFilterPrompt, {}, '&', kBrowsing, kNeedsLines, Delivery::Post, false,
                "the results view: every line that matches a pattern (asked in the status bar), each with its line "
                "number"},
-    CommandRow{kFilterToggleLiteral, {Ctrl(kKeyR)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
-               "while asked for a filter: the pattern is a regular expression or a text"},
-    CommandRow{kFilterToggleCase, {Ctrl(kKeyI)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
-               "while asked for a filter: letters match in their case or in any case"},
     CommandRow{kCancelFilter, {Key(VK_ESCAPE)}, 0, kBrowsing, kNeedsFilterRunning, Delivery::Post, false,
                "stop the filter (the lines found so far stay)"},
     CommandRow{kJumpToResult, {AnyModifiers(VK_RETURN)}, 0, kBrowsing, kNeedsResultsFocus, Delivery::Post, true,
@@ -88,6 +97,8 @@ constexpr std::array kTable = {
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
     CommandRow{kPollResults, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, false, ""},
+    CommandRow{kPollWorkers, {}, 0, kEverywhere, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{kOverviewClick, {}, 0, kEverywhere, kNeedsLines | kNeedsFindClosed, Delivery::Post, true, ""},
 };
 
 bool Holds(Mod mod, bool held) { return mod == Mod::Any || (mod == Mod::On) == held; }
@@ -171,6 +182,7 @@ bool ViewerState::Meets(uint16_t needs) const {
         {kNeedsSnapshotPath, snapshotPath}, {kNeedsControlFocus, controlFocus}, {kNeedsNotFollowing, !following},
         {kNeedsFileName, fileName},         {kNeedsLines, lines},               {kNeedsFindClosed, !finding},
         {kNeedsResultsOpen, resultsOpen},   {kNeedsResultsFocus, resultsFocus}, {kNeedsFilterRunning, filterRunning},
+        {kNeedsSearchRunning, searching},
     };
     return std::all_of(std::begin(facts), std::end(facts),
                        [needs](const auto& fact) { return (needs & fact.first) == 0 || fact.second; });

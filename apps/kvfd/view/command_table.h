@@ -53,9 +53,10 @@ enum Need : uint16_t {
     kNeedsResultsOpen = 64,
     kNeedsResultsFocus = 128,   // the results view has the keyboard
     kNeedsFilterRunning = 256,
+    kNeedsSearchRunning = 512,  // a search of the viewer's own has not answered yet
 };
 constexpr uint16_t kKeyNeeds = kNeedsSnapshotPath | kNeedsControlFocus | kNeedsNotFollowing | kNeedsResultsOpen |
-                               kNeedsResultsFocus | kNeedsFilterRunning;
+                               kNeedsResultsFocus | kNeedsFilterRunning | kNeedsSearchRunning;
 
 enum class Delivery : uint8_t {
     Post,      // the key is taken and the command posted, to run from the message loop
@@ -81,6 +82,7 @@ struct ViewerState {
     bool snapshotPath = false, controlFocus = true, following = false;
     bool fileName = false, lines = false;
     bool resultsOpen = false, resultsFocus = false, filterRunning = false;
+    bool searching = false;
 
     Mode CurrentMode() const { return finding ? kFinding : asking ? kAsking : kBrowsing; }
     bool Meets(uint16_t needs) const;

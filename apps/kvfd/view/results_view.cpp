@@ -30,7 +30,7 @@ logscan::PatternSpec FilterSpec(const std::string& text, const PatternOptions& f
 }
 
 std::string FilterPromptLine(const PatternOptions& flags, const std::string& answer) {
-    return "Filter lines matching (" + HowRead(flags.literal, flags.ignoreCase) + "; Ctrl+R, Ctrl+I change it): " +
+    return "Filter lines matching (" + HowRead(flags.literal, flags.ignoreCase) + "; Ctrl+R, Ctrl+A change it): " +
            answer + "_   (Enter: filter, Escape: cancel)";
 }
 

@@ -158,7 +158,8 @@ bool SdlFrontend::NextInput(InputEvent& out) {
 // asked again rather than treated as the end.
 bool SdlFrontend::WaitForInput() {
     if (dirty_) Present();
-    if (syncKeys_ != syncKeysTold_ && events_.caughtUp) events_.caughtUp(syncKeysTold_ = syncKeys_);
+    if (syncKeys_ != syncKeysTold_ && events_.caughtUp && !(events_.busy && events_.busy()))
+        events_.caughtUp(syncKeysTold_ = syncKeys_);
     WaitFor(kWaitMs);
     return true;
 }

@@ -1,7 +1,5 @@
 #include "search.h"
 
-#include "backward_search.h"
-
 using kvhost::Value;
 
 Match ForwardMatcher::Find(Document& doc, const std::string& text) const {
@@ -13,20 +11,8 @@ Match ForwardMatcher::Find(Document& doc, const std::string& text) const {
     return {found ? ScanResult::FoundAt(doc.Number("SelStart")) : ScanResult::NotFound(), true};
 }
 
-Match BackwardMatcher::Find(Document& doc, const std::string& text) const {
-    const bool caseSensitive = doc.Number("FindCase") != 0;
-    const int64_t before = doc.Number("SelStart");
-    const ScanResult found = doc.Scan([&](const ReadAt& read, int64_t size) {
-        return FindLastBefore(read, size, text, caseSensitive, before);
-    });
-    if (!found.Found()) return {found, false};
-    if (doc.Set("TopByteOffset", int32_t(found.offset), "Find previous")) doc.Set("FindString", text, "Find previous");
-    return {found, true};
-}
-
 Search::Outcome Search::Next(Document& doc, const std::string& text) const { return Run(ForwardMatcher(), doc, text); }
 
-Search::Outcome Search::Previous(Document& doc) const { return Run(BackwardMatcher(), doc, doc.Text("FindString")); }
 
 Search::Outcome Search::Run(const Matcher& matcher, Document& doc, const std::string& text) const {
     if (text.empty()) return {StatusNote::Keep(), kFind};

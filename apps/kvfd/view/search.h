@@ -1,7 +1,8 @@
-// The viewer's searches: forward and backward behind one matcher interface,
-// and what the status bar says of their outcome. The control searches only
-// forward; backwards the viewer finds the hit itself, then has the control
-// search from exactly there, which shows the hit as every forward search does.
+// The control's own search (F3, the prompt's text) behind the matcher
+// interface, and what the status bar says of a search's outcome. The
+// viewer's own searches, both ways, are PatternSearch's (pattern_search.h):
+// it finds a hit on a worker, then has the control search from exactly
+// there, which shows the hit as every forward search does.
 #pragma once
 #include <string>
 
@@ -30,12 +31,6 @@ public:
     Match Find(Document& doc, const std::string& text) const override;
 };
 
-// The last occurrence before the selection, by the viewer's own reads.
-class BackwardMatcher final : public Matcher {
-public:
-    Match Find(Document& doc, const std::string& text) const override;
-};
-
 class Search {
 public:
     struct Outcome {
@@ -44,7 +39,6 @@ public:
     };
     // An empty text asks for the Find dialog.
     Outcome Next(Document& doc, const std::string& text) const;
-    Outcome Previous(Document& doc) const;
     // The control's SearchComplete, whoever started the search (F3, the
     // prompt, the dialog): the hit and its line are noted.
     StatusNote Completed(Document& doc) const;

@@ -86,6 +86,10 @@ bool StatusBar::Repeat(UINT command, UINT everyMs) const {
     return window_ && SetTimer(window_, command, everyMs, nullptr) != 0;
 }
 
+void StatusBar::StopRepeating(UINT command) const {
+    if (window_) KillTimer(window_, command);
+}
+
 void StatusBar::Paint() {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(window_, &ps);

@@ -32,6 +32,7 @@ public:
     bool Post(UINT command) const;
     // The handler receives `command` every `everyMs` while the queue is idle.
     bool Repeat(UINT command, UINT everyMs) const;
+    void StopRepeating(UINT command) const;
 
 private:
     static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

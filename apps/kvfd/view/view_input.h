@@ -32,6 +32,9 @@ struct FrontendEvents {
     // The viewer has handled every input up to the n-th sync key and shown
     // the screen (tests wait for it instead of sleeping).
     std::function<void(unsigned n)> caughtUp;
+    // The viewer's workers (a search, the overview's scan) have not all
+    // answered yet: it has not caught up.
+    std::function<bool()> busy;
 };
 
 // Keys whose press is followed by a text event of its own (with Ctrl or Alt, none).

@@ -44,6 +44,11 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
                 return "--renderer needs surface, software or accelerated";
         } else if (word == "--follow") {
             o->follow = true;
+        // Patterns: --search and the rules of highlighting, --literal and --ignore-case for both.
+        } else if (word == "--search" || word == "--highlight") {
+            if (!hasNext) return word + " needs a pattern";
+            if (word == "--search") o->search = args[++i];
+            else o->highlights.push_back(args[++i]);
         } else if (word == "--literal") {
             o->pattern.literal = true;
         } else if (word == "--ignore-case") {
@@ -146,9 +151,12 @@ constexpr std::string_view kOptionsHelp =
     "  --snapshot PATH.png    the screen on exit; F12 writes PATH-1.png, PATH-2.png, ...\n"
     "  --follow               keep the view at the end while the file grows (F, or End twice)\n"
     "  --renderer R           surface, software (both without GL) or accelerated (default surface)\n"
-    "  --literal              patterns are texts, not regular expressions\n"
-    "  --ignore-case          patterns match letters in either case\n"
-    "  --filter PATTERN       open the results view: every line that matches PATTERN\n";
+    "  --search PATTERN       the first view on the first match (as less's +/PATTERN)\n"
+    "  --filter PATTERN       open the results view: every line that matches PATTERN\n"
+    "  --literal              patterns are literal text, not regular expressions (Ctrl+R)\n"
+    "  --ignore-case          patterns match any case, Unicode letters folded\n"
+    "  --highlight 'P=COLOUR' tint the lines that match the regular expression P (a colour\n"
+    "                         name or #RRGGBB); before the rules file and the defaults\n";
 
 // The options, then the keys as the command table has them.
 const std::string& ViewHelp() {

@@ -40,6 +40,9 @@ struct ViewOptions {
     PatternOptions pattern;
     // The results view (filter).
     std::string filter;  // --filter PATTERN: the results view opens for it; empty: closed
+    // Regular-expression search and highlighting.
+    std::string search;                   // --search: the view placed on its first match
+    std::vector<std::string> highlights;  // --highlight 'PATTERN=COLOUR', in order
 };
 
 // The look the viewer gives its control, as saved-property values.

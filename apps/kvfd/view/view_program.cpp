@@ -8,6 +8,7 @@
 #include "common/encoding.h"
 #include "cp1252_utf8.h"
 #include "drag_pacing.h"
+#include "highlight_setup.h"
 #include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
@@ -20,6 +21,12 @@ using kvhost::Value;
 
 constexpr int kWheelLines = 3;
 
+bool StartsSearch(ViewerCommand command) {
+    for (ViewerCommand search : {kFindNext, kFindPrevious, kRepeatSearch, kRepeatSearchBack, kAnswerPrompt})
+        if (command == search) return true;
+    return false;
+}
+
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
     for (const char* name : {"TopIndexChange", "LoadComplete", "SearchComplete", "MouseDown", "MouseUp", "MouseMove",
@@ -31,7 +38,8 @@ bool ChangesStatus(const std::string& event) {
 }  // namespace
 
 ViewerProgram::ViewerProgram(const ViewOptions& options, Transcript* transcript)
-    : options_(options), transcript_(transcript), filterFlags_(options.pattern), pendingFilter_(options.filter) {}
+    : options_(options), transcript_(transcript), patterns_(options.pattern), filterFlags_(options.pattern),
+      pendingFilter_(options.filter) {}
 
 ViewerProgram::~ViewerProgram() { Stop(); }
 
@@ -66,10 +74,21 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
                             MainLoaded();
                         }});
     if (!err.Ok()) document_->Report(err, "the control's look");
+    std::vector<std::string> ruleErrors;
+    LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
+    for (const std::string& e : ruleErrors) Apply(StatusNote::Warn("highlight rule " + e));
+    highlighter_ = std::make_unique<Highlighter>(*control_, &highlightRules_, [this] {
+        return Highlighter::CurrentPattern{patterns_.Current(), patterns_.Generation()};
+    });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
     status_.Repeat(kPollFile, kFilePollMs);
+    if (!overview_.Create(form_->Window(), [this](int64_t line) {
+            overviewLine_ = line;
+            status_.Post(kOverviewClick);
+        }))
+        return *error = "cannot create the overview strip", false;
     if (options_.follow) Apply(follow_.Start(*document_));
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
@@ -91,6 +110,8 @@ void ViewerProgram::Stop() {
         }
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
+    highlighter_.reset();
+    overview_.StopScan();
     kvhost::Host::Instance().Stop();
     document_.reset();
     form_ = nullptr;
@@ -102,6 +123,12 @@ void ViewerProgram::Open(const std::string& path) {
     document_->NoteHit({});
     const bool loaded = document_->Load(path);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
+    if (loaded && !options_.search.empty()) {
+        Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward));
+        options_.search.clear();  // the file's first view only
+    }
+    UpdateDecorations();
+    WatchWorkers();
     UpdateStatus();
 }
 
@@ -114,8 +141,14 @@ void ViewerProgram::Run() {
 }
 
 void ViewerProgram::OnControlEvent(const std::string& event) {
-    if (event == "SearchComplete") Apply(search_.Completed(*document_));
-    if (event == "TopIndexChange") Apply(follow_.TopChanged(*document_));
+    if (event == "SearchComplete") {
+        patterns_.Completed(*document_);
+        Apply(search_.Completed(*document_));
+    }
+    if (event == "TopIndexChange") {
+        Apply(follow_.TopChanged(*document_));
+        overview_.ShowView(document_->Number("TopLineNumber"), document_->VisibleRows(), document_->Number("TotalLines"));
+    }
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
@@ -150,6 +183,7 @@ FrontendEvents ViewerProgram::Events() {
     };
     e.dropped = [this](const std::string& path) { Drop(path); };
     e.quit = [this] { RequestQuit(); };
+    e.busy = [this] { return WorkersRunning(); };
     return e;
 }
 
@@ -167,6 +201,7 @@ ViewerState ViewerProgram::State() const {
     s.resultsOpen = results_.Open();
     s.resultsFocus = resultsControl_ && GetFocus() == resultsControl_->Window();
     s.filterRunning = results_.Running();
+    s.searching = patterns_.Running();
     return s;
 }
 
@@ -226,10 +261,44 @@ void ViewerProgram::Command(ViewerCommand command) {
         }
         return;
     }
+    // A search waits for the one running, so that n n n goes three matches on.
+    if (patterns_.Running() && StartsSearch(command)) {
+        afterSearch_.push_back(command);
+        return;
+    }
     const CommandRow* row = RowOf(command);
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
     if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
+    UpdateDecorations();
+    WatchWorkers();
+}
+
+// The control repaints a view changed through its properties without a
+// message to its window; the overview follows the view and the pattern.
+void ViewerProgram::UpdateDecorations() {
+    if (highlighter_) highlighter_->Refresh();
+    const Document& d = *document_;
+    const bool shown = d.Loaded();
+    overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),
+                    shown ? d.Number("TotalLines") : 0);
+    overview_.ShowView(d.Number("TopLineNumber"), d.VisibleRows(), shown ? d.Number("TotalLines") : 0);
+}
+
+void ViewerProgram::WaitForWorkers() const {
+    if (patterns_.Running()) patterns_.WaitUntilDone();
+    if (overview_.Scan().Running()) overview_.Scan().WaitUntilDone();
+}
+
+// The loop looks at a running search until it has answered, and at the
+// overview's scan until it has ended; a search asked for meanwhile runs then.
+void ViewerProgram::WatchWorkers() {
+    if (WorkersRunning()) return void(status_.Repeat(kPollWorkers, kSearchPollMs));
+    status_.StopRepeating(kPollWorkers);
+    if (afterSearch_.empty()) return;
+    const ViewerCommand next = afterSearch_.front();
+    afterSearch_.pop_front();
+    Command(next);
 }
 
 // What the command leaves for the status; none when it changes what the
@@ -240,8 +309,29 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     switch (command) {
     case kFind: ShowFindDialog(); break;
     case kFindNext: outcome = search_.Next(*document_, document_->Text("FindString")); break;
-    case kFindPrevious: outcome = search_.Previous(*document_); break;
+    case kFindPrevious: outcome.note = patterns_.PreviousFindString(*document_); break;
     case kSearchPrompt: prompt_.Open(PromptKind::Search); break;
+    case kSearchBackPrompt: prompt_.Open(PromptKind::SearchBackward); break;
+    case kRepeatSearch: outcome.note = patterns_.Repeat(*document_, false); break;
+    case kRepeatSearchBack: outcome.note = patterns_.Repeat(*document_, true); break;
+    case kToggleLiteral:
+    case kToggleCase:
+        if (prompt_.Kind() == PromptKind::Filter) return ToggleFilterRule(command == kToggleLiteral);
+        outcome.note = command == kToggleLiteral ? patterns_.ToggleLiteral() : patterns_.ToggleCase();
+        break;
+    case kCancelSearch:
+        patterns_.Cancel();
+        afterSearch_.clear();
+        return std::nullopt;
+    case kOverviewClick:
+        document_->ShowLine(std::max<int64_t>(1, overviewLine_ - document_->VisibleRows() / 2));
+        break;
+    case kPollWorkers: {
+        overview_.Repaint();  // what the scan has found so far
+        outcome.note = patterns_.Poll(*document_);
+        if (!outcome.note.says) return std::nullopt;
+        break;
+    }
     case kGoToLinePrompt: prompt_.Open(PromptKind::GoToLine); break;
     case kOpenPrompt: prompt_.Open(PromptKind::Open); break;
     case kAnswerPrompt: return AnswerPrompt();
@@ -262,8 +352,6 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     }
     case kOpenDropped: Open(dropped_); break;
     case kFilterPrompt:
-    case kFilterToggleLiteral:
-    case kFilterToggleCase:
     case kSwitchView:
     case kJumpToResult:
     case kCancelFilter:
@@ -325,7 +413,8 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     if (answer.empty()) return {};
     switch (kind) {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
-    case PromptKind::Search: return search_.Next(*document_, answer);
+    case PromptKind::Search: return {patterns_.Begin(*document_, answer, SearchDirection::Forward)};
+    case PromptKind::SearchBackward: return {patterns_.Begin(*document_, answer, SearchDirection::Backward)};
     case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
     case PromptKind::Filter: {
         Search::Outcome outcome;
@@ -403,8 +492,11 @@ void ViewerProgram::PlaceWindows() {
     GetClientRect(form_->Window(), &client);
     ShowStatus();
     barHeight_ = std::min(status_.HeightFor(client.right), client.bottom);
-    const int16_t mainHeight = PlaceResults(client.right, int16_t(client.bottom - barHeight_));
-    MoveWindow(control_->Window(), 0, 0, client.right, mainHeight, TRUE16);
+    const int16_t textHeight = int16_t(client.bottom - barHeight_);
+    const int16_t mainHeight = PlaceResults(client.right, textHeight);
+    const int16_t stripLeft = int16_t(std::max(0, client.right - OverviewStrip::kWidth));
+    MoveWindow(control_->Window(), 0, 0, stripLeft, mainHeight, TRUE16);
+    MoveWindow(overview_.Window(), stripLeft, 0, int16_t(client.right - stripLeft), mainHeight, TRUE16);
     MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
     ShowStatus();  // the control's new height shows other lines
 }
@@ -428,7 +520,10 @@ bool ViewerProgram::ShowStatus() {
 StatusFacts ViewerProgram::Facts() const {
     StatusFacts f;
     if (prompt_.Active()) {
-        f.prompt = prompt_.Kind() == PromptKind::Filter ? FilterPromptLine(filterFlags_, prompt_.Answer()) : prompt_.Line();
+        const PromptKind kind = prompt_.Kind();
+        const bool search = kind == PromptKind::Search || kind == PromptKind::SearchBackward;
+        f.prompt = kind == PromptKind::Filter ? FilterPromptLine(filterFlags_, prompt_.Answer())
+                                              : prompt_.Line(search ? patterns_.ModeText() : "");
         return f;
     }
     f.results = results_.StatusPart();

@@ -5,6 +5,7 @@
 // through the control's properties and events only. Any front end can feed
 // it (the SDL window, or a test's scripted input).
 #pragma once
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@
 #include "follow.h"
 #include "kvhost/host.h"
 #include "results_view.h"
+#include "highlighter.h"
+#include "overview_strip.h"
+#include "pattern_search.h"
 #include "search.h"
 #include "splitter.h"
 #include "status_bar.h"
@@ -58,6 +62,12 @@ public:
     kvhost::Control* Results() const { return resultsControl_; }  // null until a filter ran
     // Until the filter's scan has ended, and its end shown.
     void FinishResults();
+    // A search of the viewer's own has not been answered yet; the wait is
+    // for tests, which then let the loop's timer take the answer.
+    bool WorkersRunning() const { return patterns_.Running() || overview_.Scan().Running(); }
+    void WaitForWorkers() const;
+    const Highlighter* MainHighlighter() const { return highlighter_.get(); }
+    HWND OverviewWindow() const { return overview_.Window(); }
     const std::string& StatusText() const { return status_.Text(); }
 
 private:
@@ -73,6 +83,8 @@ private:
     void Act(ViewerCommand command);
     void Finish(Search::Outcome outcome, unsigned errorsBefore);
     void ShowFindDialog();
+    void WatchWorkers();
+    void UpdateDecorations();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);
@@ -89,6 +101,7 @@ private:
     void ReportError(const kvhost::PropError& error, const std::string& message);
     // The results view (filter), in view_program_results.cpp.
     bool ResultsCommand(ViewerCommand command, StatusNote& note);
+    std::optional<Search::Outcome> ToggleFilterRule(bool literal);
     StatusNote StartFilter(const std::string& text);
     bool CreateResultsView();
     void OnResultsEvent(const std::string& event);
@@ -109,6 +122,11 @@ private:
     ViewPrompt prompt_;
     Follow follow_;
     Search search_;
+    PatternSearch patterns_;
+    logscan::HighlightRules highlightRules_;
+    std::unique_ptr<Highlighter> highlighter_;
+    OverviewStrip overview_;
+    int64_t overviewLine_ = 0;  // the line under the last click in the strip
     FindDialog find_;
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
@@ -119,6 +137,7 @@ private:
     unsigned errors_ = 0;  // errors reported so far: an action's error outlasts its note
     std::string dropped_;
     ViewerCommand afterFind_ = kCommandNone;  // runs once the Find dialog has closed
+    std::deque<ViewerCommand> afterSearch_;   // searches asked for while one runs, in order
     int pendingWidth_ = 0, pendingHeight_ = 0;
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;  // F12 presses so far

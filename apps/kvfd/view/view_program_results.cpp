@@ -22,15 +22,16 @@ Encoding MainFileEncoding() { return GetACP() == CP_UTF8 ? Encoding::Utf8 : Enco
 
 }  // namespace
 
+// Ctrl+R and Ctrl+A in the filter prompt: the filter's own rules.
+std::optional<Search::Outcome> ViewerProgram::ToggleFilterRule(bool literal) {
+    (literal ? filterFlags_.literal : filterFlags_.ignoreCase) ^= true;
+    UpdateStatus();
+    return std::nullopt;
+}
+
 bool ViewerProgram::ResultsCommand(ViewerCommand command, StatusNote& note) {
     switch (command) {
     case kFilterPrompt: prompt_.Open(PromptKind::Filter); return true;
-    case kFilterToggleLiteral:
-    case kFilterToggleCase:
-        if (prompt_.Kind() != PromptKind::Filter) return false;
-        (command == kFilterToggleLiteral ? filterFlags_.literal : filterFlags_.ignoreCase) ^= true;
-        UpdateStatus();
-        return false;
     case kSwitchView: {
         const bool toResults = GetFocus() != resultsControl_->Window();
         SetFocus(toResults ? resultsControl_->Window() : control_->Window());

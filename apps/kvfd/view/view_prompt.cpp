@@ -22,6 +22,7 @@ void ViewPrompt::Type(const std::string& ansi) {
             if (c >= '0' && c <= '9' && answer_.size() < kMaxDigits) answer_.push_back(c);
             break;
         case PromptKind::Search:
+        case PromptKind::SearchBackward:
             if (!control && answer_.size() < kMaxSearchText) answer_.push_back(c);
             break;
         case PromptKind::Open:
@@ -38,10 +39,11 @@ void ViewPrompt::Backspace(bool utf8) {
     if (!answer_.empty()) answer_.pop_back();
 }
 
-std::string ViewPrompt::Line() const {
-    const char* question = kind_ == PromptKind::GoToLine ? "Go to line: "
-                           : kind_ == PromptKind::Search ? "Search for: "
-                           : kind_ == PromptKind::Filter ? "Filter lines matching: "
-                                                         : "Open file: ";
+std::string ViewPrompt::Line(const std::string& mode) const {
+    const std::string qualifier = mode.empty() ? "" : " (" + mode + ")";
+    const std::string question = kind_ == PromptKind::GoToLine         ? "Go to line: "
+                                 : kind_ == PromptKind::Search         ? "Search for" + qualifier + ": "
+                                 : kind_ == PromptKind::SearchBackward ? "Search backward for" + qualifier + ": "
+                                                                       : "Open file: ";
     return question + answer_ + "_   (Enter: go, Escape: cancel)";
 }

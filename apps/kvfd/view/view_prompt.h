@@ -7,7 +7,7 @@
 // The longest text the control's Find dialog takes.
 constexpr size_t kMaxSearchText = 80;
 
-enum class PromptKind { None, GoToLine, Search, Open, Filter };
+enum class PromptKind { None, GoToLine, Search, SearchBackward, Open, Filter };
 
 class ViewPrompt {
 public:
@@ -21,8 +21,8 @@ public:
     void Type(const std::string& ansi);
     // Takes off the last character: in UTF-8 all of its bytes.
     void Backspace(bool utf8);
-    // What the status bar shows while the prompt is open.
-    std::string Line() const;
+    // What the status bar shows while the prompt is open; `mode` qualifies a search.
+    std::string Line(const std::string& mode = "") const;
 
 private:
     PromptKind kind_ = PromptKind::None;

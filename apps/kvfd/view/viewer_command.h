@@ -28,8 +28,6 @@ enum ViewerCommand : UINT {
     kQuit,
     // The results view (filter).
     kFilterPrompt,
-    kFilterToggleLiteral,
-    kFilterToggleCase,
     kSwitchView,
     kJumpToResult,
     kCancelFilter,
@@ -43,4 +41,13 @@ enum ViewerCommand : UINT {
     kRelayout,   // the status bar needs another height
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
     kPollFile,   // a look at the file for changes
+    // Regular-expression search.
+    kSearchBackPrompt,
+    kRepeatSearch,      // the current pattern again, the same way
+    kRepeatSearchBack,  // the other way
+    kToggleLiteral,
+    kToggleCase,
+    kCancelSearch,
+    kPollWorkers,    // a look at the running search and the overview's scan
+    kOverviewClick,  // a click in the overview strip
 };

@@ -159,6 +159,11 @@ void ScreenToClient(HWND hwnd, POINT* pt);
 HWND WindowFromPoint(POINT screenPt);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);
+// Platform extension: the window's procedure in place of its class's, as
+// GWL_WNDPROC sets it on the original (a procedure does not fit a LONG
+// here). Returns the procedure it replaced, for CallWindowProc; null
+// restores the class's.
+WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc);
 WORD GetWindowWord(HWND hwnd, int index);         // extra bytes (cbWndExtra)
 WORD SetWindowWord(HWND hwnd, int index, WORD value);
 int16_t GetWindowText(HWND hwnd, char* buffer, int16_t max);

@@ -1,0 +1,126 @@
+#include "pattern_search.h"
+
+#include <cstring>
+
+#include "kv16/user.h"
+#include "search.h"
+
+namespace {
+
+// The control's search takes the hit's text as its FindString (a 16-bit
+// length); a longer hit, or one holding a NUL, is selected directly.
+constexpr size_t kLongestFindString = 60000;
+
+std::string Percent(int64_t done, int64_t total) {
+    return std::to_string(total > 0 ? done * 100 / total : 0) + "%";
+}
+
+}  // namespace
+
+StatusNote PatternSearch::Begin(Document& doc, const std::string& text, SearchDirection direction) {
+    direction_ = direction;
+    return Launch(doc, {text, options_.literal, options_.ignoreCase}, direction);
+}
+
+StatusNote PatternSearch::Repeat(Document& doc, bool reverse) {
+    if (!current_) return StatusNote::Beep("no pattern yet: / or ? asks for one");
+    const SearchDirection forward = SearchDirection::Forward, backward = SearchDirection::Backward;
+    const SearchDirection direction = reverse == (direction_ == forward) ? backward : forward;
+    return Launch(doc, current_->Spec(), direction);
+}
+
+StatusNote PatternSearch::PreviousFindString(Document& doc) {
+    const std::string text = doc.Text("FindString");
+    if (text.empty()) return StatusNote::Keep();
+    return Launch(doc, {text, true, doc.Number("FindCase") == 0}, SearchDirection::Backward);
+}
+
+void PatternSearch::Completed(Document& doc) {
+    if (showing_) return;
+    const std::string text = doc.Text("FindString");
+    logscan::CompileError error;
+    if (auto pattern = logscan::Pattern::Compile({text, true, doc.Number("FindCase") == 0}, error))
+        MakeCurrent(std::move(pattern));
+}
+
+StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& spec, SearchDirection direction) {
+    if (!doc.Loaded()) return StatusNote::Keep();
+    logscan::CompileError error;
+    std::shared_ptr<const logscan::Pattern> pattern = logscan::Pattern::Compile(spec, error);
+    if (!pattern) return StatusNote::Beep("bad pattern: " + error.message + " at " + std::to_string(error.offset));
+    MakeCurrent(pattern);
+    worker_.Cancel();
+    if (worker_.Running()) worker_.Finish();
+    // Forward past the start of the hit shown, so that the next one is found.
+    const int64_t selStart = doc.Number("SelStart");
+    const bool onHit = doc.Number("SelLength") != 0 || doc.LastHit().start == selStart;
+    SearchRequest request{doc.Path(), pattern, direction, selStart, doc.Number("TotalBytes")};
+    if (direction == SearchDirection::Forward && onHit) ++request.offset;
+    int openError = 0;
+    if (!worker_.Start(std::move(request), &openError))
+        return StatusNote::Warn("cannot read '" + doc.Path() + "' to search: " + std::strerror(openError));
+    startTick_ = GetTickCount();
+    cancelled_ = false;
+    return StatusNote::Keep();
+}
+
+void PatternSearch::MakeCurrent(std::shared_ptr<const logscan::Pattern> pattern) {
+    current_ = std::move(pattern);
+    ++generation_;
+}
+
+StatusNote PatternSearch::Poll(Document& doc) {
+    if (!worker_.Running()) return StatusNote::Keep();
+    if (!worker_.Done()) {
+        if (GetTickCount() - startTick_ < kSearchProgressAfterMs) return StatusNote::Keep();
+        return StatusNote::Say("searching: " + Percent(worker_.BytesRead(), worker_.BytesToRead()) +
+                               " (Escape cancels)");
+    }
+    const SearchFound found = worker_.Finish();
+    const logscan::FileMatch& m = found.match;
+    if (m.cancelled || cancelled_) return StatusNote::Say("search cancelled");
+    if (m.readError)
+        return StatusNote::Warn("cannot read '" + doc.Path() + "' to search: " + std::strerror(m.readError));
+    if (!m.found) return NotFound(current_ ? current_->Spec().text : "");
+    ShowHit(doc, found);
+    return StatusNote::Say("");
+}
+
+void PatternSearch::ShowHit(Document& doc, const SearchFound& found) {
+    const int32_t offset = int32_t(found.match.offset), length = int32_t(found.match.length);
+    const bool asText = length > 0 && found.text.size() == size_t(length) && found.text.size() <= kLongestFindString &&
+                        std::memchr(found.text.data(), '\0', found.text.size()) == nullptr;
+    if (!doc.Set("TopByteOffset", offset, "Search")) return;
+    if (asText) {
+        // From the hit itself the control's search finds exactly it, and
+        // shows it as it shows every hit (SearchComplete notes its line).
+        showing_ = true;
+        doc.Set("FindString", found.text, "Search");
+        showing_ = false;
+        return;
+    }
+    if (length > 0) doc.Set("SelLength", length, "Search");
+    doc.NoteHit({offset, doc.Number("TopLineNumber")});
+}
+
+StatusNote PatternSearch::ToggleLiteral() {
+    options_.literal = !options_.literal;
+    return StatusNote::Say("patterns: " + ModeText());
+}
+
+StatusNote PatternSearch::ToggleCase() {
+    options_.ignoreCase = !options_.ignoreCase;
+    // The current pattern follows, so that n and the highlighting do too.
+    if (current_) {
+        logscan::PatternSpec spec = current_->Spec();
+        spec.ignoreCase = options_.ignoreCase;
+        logscan::CompileError error;
+        if (auto pattern = logscan::Pattern::Compile(spec, error)) MakeCurrent(std::move(pattern));
+    }
+    return StatusNote::Say("patterns: " + ModeText());
+}
+
+std::string PatternSearch::ModeText() const {
+    return std::string(options_.literal ? "literal text" : "regular expression") +
+           (options_.ignoreCase ? ", any case" : ", match case");
+}

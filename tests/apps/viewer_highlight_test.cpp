@@ -1,0 +1,135 @@
+// Highlighting in the viewer, read back from the screen: the matches of the
+// current pattern on their glyph cells, the tint of an ERROR line over its
+// text, and nothing elsewhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kv16/gdi.h"
+#include "viewer_session.h"
+
+namespace {
+
+using namespace viewer_session;
+
+// The frame the viewer gives its control: bevel 2, a border, and the text margin.
+constexpr int kTextInset = 2 + 1 + 5;
+
+class ViewerHighlight : public ViewerSession {
+protected:
+    // No rules file of the user's.
+    void SetUp() override {
+        ViewerSession::SetUp();
+        setenv("XDG_CONFIG_HOME", "/nonexistent/kvfd-test", 1);
+    }
+
+    void Measure() {
+        const HWND control = program_->Display()->Window();
+        const HDC dc = GetDC(control);
+        const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(control, WM_GETFONT, 0, 0)));
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(control, dc);
+        column_ = tm.tmAveCharWidth;
+        row_ = tm.tmHeight + tm.tmExternalLeading;
+        POINT origin{0, 0};
+        ClientToScreen(control, &origin);
+        left_ = origin.x + kTextInset;
+        top_ = origin.y + kTextInset;
+    }
+    uint32_t Pixel(int x, int y) const {
+        const ScreenView s = GetScreen();
+        return s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
+    }
+    // How many pixels of the cells [fromColumn, toColumn) of the row have `colour`.
+    int CountInCells(int rowIndex, int fromColumn, int toColumn, uint32_t colour) const {
+        int n = 0;
+        for (int y = top_ + rowIndex * row_; y < top_ + (rowIndex + 1) * row_; ++y)
+            for (int x = left_ + fromColumn * column_; x < left_ + toColumn * column_; ++x) n += Pixel(x, y) == colour;
+        return n;
+    }
+    static uint32_t Pixel(logscan::Rgb c) { return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue; }
+
+    int column_ = 0, row_ = 0, left_ = 0, top_ = 0;
+};
+
+TEST_F(ViewerHighlight, MatchesSitOnTheirCellsAndAnErrorLineIsTinted) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("marks.log", "plain line\n"
+                                                         "xx needle yy needle\n"
+                                                         "ERROR went wrong\n"
+                                                         "last line\n")));
+    Type("/needle");
+    Press(VK_RETURN);
+    Pump();
+    ASSERT_EQ(Number("SelStart"), 11 + 3) << "the first match is the selection";
+    ASSERT_EQ(Number("TopLineNumber"), 1);
+    Measure();
+    const uint32_t background = Pixel(left_ + 30 * column_, top_ + row_ / 2);
+    const uint32_t match = Pixel(kMatchColour), error = Pixel(logscan::Rgb{0xF8, 0xC8, 0xC4});
+    ASSERT_NE(match, background);
+
+    EXPECT_GT(CountInCells(1, 13, 19, match), 6 * column_ * row_ / 3) << "the second needle's cells";
+    EXPECT_EQ(CountInCells(1, 9, 13, match), 0) << "\" yy \" is not highlighted";
+    EXPECT_EQ(CountInCells(1, 19, 30, match), 0) << "nor past the match";
+    EXPECT_EQ(CountInCells(0, 0, 30, match), 0) << "nor another line";
+    EXPECT_EQ(CountInCells(1, 3, 9, match), 0) << "the selected needle stays as the control inverted it";
+    EXPECT_GT(CountInCells(1, 3, 9, 0x000000), 6 * column_ * row_ / 3) << "on the text colour";
+
+    EXPECT_GT(CountInCells(2, 0, 16, error), 16 * column_ * row_ / 3) << "the ERROR line is tinted over its text";
+    EXPECT_EQ(CountInCells(2, 16, 30, error), 0) << "and not past it";
+    EXPECT_EQ(CountInCells(3, 0, 30, error), 0);
+
+    // Scrolled a line, the highlights move with their text.
+    Press(VK_DOWN);
+    Pump();
+    ASSERT_EQ(Number("TopLineNumber"), 2);
+    EXPECT_GT(CountInCells(0, 13, 19, match), 6 * column_ * row_ / 3);
+    EXPECT_GT(CountInCells(1, 0, 16, error), 16 * column_ * row_ / 3);
+    EXPECT_EQ(CountInCells(2, 0, 30, error), 0) << "no tint left behind where the ERROR line was";
+}
+
+// --highlight comes before the defaults; a rule that cannot be read is told.
+TEST_F(ViewerHighlight, CommandLineRulesComeFirstAndBadOnesAreTold) {
+    ViewOptions options;
+    options.highlights = {"went=#00ff00", "broken("};
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("rules.log", "ERROR went wrong\nfine\n"), options));
+    Measure();
+    EXPECT_GT(CountInCells(0, 0, 16, Pixel(logscan::Rgb{0, 255, 0})), 16 * column_ * row_ / 3)
+        << "the first rule that matches wins";
+    const std::vector<std::string> texts = StatusTexts();
+    EXPECT_LT(NextWith(texts, 0, "| highlight rule --highlight 'broken(': "), texts.size());
+}
+
+// The overview strip marks where the matches lie in the whole file, and a
+// click there shows that part of the file.
+TEST_F(ViewerHighlight, TheOverviewShowsWhereMatchesLieAndAClickGoesThere) {
+    std::string text;
+    for (int n = 1; n <= 2000; ++n) text += "line " + std::to_string(n) + (n == 200 || n == 1800 ? " needle\n" : "\n");
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("overview.log", text)));
+    Type("/needle");
+    Press(VK_RETURN);
+    Pump();
+    const HWND strip = program_->OverviewWindow();
+    RECT client;
+    GetClientRect(strip, &client);
+    POINT origin{0, 0};
+    ClientToScreen(strip, &origin);
+    const uint32_t mark = Pixel(kOverviewMatchColour);
+    // The strip's pixel rows that show the match colour.
+    std::vector<int> marked;
+    for (int y = 0; y < client.bottom; ++y)
+        if (Pixel(origin.x + client.right / 2, origin.y + y) == mark) marked.push_back(y);
+    ASSERT_FALSE(marked.empty());
+    const int at200 = 199 * client.bottom / 2000, at1800 = 1799 * client.bottom / 2000;
+    for (int y : marked) EXPECT_TRUE(std::abs(y - at200) <= 2 || std::abs(y - at1800) <= 2) << y;
+    EXPECT_TRUE(std::find(marked.begin(), marked.end(), at1800) != marked.end());
+
+    Click(strip, int16_t(client.right / 2), int16_t(at1800));
+    Pump();
+    const int32_t top = Number("TopLineNumber");
+    EXPECT_LE(top, 1800);
+    EXPECT_GE(top + VisibleRowsNow(), 1800) << "the clicked part of the file is in view";
+}
+
+}  // namespace
