@@ -2,6 +2,7 @@
 // file, the jump from a result to its line, a growing file, cancelling, and
 // the prompt's toggles.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
@@ -96,6 +97,13 @@ protected:
         EXPECT_TRUE(program_->Results()->Get(property, &v).Ok()) << property;
         return v.number;
     }
+    ino_t SpoolInode() {
+        kvhost::Value name;
+        EXPECT_TRUE(program_->Results()->Get("FileName", &name).Ok());
+        struct stat info {};
+        EXPECT_EQ(stat(name.text.c_str(), &info), 0);
+        return info.st_ino;
+    }
     // What the results control shows: its spool file.
     std::string ResultsText() {
         kvhost::Value name;
@@ -189,6 +197,7 @@ TEST_F(ResultsViewTest, AGrowingFileAddsItsNewMatchesOnce) {
     std::string text = EdgeFile() + "\n";
     ASSERT_NO_FATAL_FAILURE(StartFiltered(text, "needle", {true, false}, true));
     ASSERT_EQ(ResultsText(), ExpectedRows(text, matches));
+    const ino_t spool = SpoolInode();
     const std::string more[] = {"a new needle\r\nplain\nthe needle without its feed", " now complete\nneedle\n",
                                 std::string(kLongLine, 'y') + " needle\n"};
     for (const std::string& bytes : more) {
@@ -198,6 +207,14 @@ TEST_F(ResultsViewTest, AGrowingFileAddsItsNewMatchesOnce) {
         Finish();
     }
     EXPECT_EQ(ResultsText(), ExpectedRows(text, matches));
+    EXPECT_EQ(SpoolInode(), spool) << "appended to, not made again";
+    // A truncated file is matched again from its start, into a new spool.
+    text = "needle once more\nplain\n";
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+    Poll();
+    Finish();
+    EXPECT_EQ(ResultsText(), ExpectedRows(text, matches));
+    EXPECT_NE(SpoolInode(), spool);
 }
 
 // Escape while the scan runs stops it: the rows found so far are the first
