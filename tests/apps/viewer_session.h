@@ -33,6 +33,10 @@ constexpr int kWidth = 640, kHeight = 400;
 class ViewerSession : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The search history goes to this test's own folder, not the user's.
+        stateHome_ = TestTempPath("state");
+        std::filesystem::create_directories(stateHome_);
+        setenv("XDG_STATE_HOME", stateHome_.c_str(), 1);
         UseVirtualClock(true);
         out_ = open_memstream(&buffer_, &size_);
         ASSERT_NE(out_, nullptr);
@@ -47,6 +51,8 @@ protected:
         std::fclose(out_);
         std::free(buffer_);
         for (const std::string& path : files_) std::filesystem::remove(path);
+        std::filesystem::remove_all(stateHome_);
+        unsetenv("XDG_STATE_HOME");
     }
 
     // The viewer on `path` (none when empty), as `kvfd view` starts it.
@@ -112,7 +118,8 @@ protected:
         do {
             if (!kvhost::Host::Instance().Pump()) return false;
         } while (!raw_.empty() || !feed_.Empty());
-        return true;
+        // A character without a key is the last input read: what it posted runs now.
+        return kvhost::Host::Instance().Pump();
     }
     // The file watch's timer comes due.
     void Poll() {
@@ -188,6 +195,7 @@ private:
     InputFeed feed_;
     std::deque<std::function<void()>> raw_;
     std::vector<std::string> files_;
+    std::string stateHome_;  // $XDG_STATE_HOME while the test runs
 };
 
 // "Lines FIRST-LAST of ...": the lines in view; {0, 0} for another text.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "desktop_look.h"
 
 // How the window shows the screen: SDL's window surface, its software
 // renderer (both without GL), or its accelerated renderer.
@@ -30,9 +31,15 @@ struct ViewOptions {
     std::string snapshot;              // PNG of the screen written on exit; empty: none
     bool follow = false;               // keep the view at the end while the file grows
     RendererKind renderer = RendererKind::Surface;
+    // The looks of a desktop program (desktop_look.h).
+    Theme theme = Theme::Light;  // view_main picks the desktop's preference when none is given
+    bool crisp = false;          // true: glyphs without anti-aliasing or fallback faces, as kvfd render draws
 };
 
 // The look the viewer gives its control, as saved-property values.
-inline std::vector<std::pair<std::string, int>> ViewerControlLook(const ViewOptions& o) {
-    return {{"ScrollBars", 3}, {"BevelStyle", 0}, {"BorderStyle", 1}, {"BevelSize", 2}, {"ExpandTabs", o.tabs}};
+inline std::vector<std::pair<std::string, int32_t>> ViewerControlLook(const ViewOptions& o) {
+    std::vector<std::pair<std::string, int32_t>> look = {
+        {"ScrollBars", 3}, {"BevelStyle", 0}, {"BorderStyle", 1}, {"BevelSize", 2}, {"ExpandTabs", o.tabs}};
+    for (const auto& colour : ThemeColours(o.theme)) look.emplace_back(colour.property, int32_t(colour.value));
+    return look;
 }

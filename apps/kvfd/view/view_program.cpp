@@ -42,6 +42,11 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     kvhost::Host& host = kvhost::Host::Instance();
     if (!host.Start(config, error)) return false;
     started_ = true;
+    // Smooth glyphs, and others' faces for what the font lacks, unless asked not to.
+    smoothBefore_ = GetSmoothText();
+    fallbackBefore_ = GetFallbackGlyphs();
+    SetSmoothText(options_.crisp ? FALSE16 : TRUE16);
+    SetFallbackGlyphs(options_.crisp ? FALSE16 : TRUE16);
     if (transcript_)
         host.SetEventObserver([this](kvhost::Control&, const std::string& event) { transcript_->Line(EventLine(event)); });
 
@@ -66,6 +71,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
         return *error = "cannot create the status bar", false;
     status_.Repeat(kPollFile, kFilePollMs);
     if (options_.follow) Apply(follow_.Start(*document_));
+    if (!history_.Load()) std::fprintf(stderr, "kvfd: cannot read the search history\n");
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
     SetFocus(control_->Window());
@@ -85,6 +91,8 @@ void ViewerProgram::Stop() {
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
     kvhost::Host::Instance().Stop();
+    SetSmoothText(smoothBefore_);
+    SetFallbackGlyphs(fallbackBefore_);
     document_.reset();
     form_ = nullptr;
     control_ = nullptr;
@@ -92,6 +100,7 @@ void ViewerProgram::Stop() {
 
 void ViewerProgram::Open(const std::string& path) {
     message_.clear();
+    pager_.ForgetMarks();
     document_->NoteHit({});
     const bool loaded = document_->Load(path);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
@@ -173,6 +182,7 @@ bool ViewerProgram::FilterText(const std::string& ansi) {
     case TextFate::Platform: return false;
     case TextFate::Prompt:
         prompt_.Type(ansi);
+        if (prompt_.Answered()) Command(kAnswerPrompt);
         UpdateStatus();
         return true;
     case TextFate::Command: status_.Post(out.post); return true;
@@ -219,6 +229,9 @@ void ViewerProgram::Command(ViewerCommand command) {
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
     if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
+    // A count is for the key right after it.
+    const bool digit = command >= kCount0 && command <= kCount9;
+    if (row && row->help[0] != '\0' && !digit) pager_.TakeCount();
 }
 
 // What the command leaves for the status; none when it changes what the
@@ -230,14 +243,15 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kFind: ShowFindDialog(); break;
     case kFindNext: outcome = search_.Next(*document_, document_->Text("FindString")); break;
     case kFindPrevious: outcome = search_.Previous(*document_); break;
-    case kSearchPrompt: prompt_.Open(PromptKind::Search); break;
+    case kSearchPrompt:
+        history_.Rewind();
+        prompt_.Open(PromptKind::Search);
+        break;
     case kGoToLinePrompt: prompt_.Open(PromptKind::GoToLine); break;
     case kOpenPrompt: prompt_.Open(PromptKind::Open); break;
     case kAnswerPrompt: return AnswerPrompt();
     case kPromptBackspace: prompt_.Backspace(GetACP() == CP_UTF8); break;
     case kCancelPrompt: prompt_.Close(); break;
-    case kFirstLine: document_->ShowLine(1); break;
-    case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
     case kReload:
         if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
         outcome.note = StatusNote::Say("");
@@ -250,9 +264,42 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
         break;
     }
     case kOpenDropped: Open(dropped_); break;
-    default: Act(command); return std::nullopt;
+    default: return Navigate(command);
     }
     return outcome;
+}
+
+// The navigation of pagers: counts, moves, marks, the search history.
+std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
+    Search::Outcome outcome;
+    Document& d = *document_;
+    switch (command) {
+    case kFirstLine: outcome.note = pager_.GoTo(d, 1); break;
+    case kLastLine: outcome.note = pager_.GoTo(d, int64_t(d.Number("TotalLines")) + 1); break;
+    case kPercent: outcome.note = pager_.Percent(d); break;
+    case kLineDown: outcome.note = pager_.Lines(d, 1); break;
+    case kLineUp: outcome.note = pager_.Lines(d, -1); break;
+    case kHalfPageDown: outcome.note = pager_.HalfPage(d, 1); break;
+    case kHalfPageUp: outcome.note = pager_.HalfPage(d, -1); break;
+    case kSetMarkPrompt: prompt_.Open(PromptKind::SetMark); break;
+    case kGoToMarkPrompt: prompt_.Open(PromptKind::GoToMark); break;
+    case kPromptOlder: RecallSearch(true); break;
+    case kPromptNewer: RecallSearch(false); break;
+    default:
+        if (command >= kCount0 && command <= kCount9) {
+            pager_.Digit(int(command - kCount0));
+            return std::nullopt;
+        }
+        Act(command);
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+// Up and Down in the search question walk the texts searched for before.
+void ViewerProgram::RecallSearch(bool older) {
+    if (prompt_.Kind() != PromptKind::Search) return;
+    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer()) prompt_.SetAnswer(*text);
 }
 
 // The commands that leave nothing for the status (a new layout shows it itself).
@@ -302,8 +349,13 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     if (answer.empty()) return {};
     switch (kind) {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
-    case PromptKind::Search: return search_.Next(*document_, answer);
+    case PromptKind::Search:
+        history_.Add(answer);
+        if (!history_.Save()) std::fprintf(stderr, "kvfd: cannot write the search history\n");
+        return search_.Next(*document_, answer);
     case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
+    case PromptKind::SetMark: return {pager_.SetMark(*document_, answer[0])};
+    case PromptKind::GoToMark: return {pager_.GoToMark(*document_, answer[0])};
     case PromptKind::None: break;
     }
     return {};

@@ -15,6 +15,8 @@
 #include "find_dialog.h"
 #include "follow.h"
 #include "kvhost/host.h"
+#include "pager_navigation.h"
+#include "search_history.h"
 #include "search.h"
 #include "status_bar.h"
 #include "status_line.h"
@@ -54,6 +56,8 @@ public:
 
     kvhost::Control* Display() const { return control_; }
     const std::string& StatusText() const { return status_.Text(); }
+    // The marked lines, for an overview of the file.
+    std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
 
 private:
     UINT FilterKey(const KeyPress& key);
@@ -82,6 +86,8 @@ private:
     bool ShowStatus();  // true when the text changed
     StatusFacts Facts() const;
     void ReportError(const kvhost::PropError& error, const std::string& message);
+    std::optional<Search::Outcome> Navigate(ViewerCommand command);
+    void RecallSearch(bool older);
 
     ViewOptions options_;
     Transcript* transcript_;
@@ -94,6 +100,8 @@ private:
     Follow follow_;
     Search search_;
     FindDialog find_;
+    PagerNavigation pager_;
+    logscan::SearchHistory history_{logscan::SearchHistory::DefaultPath()};
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
     std::function<void()> onBusy_;
@@ -107,4 +115,5 @@ private:
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;  // F12 presses so far
     bool started_ = false;
+    BOOL smoothBefore_ = FALSE16, fallbackBefore_ = FALSE16;  // the platform's text settings, put back on Stop
 };

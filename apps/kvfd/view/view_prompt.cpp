@@ -27,6 +27,10 @@ void ViewPrompt::Type(const std::string& ansi) {
         case PromptKind::Open:
             if (!control && answer_.size() < kMaxPath) answer_.push_back(c);
             break;
+        case PromptKind::SetMark:
+        case PromptKind::GoToMark:
+            if (answer_.empty()) answer_.push_back(c);
+            break;
         case PromptKind::None: break;
         }
     }
@@ -38,6 +42,8 @@ void ViewPrompt::Backspace(bool utf8) {
 }
 
 std::string ViewPrompt::Line() const {
+    if (kind_ == PromptKind::SetMark) return "Mark the top line with: _   (a letter; Escape: cancel)";
+    if (kind_ == PromptKind::GoToMark) return "Go to the mark: _   (a letter; Escape: cancel)";
     const char* question = kind_ == PromptKind::GoToLine ? "Go to line: "
                            : kind_ == PromptKind::Search ? "Search for: "
                                                          : "Open file: ";

@@ -26,6 +26,20 @@ enum ViewerCommand : UINT {
     kPromptBackspace,
     kCloseFind,
     kQuit,
+    // The navigation of pagers (pager_navigation.h).
+    kCount0,  // kCount0 + d: the digit d of a count typed before a key
+    kCount9 = kCount0 + 9,
+    kPercent,
+    kLineDown,
+    kLineUp,
+    kHalfPageDown,
+    kHalfPageUp,
+    kSetMarkPrompt,
+    kGoToMarkPrompt,
+    kToggleLineNumbers,
+    kHelpScreen,
+    kPromptOlder,  // the search history in the prompt
+    kPromptNewer,
     // Posted by the program, bound to no key.
     kOpenDropped,
     kResize,
