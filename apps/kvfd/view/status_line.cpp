@@ -32,6 +32,7 @@ std::string StatusLine(const StatusFacts& f) {
     if (!f.prompt.empty()) return f.prompt;
     std::string text = f.loaded ? ViewPart(f) : f.fileNamed ? "No file" : "No file: drop one on the window or press Ctrl+O";
     text += FilePart(f);
+    if (f.matchCase) text += " | Match case";
     if (!f.message.empty()) text += " | " + f.message;
     return text;
 }

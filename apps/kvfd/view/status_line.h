@@ -20,6 +20,9 @@ struct StatusFacts {
     FileChange change = FileChange::None;
     int64_t loadedSize = 0, sizeNow = 0;
     std::string message;  // the last action's outcome
+    // The case toggle of searches: shown while searches match case (off, the
+    // default, says nothing).
+    bool matchCase = false;
 };
 
 std::string StatusLine(const StatusFacts& facts);

@@ -467,6 +467,7 @@ StatusFacts ViewerProgram::Facts() const {
         f.lineNumber = d.Number("LineNumber");
         f.hitStart = d.LastHit().start;
         f.hitLine = d.LastHit().line;
+        f.matchCase = d.Number("FindCase") != 0;
     }
     f.following = follow_.On();
     f.change = d.Change();
