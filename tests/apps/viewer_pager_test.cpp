@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "command_table.h"
 #include "desktop_look.h"
 #include "search_history.h"
 #include "viewer_session.h"
@@ -208,6 +209,42 @@ TEST(DesktopTheme, FollowsGtkThemeAndGtkSettings) {
     unsetenv("GTK_THEME");
     unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(config);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace viewer_session;
+
+using ViewerHelp = ViewerSession;
+
+// h shows the command table's help a page at a time; the key that closes it does nothing else.
+TEST_F(ViewerHelp, TheHelpScreenIsTheCommandTablesTextAndAnyKeyClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("help.txt", "one\ntwo\n")));
+    Type("h");
+    Pump();
+    const HelpScreen& help = program_->Help();
+    ASSERT_TRUE(help.Open());
+    std::string shown;
+    for (size_t i = 2; i < help.Lines().size(); ++i) shown += help.Lines()[i] + "\n";
+    EXPECT_EQ(shown, KeyHelpText());
+    EXPECT_NE(shown.find("m and a letter"), std::string::npos);
+    const size_t rows = help.RowsShown();
+    ASSERT_LT(rows, help.Lines().size()) << "the list fits one page: nothing to turn";
+    Type(" ");
+    Pump();
+    EXPECT_EQ(help.FirstShown(), rows);
+    Type("q");
+    EXPECT_TRUE(Pump()) << "the q that closed the help quit";
+    EXPECT_FALSE(help.Open());
+    EXPECT_EQ(Number("TopLineNumber"), 1);
+    Type("h");
+    Press(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(help.Open());
+    Type("q");
+    EXPECT_FALSE(Pump());
 }
 
 }  // namespace

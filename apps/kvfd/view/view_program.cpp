@@ -170,6 +170,16 @@ ViewerState ViewerProgram::State() const {
 }
 
 UINT ViewerProgram::FilterKey(const KeyPress& key) {
+    // The help screen takes every key while it is open, but a snapshot's.
+    if (help_.Open()) {
+        if (keys_.Press(key, State()).post == kSnapshot) {
+            status_.Post(kSnapshot);
+        } else if (key.down) {
+            help_.Key(key.virtualKey);
+            helpTookKey_ = TypesText(key.virtualKey, key.ctrl || key.alt);
+        }
+        return 0;
+    }
     const KeyOutcome out = keys_.Press(key, State());
     if (out.now != kCommandNone) Command(out.now);
     if (out.post != kCommandNone) status_.Post(out.post);
@@ -177,6 +187,7 @@ UINT ViewerProgram::FilterKey(const KeyPress& key) {
 }
 
 bool ViewerProgram::FilterText(const std::string& ansi) {
+    if (help_.Open() || std::exchange(helpTookKey_, false)) return true;
     const TextOutcome out = keys_.Type(ansi, State());
     switch (out.fate) {
     case TextFate::Platform: return false;
@@ -285,6 +296,7 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
     case kGoToMarkPrompt: prompt_.Open(PromptKind::GoToMark); break;
     case kPromptOlder: RecallSearch(true); break;
     case kPromptNewer: RecallSearch(false); break;
+    case kHelpScreen: help_.Show(form_->Window(), TextArea()); break;
     default:
         if (command >= kCount0 && command <= kCount9) {
             pager_.Digit(int(command - kCount0));
@@ -430,6 +442,14 @@ void ViewerProgram::PlaceWindows() {
     MoveWindow(control_->Window(), 0, 0, client.right, int16_t(client.bottom - barHeight_), TRUE16);
     MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
     ShowStatus();  // the control's new height shows other lines
+    help_.Place(TextArea());
+}
+
+RECT ViewerProgram::TextArea() const {
+    RECT client;
+    GetClientRect(form_->Window(), &client);
+    client.bottom = int16_t(client.bottom - barHeight_);
+    return client;
 }
 
 void ViewerProgram::UpdateStatus() {

@@ -14,6 +14,7 @@
 #include "document.h"
 #include "find_dialog.h"
 #include "follow.h"
+#include "help_screen.h"
 #include "kvhost/host.h"
 #include "pager_navigation.h"
 #include "search_history.h"
@@ -56,6 +57,7 @@ public:
 
     kvhost::Control* Display() const { return control_; }
     const std::string& StatusText() const { return status_.Text(); }
+    const HelpScreen& Help() const { return help_; }
     // The marked lines, for an overview of the file.
     std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
 
@@ -88,6 +90,7 @@ private:
     void ReportError(const kvhost::PropError& error, const std::string& message);
     std::optional<Search::Outcome> Navigate(ViewerCommand command);
     void RecallSearch(bool older);
+    RECT TextArea() const;  // where the control is, in the form's client area
 
     ViewOptions options_;
     Transcript* transcript_;
@@ -101,6 +104,8 @@ private:
     Search search_;
     FindDialog find_;
     PagerNavigation pager_;
+    HelpScreen help_;
+    bool helpTookKey_ = false;  // the key that closed the help screen also typed a character
     logscan::SearchHistory history_{logscan::SearchHistory::DefaultPath()};
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
