@@ -248,3 +248,54 @@ TEST_F(ViewerHelp, TheHelpScreenIsTheCommandTablesTextAndAnyKeyClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace viewer_session;
+
+using ViewerMargin = ViewerSession;
+
+int ControlLeft(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    return r.left;
+}
+
+// # puts the numbers of the rows in view beside the control, which moves over for them.
+TEST_F(ViewerMargin, LineNumbersFollowTheTopLineAndTheMarginMakesRoom) {
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("numbers.txt", Numbered(kLines))));
+    const HWND control = program_->Display()->Window();
+    const LineNumberMargin& margin = program_->Margin();
+    const int formLeft = ControlLeft(control);
+    Type("#");
+    Pump();
+    ASSERT_TRUE(margin.On());
+    const int width = ControlLeft(control) - formLeft;
+    EXPECT_GT(width, 0) << "the control made room";
+    RECT marginRect;
+    GetWindowRect(margin.Window(), &marginRect);
+    EXPECT_EQ(marginRect.right - marginRect.left, width);
+    EXPECT_EQ(margin.FirstNumber(), 1);
+    EXPECT_EQ(margin.NumberedRows(), VisibleRowsNow());
+    Type("500g");
+    Pump();
+    EXPECT_EQ(margin.FirstNumber(), 500);
+    Press(VK_DOWN);
+    Pump();
+    EXPECT_EQ(margin.FirstNumber(), 501) << "the control's own keys move it too";
+    // The last line at the top: one numbered row.
+    program_->Display()->Set("TopLineNumber", kLines);
+    Pump();
+    EXPECT_EQ(margin.FirstNumber(), kLines);
+    EXPECT_EQ(margin.NumberedRows(), 1);
+    // A file of more digits widens the margin.
+    program_->Open(WriteFile("wide.txt", Numbered(100000)));
+    Pump();
+    EXPECT_GT(ControlLeft(control) - formLeft, width);
+    Type("#");
+    Pump();
+    EXPECT_FALSE(margin.On());
+    EXPECT_EQ(ControlLeft(control), formLeft);
+}
+
+}  // namespace

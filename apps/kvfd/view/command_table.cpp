@@ -87,6 +87,8 @@ constexpr std::array kTable = {
                "m and a letter: mark the top line (marks stay over a reload, not over opening another file)"},
     CommandRow{kGoToMarkPrompt, {}, '\'', kBrowsing, kNeedsLines, Delivery::Post, true,
                "' and a letter: back to the line marked with it"},
+    CommandRow{kToggleLineNumbers, {}, '#', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "line numbers beside the text on or off (as less -N)"},
     CommandRow{kHelpScreen, {}, 'h', kBrowsing, kNeedsNothing, Delivery::Post, false,
                "this list of keys on the screen (space pages on; any other key closes it)"},
     CommandRow{kPromptOlder, {AnyModifiers(VK_UP)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,

@@ -69,6 +69,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
+    if (!margin_.Create(form_->Window())) return *error = "cannot create the line numbers' margin", false;
     status_.Repeat(kPollFile, kFilePollMs);
     if (options_.follow) Apply(follow_.Start(*document_));
     if (!history_.Load()) std::fprintf(stderr, "kvfd: cannot read the search history\n");
@@ -118,6 +119,7 @@ void ViewerProgram::Run() {
 void ViewerProgram::OnControlEvent(const std::string& event) {
     if (event == "SearchComplete") Apply(search_.Completed(*document_));
     if (event == "TopIndexChange") Apply(follow_.TopChanged(*document_));
+    if (event == "TopIndexChange" || event == "LoadComplete") FollowMargin();
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
@@ -297,6 +299,10 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
     case kPromptOlder: RecallSearch(true); break;
     case kPromptNewer: RecallSearch(false); break;
     case kHelpScreen: help_.Show(form_->Window(), TextArea()); break;
+    case kToggleLineNumbers:
+        margin_.Toggle();
+        PlaceWindows();
+        break;
     default:
         if (command >= kCount0 && command <= kCount9) {
             pager_.Digit(int(command - kCount0));
@@ -439,10 +445,23 @@ void ViewerProgram::PlaceWindows() {
     GetClientRect(form_->Window(), &client);
     ShowStatus();
     barHeight_ = std::min(status_.HeightFor(client.right), client.bottom);
-    MoveWindow(control_->Window(), 0, 0, client.right, int16_t(client.bottom - barHeight_), TRUE16);
+    const int16_t margin = margin_.WidthFor(*document_), height = int16_t(client.bottom - barHeight_);
+    MoveWindow(margin_.Window(), 0, 0, margin, height, TRUE16);
+    MoveWindow(control_->Window(), margin, 0, int16_t(client.right - margin), height, TRUE16);
     MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
     ShowStatus();  // the control's new height shows other lines
     help_.Place(TextArea());
+    margin_.Follow(*document_);
+}
+
+// The margin shows the control's rows; a file with more digits widens it.
+void ViewerProgram::FollowMargin() {
+    RECT place;
+    GetWindowRect(control_->Window(), &place);
+    POINT origin{place.left, place.top};
+    ScreenToClient(form_->Window(), &origin);
+    if (origin.x != margin_.WidthFor(*document_)) status_.Post(kRelayout);
+    margin_.Follow(*document_);
 }
 
 RECT ViewerProgram::TextArea() const {

@@ -16,6 +16,7 @@
 #include "follow.h"
 #include "help_screen.h"
 #include "kvhost/host.h"
+#include "line_number_margin.h"
 #include "pager_navigation.h"
 #include "search_history.h"
 #include "search.h"
@@ -58,6 +59,7 @@ public:
     kvhost::Control* Display() const { return control_; }
     const std::string& StatusText() const { return status_.Text(); }
     const HelpScreen& Help() const { return help_; }
+    const LineNumberMargin& Margin() const { return margin_; }
     // The marked lines, for an overview of the file.
     std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
 
@@ -90,7 +92,8 @@ private:
     void ReportError(const kvhost::PropError& error, const std::string& message);
     std::optional<Search::Outcome> Navigate(ViewerCommand command);
     void RecallSearch(bool older);
-    RECT TextArea() const;  // where the control is, in the form's client area
+    RECT TextArea() const;
+    void FollowMargin();  // where the control is, in the form's client area
 
     ViewOptions options_;
     Transcript* transcript_;
@@ -105,6 +108,7 @@ private:
     FindDialog find_;
     PagerNavigation pager_;
     HelpScreen help_;
+    LineNumberMargin margin_;
     bool helpTookKey_ = false;  // the key that closed the help screen also typed a character
     logscan::SearchHistory history_{logscan::SearchHistory::DefaultPath()};
     std::function<void(const std::string&)> onTitle_;

@@ -10,5 +10,14 @@ struct ControlFrame {
     int borderStyle = 0;
 };
 
+// Where the control's rows are in its client area.
+struct RowLayout {
+    int top = 0;         // of the first row
+    int height = 0;      // of each row; 0 before the control has a font
+    int32_t rows = 0;    // whole rows
+    int digitWidth = 0;  // of "0" in the control's font
+};
+RowLayout RowsOf(HWND control, const ControlFrame& frame);
+
 // Whole rows of the text area; 0 before the control has a font.
 int32_t VisibleRows(HWND control, const ControlFrame& frame);
