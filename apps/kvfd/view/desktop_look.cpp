@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "kv16/user.h"
+
 namespace {
 
 constexpr uint32_t kSystemColour = 0x80000000;
@@ -53,6 +55,10 @@ bool SettingsPreferDark(const std::string& path) {
 std::span<const ThemeColour> ThemeColours(Theme theme) {
     if (theme == Theme::Dark) return kDark;
     return kLight;
+}
+
+uint32_t ResolveColour(uint32_t colour) {
+    return (colour & kSystemColour) != 0 ? uint32_t(GetSysColor(int(colour & 0xFF))) : colour;
 }
 
 bool ParseTheme(const std::string& text, Theme* out) {

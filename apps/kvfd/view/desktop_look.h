@@ -14,6 +14,8 @@ struct ThemeColour {
 };
 
 std::span<const ThemeColour> ThemeColours(Theme theme);
+// A colour property's value as the RGB it stands for now.
+uint32_t ResolveColour(uint32_t colour);
 bool ParseTheme(const std::string& text, Theme* out);
 // Dark when GTK_THEME names a dark variant, or else when GTK 3's settings.ini
 // (under $XDG_CONFIG_HOME) prefers a dark theme; light otherwise.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "command_table.h"
+#include "desktop_look.h"
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 
@@ -23,11 +24,12 @@ std::vector<std::string> HelpLines() {
 
 }  // namespace
 
-bool HelpScreen::Show(HWND parent, const RECT& area) {
+bool HelpScreen::Show(HWND parent, const RECT& area, uint32_t paper, uint32_t ink) {
     Close();
+    paper_ = paper;
+    ink_ = ink;
     WNDCLASS wc{};
     wc.lpfnWndProc = &HelpScreen::Procedure;
-    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     wc.lpszClassName = kClassName;
     RegisterClass(&wc);  // fails harmlessly when it exists
     const HDC dc = GetDC(0);
@@ -74,8 +76,13 @@ void HelpScreen::Key(UINT virtualKey) {
 void HelpScreen::Paint() {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(window_, &ps);
+    RECT client;
+    GetClientRect(window_, &client);
+    const HBRUSH brush = CreateSolidBrush(COLORREF(ResolveColour(paper_)));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, COLORREF(ResolveColour(ink_)));
     const size_t last = std::min(lines_.size(), first_ + RowsShown());
     int16_t top = kMargin;
     for (size_t i = first_; i < last; ++i, top = int16_t(top + rowHeight_))

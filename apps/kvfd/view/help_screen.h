@@ -2,6 +2,7 @@
 // the control, the text made from the command table, a page at a time. Page
 // keys turn its pages; any other key, or a page key on the last page, closes it.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ public:
     HelpScreen& operator=(const HelpScreen&) = delete;
     ~HelpScreen() { Close(); }
 
-    // Opens over `area` of `parent`; false when the window cannot be made.
-    bool Show(HWND parent, const RECT& area);
+    // Opens over `area` of `parent` in the colours of the text (colour
+    // property values); false when the window cannot be made.
+    bool Show(HWND parent, const RECT& area, uint32_t paper, uint32_t ink);
     void Close();
     bool Open() const { return window_ != 0; }
     void Place(const RECT& area);
@@ -34,4 +36,5 @@ private:
     int16_t rowHeight_ = 16;
     std::vector<std::string> lines_;
     size_t first_ = 0;
+    uint32_t paper_ = 0, ink_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "desktop_look.h"
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "view_rows.h"
@@ -11,13 +12,8 @@ namespace {
 
 constexpr const char* kClassName = "KvFdLineNumbers";
 constexpr int kPadding = 4;  // either side of the numbers
-constexpr uint32_t kSystemColour = 0x80000000;
 
 LineNumberMargin* margin = nullptr;  // the viewer has one
-
-COLORREF Resolve(uint32_t colour) {
-    return (colour & kSystemColour) != 0 ? GetSysColor(int(colour & 0xFF)) : COLORREF(colour);
-}
 
 // Half-way between the text's colour and the paper's: numbers that do not
 // compete with the text.
@@ -79,13 +75,13 @@ void LineNumberMargin::Paint() {
     const HDC dc = BeginPaint(window_, &ps);
     RECT client;
     GetClientRect(window_, &client);
-    const COLORREF paper = Resolve(paper_);
+    const COLORREF paper = COLORREF(ResolveColour(paper_));
     const HBRUSH brush = CreateSolidBrush(paper);
     FillRect(dc, &client, brush);
     DeleteObject(brush);
     const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(control_, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Muted(Resolve(ink_), paper));
+    SetTextColor(dc, Muted(COLORREF(ResolveColour(ink_)), paper));
     for (int32_t row = 0; row < numberedRows_; ++row) {
         const std::string number = std::to_string(shownTop_ + row);
         const int width = LOWORD(GetTextExtent(dc, number.c_str(), int16_t(number.size())));

@@ -298,7 +298,9 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
     case kGoToMarkPrompt: prompt_.Open(PromptKind::GoToMark); break;
     case kPromptOlder: RecallSearch(true); break;
     case kPromptNewer: RecallSearch(false); break;
-    case kHelpScreen: help_.Show(form_->Window(), TextArea()); break;
+    case kHelpScreen:
+        help_.Show(form_->Window(), TextArea(), uint32_t(d.Number("FillColor")), uint32_t(d.Number("TextColor")));
+        break;
     case kToggleLineNumbers:
         margin_.Toggle();
         PlaceWindows();
