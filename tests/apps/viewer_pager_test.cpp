@@ -8,6 +8,7 @@
 
 #include "command_table.h"
 #include "desktop_look.h"
+#include "kv16/gdi.h"
 #include "search_history.h"
 #include "viewer_session.h"
 
@@ -180,6 +181,21 @@ TEST_F(ViewerPager, ThemesSetTheControlsColours) {
         program_->Stop();
     }
     EXPECT_NE(ThemeColours(Theme::Light)[0].value, ThemeColours(Theme::Dark)[0].value);
+}
+
+// Smooth glyphs from other faces in the viewer, unless --crisp; put back when it stops.
+TEST_F(ViewerPager, TextIsSmoothUnlessCrispAndTheSettingIsPutBack) {
+    for (const bool crisp : {false, true}) {
+        SCOPED_TRACE(crisp ? "--crisp" : "smooth");
+        ViewOptions options;
+        options.crisp = crisp;
+        ASSERT_NO_FATAL_FAILURE(Start(WriteFile("smooth.txt", Numbered(3)), options));
+        EXPECT_EQ(GetSmoothText() != 0, !crisp);
+        EXPECT_EQ(GetFallbackGlyphs() != 0, !crisp);
+        program_->Stop();
+        EXPECT_FALSE(GetSmoothText());
+        EXPECT_FALSE(GetFallbackGlyphs());
+    }
 }
 
 TEST(DesktopTheme, FollowsGtkThemeAndGtkSettings) {
