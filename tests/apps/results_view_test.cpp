@@ -236,7 +236,9 @@ TEST_F(ResultsViewTest, EscapeStopsTheScanWithTheFirstRowsKept) {
     EXPECT_TRUE(stopped || shown == all) << Status();
     EXPECT_EQ(Status().find("so far"), std::string::npos) << Status();
     Press(VK_ESCAPE);
-    EXPECT_FALSE(Pump()) << "with no scan running, Escape quits";
+    EXPECT_TRUE(Pump()) << "with no scan running, Escape goes to the control";
+    Type("q");
+    EXPECT_FALSE(Pump()) << "q quits";
 }
 
 // The bar between the views moves with the mouse, and a row at a time with

@@ -38,6 +38,8 @@ TEST(StatusLine, SaysWhatTheFactsAre) {
          "No file | cannot open 'x'"},
         {"an empty file", Shown(1, 20, 0, 0), "Empty file"},
         {"the first page", view, "Lines 1-20 of 500 (4%) | 10000 bytes"},
+        {"searches that match case", With(view, [](StatusFacts& f) { f.matchCase = true; f.message = "found"; }),
+         "Lines 1-20 of 500 (4%) | 10000 bytes | Match case | found"},
         {"no top line yet counts as the first", Shown(0, 20, 500, 10000), "Lines 1-20 of 500 (4%) | 10000 bytes"},
         {"the last page stops at the last line", Shown(490, 20, 500, 10000), "Lines 490-500 of 500 (100%) | 10000 bytes"},
         {"no whole row shows the top line", Shown(7, 0, 500, 10000), "Lines 7-7 of 500 (1%) | 10000 bytes"},

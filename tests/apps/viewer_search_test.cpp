@@ -139,7 +139,9 @@ TEST_F(ViewerSearch, EscapeCancelsARunningSearch) {
     EXPECT_EQ(Number("SelLength"), 0);
     EXPECT_EQ(Number("TopLineNumber"), top);
     Press(VK_ESCAPE);
-    EXPECT_FALSE(Pump()) << "with no search running Escape quits";
+    EXPECT_TRUE(Pump()) << "with no search running Escape goes to the control";
+    Type("q");
+    EXPECT_FALSE(Pump()) << "q quits";
 }
 
 // --search places the first view on the first match, with --ignore-case.

@@ -33,6 +33,10 @@ constexpr int kWidth = 640, kHeight = 400;
 class ViewerSession : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The search history goes to this test's own folder, not the user's.
+        stateHome_ = TestTempPath("state");
+        std::filesystem::create_directories(stateHome_);
+        setenv("XDG_STATE_HOME", stateHome_.c_str(), 1);
         UseVirtualClock(true);
         out_ = open_memstream(&buffer_, &size_);
         ASSERT_NE(out_, nullptr);
@@ -47,6 +51,8 @@ protected:
         std::fclose(out_);
         std::free(buffer_);
         for (const std::string& path : files_) std::filesystem::remove(path);
+        std::filesystem::remove_all(stateHome_);
+        unsetenv("XDG_STATE_HOME");
     }
 
     // The viewer on `path` (none when empty), as `kvfd view` starts it.
@@ -125,6 +131,8 @@ protected:
         for (;;) {
             if (!kvhost::Host::Instance().Pump()) return false;
             if (!raw_.empty() || !feed_.Empty()) continue;
+            // A character without a key is the last input read: what it posted runs now.
+            if (!kvhost::Host::Instance().Pump()) return false;
             if (!program_->WorkersRunning()) return true;
             program_->WaitForWorkers();
             AdvanceClock(kSearchPollMs);
@@ -204,6 +212,7 @@ private:
     InputFeed feed_;
     std::deque<std::function<void()>> raw_;
     std::vector<std::string> files_;
+    std::string stateHome_;  // $XDG_STATE_HOME while the test runs
 };
 
 // "Lines FIRST-LAST of ...": the lines in view; {0, 0} for another text.

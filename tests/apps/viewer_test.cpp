@@ -147,7 +147,8 @@ protected:
 
     std::unique_ptr<Background> StartViewer(const std::vector<std::string>& args) {
         syncs_ = 0;
-        std::vector<std::string> argv = {kKvfd, "view"};
+        // Crisp glyphs in the light scheme: the pictures the cases compare.
+        std::vector<std::string> argv = {kKvfd, "view", "--crisp", "--theme", "light"};
         argv.insert(argv.end(), args.begin(), args.end());
         // The desktop layer's X libraries are unloaded before the leak check,
         // which then cannot name or suppress what they keep; the viewer's
@@ -202,15 +203,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Step("windowfocus --sync " + s->window + " mousemove --window " + s->window + " 320 200"));
     }
     const std::vector<std::string> kFullSize = {"--size", std::to_string(kWidth) + "x" + std::to_string(kHeight)};
-    // The last key, Escape, quits the viewer.
+    // The last key, q, quits the viewer (Escape only closes what is open).
     void Quit(Background& viewer) {
-        ASSERT_EQ(X("key Escape").status, 0);
+        ASSERT_EQ(X("key q").status, 0);
         ASSERT_NO_FATAL_FAILURE(ExpectQuit(viewer));
     }
-    // The viewer ends by itself (Escape was its last key) and exits 0.
+    // The viewer ends by itself (q was its last key) and exits 0.
     void ExpectQuit(Background& viewer) {
         int status = -1;
-        ASSERT_TRUE(viewer.Wait(15s, &status)) << "the viewer did not quit on Escape\n" << Log();
+        ASSERT_TRUE(viewer.Wait(15s, &status)) << "the viewer did not quit on q\n" << Log();
         EXPECT_EQ(status, 0) << Log();
     }
 
@@ -773,7 +774,7 @@ TEST_F(ViewerAndAChangingFile, FollowKeepsTheEndThroughGrowthAndTruncationUntilS
     const std::string again = Await("| Following");
     EXPECT_NE(again.find(" of 113 ("), std::string::npos) << again;
     EXPECT_EQ(LinesShown(again).second, 113);
-    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_EQ(X("key q").status, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s_.viewer));
     EXPECT_EQ(FinalValues(ReadFile(s_.transcript))["TopLineNumber"], LinesShown(again).first);
 }
@@ -848,7 +849,7 @@ TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
     EXPECT_EQ(wrong, 0) << "first at " << first;
     const std::set<std::string> gl = GlLibraries(s.viewer->Pid());
     EXPECT_EQ(!gl.empty(), c.mapsGl) << testing::PrintToString(gl);
-    ASSERT_EQ(X("key Escape").status, 0);
+    ASSERT_EQ(X("key q").status, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr UINT kKeyA = 'A', kKeyC = 'C', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
-constexpr UINT kKeyR = 'R', kKeyW = 'W';
+constexpr UINT kKeyA = 'A', kKeyB = 'B', kKeyC = 'C', kKeyD = 'D', kKeyF = 'F', kKeyG = 'G', kKeyO = 'O';
+constexpr UINT kKeyR = 'R', kKeyU = 'U', kKeyW = 'W';
 constexpr UINT kF3 = VK_F1 + 2, kF5 = VK_F1 + 4, kF12 = VK_F1 + 11;
 
 constexpr Chord kNoChord{};
@@ -22,7 +22,7 @@ constexpr std::array kTable = {
                "one line up or down"},
     CommandRow{kControlKey, {Key(VK_PRIOR), Key(VK_NEXT)}, 0, kBrowsing, kNeedsNothing, Delivery::Pass, false,
                "a page up or down"},
-    CommandRow{kPageUp, {}, 'b', kBrowsing, kNeedsNothing, Delivery::Post, false, "a page up"},
+    CommandRow{kPageUp, {Ctrl(kKeyB)}, 'b', kBrowsing, kNeedsNothing, Delivery::Post, false, "a page up"},
     CommandRow{kPageDown, {}, ' ', kBrowsing, kNeedsNothing, Delivery::Post, false, "a page down"},
     CommandRow{kControlKey, {Key(VK_HOME), Key(VK_END)}, 0, kBrowsing, kNeedsNothing, Delivery::Pass, false,
                "the first line; the last page"},
@@ -92,7 +92,40 @@ constexpr std::array kTable = {
                "the results view a row shorter"},
     CommandRow{kCloseResults, {Ctrl(kKeyW)}, 0, kBrowsing, kNeedsResultsOpen, Delivery::Post, false,
                "close the results view"},
-    CommandRow{kQuit, {Key(VK_ESCAPE)}, 'q', kBrowsing, kNeedsNothing, Delivery::Post, false, "quit"},
+    CommandRow{kQuit, {}, 'q', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "quit (Escape does not: it closes what is open)"},
+    // The navigation of pagers: counts, half pages, marks, the margin, help.
+    CommandRow{kCount0, {}, '0', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "a count N for the next key: N% goes N percent into the file, Ng and NG to line N, Nj and Nk N "
+               "lines"},
+    CommandRow{ViewerCommand(kCount0 + 1), {}, '1', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 2), {}, '2', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 3), {}, '3', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 4), {}, '4', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 5), {}, '5', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 6), {}, '6', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 7), {}, '7', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{ViewerCommand(kCount0 + 8), {}, '8', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{kCount9, {}, '9', kBrowsing, kNeedsNothing, Delivery::Post, false, ""},
+    CommandRow{kPercent, {}, '%', kBrowsing, kNeedsLines, Delivery::Post, true,
+               "N percent into the file (the count before it; none: the first line)"},
+    CommandRow{kLineDown, {}, 'j', kBrowsing, kNeedsNothing, Delivery::Post, false, "one line down (N lines)"},
+    CommandRow{kLineUp, {}, 'k', kBrowsing, kNeedsNothing, Delivery::Post, false, "one line up (N lines)"},
+    CommandRow{kHalfPageDown, {Ctrl(kKeyD)}, 'd', kBrowsing, kNeedsLines, Delivery::Post, false,
+               "half a page down"},
+    CommandRow{kHalfPageUp, {Ctrl(kKeyU)}, 'u', kBrowsing, kNeedsLines, Delivery::Post, false, "half a page up"},
+    CommandRow{kSetMarkPrompt, {}, 'm', kBrowsing, kNeedsLines, Delivery::Post, true,
+               "m and a letter: mark the top line (marks stay over a reload, not over opening another file)"},
+    CommandRow{kGoToMarkPrompt, {}, '\'', kBrowsing, kNeedsLines, Delivery::Post, true,
+               "' and a letter: back to the line marked with it"},
+    CommandRow{kToggleLineNumbers, {}, '#', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "line numbers beside the text on or off (as less -N)"},
+    CommandRow{kHelpScreen, {}, 'h', kBrowsing, kNeedsNothing, Delivery::Post, false,
+               "this list of keys on the screen (space pages on; any other key closes it)"},
+    CommandRow{kPromptOlder, {AnyModifiers(VK_UP)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
+               "in a search question: the text searched for before (kept across runs)"},
+    CommandRow{kPromptNewer, {AnyModifiers(VK_DOWN)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
+               "in a search question: a newer text searched for"},
     // Posted by the program.
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
@@ -164,7 +197,8 @@ std::string KeysOf(const CommandRow& row, bool markdown) {
     const auto add = [&keys](const std::string& name) { keys += (keys.empty() ? "" : ", ") + name; };
     for (const Chord& c : row.chords)
         if (c.vk != 0) add(ChordName(c));
-    if (row.typed == ' ') add("space");
+    if (row.command == kCount0) add(markdown ? "`0`-`9`" : "0-9");
+    else if (row.typed == ' ') add("space");
     else if (row.typed != 0) add(markdown ? "`" + std::string(1, row.typed) + "`" : std::string(1, row.typed));
     return keys;
 }

@@ -33,6 +33,7 @@ std::string StatusLine(const StatusFacts& f) {
     std::string text = f.loaded ? ViewPart(f) : f.fileNamed ? "No file" : "No file: drop one on the window or press Ctrl+O";
     text += FilePart(f);
     if (!f.results.empty()) text += " | " + f.results;
+    if (f.matchCase) text += " | Match case";
     if (!f.message.empty()) text += " | " + f.message;
     return text;
 }

@@ -21,6 +21,9 @@ struct StatusFacts {
     int64_t loadedSize = 0, sizeNow = 0;
     std::string results;  // the results view's filter and count; empty: closed
     std::string message;  // the last action's outcome
+    // The case toggle of searches: shown while searches match case (off, the
+    // default, says nothing).
+    bool matchCase = false;
 };
 
 std::string StatusLine(const StatusFacts& facts);

@@ -23,6 +23,7 @@ constexpr const char* kFallbackPng = "kvfd.png";
 
 // Empty on success, else what is wrong.
 std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
+    o->theme = DesktopTheme();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
         const bool hasNext = i + 1 < args.size();
@@ -57,6 +58,10 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
             // The results view.
             if (!hasNext || args[i + 1].empty()) return "--filter needs a pattern";
             o->filter = args[++i];
+        } else if (word == "--theme") {
+            if (!hasNext || !ParseTheme(args[++i], &o->theme)) return "--theme needs light or dark";
+        } else if (word == "--crisp") {
+            o->crisp = true;
         } else if (word == "--transcript" || word == "--snapshot") {
             if (!hasNext) return word + " needs a path";
             (word == "--transcript" ? o->transcript : o->snapshot) = args[++i];
@@ -65,6 +70,14 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         }
     }
     return "";
+}
+
+// A system colour (a negative number) in the host's hexadecimal notation.
+std::string HostNumber(int32_t value) {
+    if (value >= 0) return std::to_string(value);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "&H%08X", unsigned(value));
+    return hex;
 }
 
 // The control as the viewer would show it, written by `kvfd render`.
@@ -77,7 +90,7 @@ int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
                                      EncodingName(o.encoding)};
     for (const auto& [name, value] : ViewerControlLook(o)) {
         args.push_back("--set");
-        args.push_back(name + "=" + std::to_string(value));
+        args.push_back(name + "=" + HostNumber(value));
     }
     const int status = RunRender(args);
     if (status == 0) std::printf("kvfd: wrote %s\n", std::filesystem::absolute(kFallbackPng).c_str());
@@ -156,7 +169,10 @@ constexpr std::string_view kOptionsHelp =
     "  --literal              patterns are literal text, not regular expressions (Ctrl+R)\n"
     "  --ignore-case          patterns match any case, Unicode letters folded\n"
     "  --highlight 'P=COLOUR' tint the lines that match the regular expression P (a colour\n"
-    "                         name or #RRGGBB); before the rules file and the defaults\n";
+    "                         name or #RRGGBB); before the rules file and the defaults\n\n"
+    "  --theme T              light (the desktop's window colours) or dark (default: the desktop's\n"
+    "                         preference, from GTK_THEME or GTK 3's settings.ini, else light)\n"
+    "  --crisp                glyphs without anti-aliasing or fallback faces, as kvfd render draws\n";
 
 // The options, then the keys as the command table has them.
 const std::string& ViewHelp() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "desktop_look.h"
 
 // How the window shows the screen: SDL's window surface, its software
 // renderer (both without GL), or its accelerated renderer.
@@ -43,9 +44,15 @@ struct ViewOptions {
     // Regular-expression search and highlighting.
     std::string search;                   // --search: the view placed on its first match
     std::vector<std::string> highlights;  // --highlight 'PATTERN=COLOUR', in order
+    // The looks of a desktop program (desktop_look.h).
+    Theme theme = Theme::Light;  // view_main picks the desktop's preference when none is given
+    bool crisp = false;          // true: glyphs without anti-aliasing or fallback faces, as kvfd render draws
 };
 
 // The look the viewer gives its control, as saved-property values.
-inline std::vector<std::pair<std::string, int>> ViewerControlLook(const ViewOptions& o) {
-    return {{"ScrollBars", 3}, {"BevelStyle", 0}, {"BorderStyle", 1}, {"BevelSize", 2}, {"ExpandTabs", o.tabs}};
+inline std::vector<std::pair<std::string, int32_t>> ViewerControlLook(const ViewOptions& o) {
+    std::vector<std::pair<std::string, int32_t>> look = {
+        {"ScrollBars", 3}, {"BevelStyle", 0}, {"BorderStyle", 1}, {"BevelSize", 2}, {"ExpandTabs", o.tabs}};
+    for (const auto& colour : ThemeColours(o.theme)) look.emplace_back(colour.property, int32_t(colour.value));
+    return look;
 }

@@ -50,6 +50,11 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     kvhost::Host& host = kvhost::Host::Instance();
     if (!host.Start(config, error)) return false;
     started_ = true;
+    // Smooth glyphs, and others' faces for what the font lacks, unless asked not to.
+    smoothBefore_ = GetSmoothText();
+    fallbackBefore_ = GetFallbackGlyphs();
+    SetSmoothText(options_.crisp ? FALSE16 : TRUE16);
+    SetFallbackGlyphs(options_.crisp ? FALSE16 : TRUE16);
     if (transcript_)
         host.SetEventObserver([this](kvhost::Control& c, const std::string& event) {
             transcript_->Line((&c == resultsControl_ ? "results." : "") + EventLine(event));
@@ -83,6 +88,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
+    if (!margin_.Create(form_->Window())) return *error = "cannot create the line numbers' margin", false;
     status_.Repeat(kPollFile, kFilePollMs);
     if (!overview_.Create(form_->Window(), [this](int64_t line) {
             overviewLine_ = line;
@@ -90,6 +96,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
         }))
         return *error = "cannot create the overview strip", false;
     if (options_.follow) Apply(follow_.Start(*document_));
+    if (!history_.Load()) std::fprintf(stderr, "kvfd: cannot read the search history\n");
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
     SetFocus(control_->Window());
@@ -113,6 +120,8 @@ void ViewerProgram::Stop() {
     highlighter_.reset();
     overview_.StopScan();
     kvhost::Host::Instance().Stop();
+    SetSmoothText(smoothBefore_);
+    SetFallbackGlyphs(fallbackBefore_);
     document_.reset();
     form_ = nullptr;
     control_ = nullptr;
@@ -120,6 +129,7 @@ void ViewerProgram::Stop() {
 
 void ViewerProgram::Open(const std::string& path) {
     message_.clear();
+    pager_.ForgetMarks();
     document_->NoteHit({});
     const bool loaded = document_->Load(path);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
@@ -149,6 +159,7 @@ void ViewerProgram::OnControlEvent(const std::string& event) {
         Apply(follow_.TopChanged(*document_));
         overview_.ShowView(document_->Number("TopLineNumber"), document_->VisibleRows(), document_->Number("TotalLines"));
     }
+    if (event == "TopIndexChange" || event == "LoadComplete") FollowMargin();
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
@@ -206,6 +217,16 @@ ViewerState ViewerProgram::State() const {
 }
 
 UINT ViewerProgram::FilterKey(const KeyPress& key) {
+    // The help screen takes every key while it is open, but a snapshot's.
+    if (help_.Open()) {
+        if (keys_.Press(key, State()).post == kSnapshot) {
+            status_.Post(kSnapshot);
+        } else if (key.down) {
+            help_.Key(key.virtualKey);
+            helpTookKey_ = TypesText(key.virtualKey, key.ctrl || key.alt);
+        }
+        return 0;
+    }
     const KeyOutcome out = keys_.Press(key, State());
     if (out.now != kCommandNone) Command(out.now);
     if (out.post != kCommandNone) status_.Post(out.post);
@@ -213,11 +234,13 @@ UINT ViewerProgram::FilterKey(const KeyPress& key) {
 }
 
 bool ViewerProgram::FilterText(const std::string& ansi) {
+    if (help_.Open() || std::exchange(helpTookKey_, false)) return true;
     const TextOutcome out = keys_.Type(ansi, State());
     switch (out.fate) {
     case TextFate::Platform: return false;
     case TextFate::Prompt:
         prompt_.Type(ansi);
+        if (prompt_.Answered()) Command(kAnswerPrompt);
         UpdateStatus();
         return true;
     case TextFate::Command: status_.Post(out.post); return true;
@@ -270,6 +293,9 @@ void ViewerProgram::Command(ViewerCommand command) {
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
     if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
+    // A count is for the key right after it.
+    const bool digit = command >= kCount0 && command <= kCount9;
+    if (row && row->help[0] != '\0' && !digit) pager_.TakeCount();
     UpdateDecorations();
     WatchWorkers();
 }
@@ -310,8 +336,14 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kFind: ShowFindDialog(); break;
     case kFindNext: outcome = search_.Next(*document_, document_->Text("FindString")); break;
     case kFindPrevious: outcome.note = patterns_.PreviousFindString(*document_); break;
-    case kSearchPrompt: prompt_.Open(PromptKind::Search); break;
-    case kSearchBackPrompt: prompt_.Open(PromptKind::SearchBackward); break;
+    case kSearchPrompt:
+        history_.Rewind();
+        prompt_.Open(PromptKind::Search);
+        break;
+    case kSearchBackPrompt:
+        history_.Rewind();
+        prompt_.Open(PromptKind::SearchBackward);
+        break;
     case kRepeatSearch: outcome.note = patterns_.Repeat(*document_, false); break;
     case kRepeatSearchBack: outcome.note = patterns_.Repeat(*document_, true); break;
     case kToggleLiteral:
@@ -337,8 +369,6 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kAnswerPrompt: return AnswerPrompt();
     case kPromptBackspace: prompt_.Backspace(GetACP() == CP_UTF8); break;
     case kCancelPrompt: prompt_.Close(); break;
-    case kFirstLine: document_->ShowLine(1); break;
-    case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
     case kReload:
         if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
         outcome.note = StatusNote::Say("");
@@ -361,9 +391,49 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kPollResults:
         if (!ResultsCommand(command, outcome.note)) return std::nullopt;
         break;
-    default: Act(command); return std::nullopt;
+    default: return Navigate(command);
     }
     return outcome;
+}
+
+// The navigation of pagers: counts, moves, marks, the search history.
+std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
+    Search::Outcome outcome;
+    Document& d = *document_;
+    switch (command) {
+    case kFirstLine: outcome.note = pager_.GoTo(d, 1); break;
+    case kLastLine: outcome.note = pager_.GoTo(d, int64_t(d.Number("TotalLines")) + 1); break;
+    case kPercent: outcome.note = pager_.Percent(d); break;
+    case kLineDown: outcome.note = pager_.Lines(d, 1); break;
+    case kLineUp: outcome.note = pager_.Lines(d, -1); break;
+    case kHalfPageDown: outcome.note = pager_.HalfPage(d, 1); break;
+    case kHalfPageUp: outcome.note = pager_.HalfPage(d, -1); break;
+    case kSetMarkPrompt: prompt_.Open(PromptKind::SetMark); break;
+    case kGoToMarkPrompt: prompt_.Open(PromptKind::GoToMark); break;
+    case kPromptOlder: RecallSearch(true); break;
+    case kPromptNewer: RecallSearch(false); break;
+    case kHelpScreen:
+        help_.Show(form_->Window(), TextArea(), uint32_t(d.Number("FillColor")), uint32_t(d.Number("TextColor")));
+        break;
+    case kToggleLineNumbers:
+        margin_.Toggle();
+        PlaceWindows();
+        break;
+    default:
+        if (command >= kCount0 && command <= kCount9) {
+            pager_.Digit(int(command - kCount0));
+            return std::nullopt;
+        }
+        Act(command);
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+// Up and Down in the search question walk the texts searched for before.
+void ViewerProgram::RecallSearch(bool older) {
+    if (prompt_.Kind() != PromptKind::Search) return;
+    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer()) prompt_.SetAnswer(*text);
 }
 
 // The commands that leave nothing for the status (a new layout shows it itself).
@@ -413,14 +483,20 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     if (answer.empty()) return {};
     switch (kind) {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
-    case PromptKind::Search: return {patterns_.Begin(*document_, answer, SearchDirection::Forward)};
-    case PromptKind::SearchBackward: return {patterns_.Begin(*document_, answer, SearchDirection::Backward)};
+    case PromptKind::Search:
+    case PromptKind::SearchBackward:
+        history_.Add(answer);
+        if (!history_.Save()) std::fprintf(stderr, "kvfd: cannot write the search history\n");
+        return {patterns_.Begin(*document_, answer,
+                                kind == PromptKind::Search ? SearchDirection::Forward : SearchDirection::Backward)};
     case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
     case PromptKind::Filter: {
         Search::Outcome outcome;
         outcome.note = StartFilter(answer);
         return outcome;
     }
+    case PromptKind::SetMark: return {pager_.SetMark(*document_, answer[0])};
+    case PromptKind::GoToMark: return {pager_.GoToMark(*document_, answer[0])};
     case PromptKind::None: break;
     }
     return {};
@@ -492,13 +568,33 @@ void ViewerProgram::PlaceWindows() {
     GetClientRect(form_->Window(), &client);
     ShowStatus();
     barHeight_ = std::min(status_.HeightFor(client.right), client.bottom);
-    const int16_t textHeight = int16_t(client.bottom - barHeight_);
+    const int16_t margin = margin_.WidthFor(*document_), textHeight = int16_t(client.bottom - barHeight_);
     const int16_t mainHeight = PlaceResults(client.right, textHeight);
     const int16_t stripLeft = int16_t(std::max(0, client.right - OverviewStrip::kWidth));
-    MoveWindow(control_->Window(), 0, 0, stripLeft, mainHeight, TRUE16);
+    MoveWindow(margin_.Window(), 0, 0, margin, mainHeight, TRUE16);
+    MoveWindow(control_->Window(), margin, 0, int16_t(stripLeft - margin), mainHeight, TRUE16);
     MoveWindow(overview_.Window(), stripLeft, 0, int16_t(client.right - stripLeft), mainHeight, TRUE16);
     MoveWindow(status_.Window(), 0, int16_t(client.bottom - barHeight_), client.right, barHeight_, TRUE16);
     ShowStatus();  // the control's new height shows other lines
+    help_.Place(TextArea());
+    margin_.Follow(*document_);
+}
+
+// The margin shows the control's rows; a file with more digits widens it.
+void ViewerProgram::FollowMargin() {
+    RECT place;
+    GetWindowRect(control_->Window(), &place);
+    POINT origin{place.left, place.top};
+    ScreenToClient(form_->Window(), &origin);
+    if (origin.x != margin_.WidthFor(*document_)) status_.Post(kRelayout);
+    margin_.Follow(*document_);
+}
+
+RECT ViewerProgram::TextArea() const {
+    RECT client;
+    GetClientRect(form_->Window(), &client);
+    client.bottom = int16_t(client.bottom - barHeight_);
+    return client;
 }
 
 void ViewerProgram::UpdateStatus() {
@@ -540,6 +636,7 @@ StatusFacts ViewerProgram::Facts() const {
         f.lineNumber = d.Number("LineNumber");
         f.hitStart = d.LastHit().start;
         f.hitLine = d.LastHit().line;
+        f.matchCase = d.Number("FindCase") != 0;
     }
     f.following = follow_.On();
     f.change = d.Change();

@@ -15,11 +15,15 @@
 #include "document.h"
 #include "find_dialog.h"
 #include "follow.h"
+#include "help_screen.h"
 #include "kvhost/host.h"
 #include "results_view.h"
 #include "highlighter.h"
 #include "overview_strip.h"
 #include "pattern_search.h"
+#include "line_number_margin.h"
+#include "pager_navigation.h"
+#include "search_history.h"
 #include "search.h"
 #include "splitter.h"
 #include "status_bar.h"
@@ -69,6 +73,10 @@ public:
     const Highlighter* MainHighlighter() const { return highlighter_.get(); }
     HWND OverviewWindow() const { return overview_.Window(); }
     const std::string& StatusText() const { return status_.Text(); }
+    const HelpScreen& Help() const { return help_; }
+    const LineNumberMargin& Margin() const { return margin_; }
+    // The marked lines, for an overview of the file.
+    std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
 
 private:
     UINT FilterKey(const KeyPress& key);
@@ -111,6 +119,10 @@ private:
     int16_t PlaceResults(int16_t width, int16_t area);  // gives the main view's height
     void MoveSplitter(int16_t top);
     void WriteResultsTranscript();
+    std::optional<Search::Outcome> Navigate(ViewerCommand command);
+    void RecallSearch(bool older);
+    RECT TextArea() const;
+    void FollowMargin();  // where the control is, in the form's client area
 
     ViewOptions options_;
     Transcript* transcript_;
@@ -128,6 +140,11 @@ private:
     OverviewStrip overview_;
     int64_t overviewLine_ = 0;  // the line under the last click in the strip
     FindDialog find_;
+    PagerNavigation pager_;
+    HelpScreen help_;
+    LineNumberMargin margin_;
+    bool helpTookKey_ = false;  // the key that closed the help screen also typed a character
+    logscan::SearchHistory history_{logscan::SearchHistory::DefaultPath()};
     std::function<void(const std::string&)> onTitle_;
     std::function<void(uint32_t)> dragWait_;
     std::function<void()> onBusy_;
@@ -151,4 +168,5 @@ private:
     std::string pendingFilter_;   // --filter, run once the file has loaded
     int16_t resultsHeight_ = 0;   // 0: a third of the room
     int16_t viewArea_ = 0;        // the height both views share
+    BOOL smoothBefore_ = FALSE16, fallbackBefore_ = FALSE16;  // the platform's text settings, put back on Stop
 };

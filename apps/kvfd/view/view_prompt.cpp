@@ -29,6 +29,10 @@ void ViewPrompt::Type(const std::string& ansi) {
         case PromptKind::Filter:
             if (!control && answer_.size() < kMaxPath) answer_.push_back(c);
             break;
+        case PromptKind::SetMark:
+        case PromptKind::GoToMark:
+            if (answer_.empty()) answer_.push_back(c);
+            break;
         case PromptKind::None: break;
         }
     }
@@ -40,6 +44,8 @@ void ViewPrompt::Backspace(bool utf8) {
 }
 
 std::string ViewPrompt::Line(const std::string& mode) const {
+    if (kind_ == PromptKind::SetMark) return "Mark the top line with: _   (a letter; Escape: cancel)";
+    if (kind_ == PromptKind::GoToMark) return "Go to the mark: _   (a letter; Escape: cancel)";
     const std::string qualifier = mode.empty() ? "" : " (" + mode + ")";
     const std::string question = kind_ == PromptKind::GoToLine         ? "Go to line: "
                                  : kind_ == PromptKind::Search         ? "Search for" + qualifier + ": "

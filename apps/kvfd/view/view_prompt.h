@@ -3,11 +3,13 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
 
 // The longest text the control's Find dialog takes.
 constexpr size_t kMaxSearchText = 80;
 
-enum class PromptKind { None, GoToLine, Search, SearchBackward, Open, Filter };
+// A mark's question takes one character and is answered by it.
+enum class PromptKind { None, GoToLine, Search, SearchBackward, Open, Filter, SetMark, GoToMark };
 
 class ViewPrompt {
 public:
@@ -16,6 +18,10 @@ public:
     bool Active() const { return kind_ != PromptKind::None; }
     PromptKind Kind() const { return kind_; }
     const std::string& Answer() const { return answer_; }
+    // Whether the answer is complete without Enter (a mark's letter).
+    bool Answered() const { return OneCharacter() && !answer_.empty(); }
+    // The answer replaced (by an entry of the history).
+    void SetAnswer(std::string answer) { answer_ = std::move(answer); }
 
     // Typed text (Windows ANSI); what the prompt does not accept is left out.
     void Type(const std::string& ansi);
@@ -25,6 +31,8 @@ public:
     std::string Line(const std::string& mode = "") const;
 
 private:
+    bool OneCharacter() const { return kind_ == PromptKind::SetMark || kind_ == PromptKind::GoToMark; }
+
     PromptKind kind_ = PromptKind::None;
     std::string answer_;
 };

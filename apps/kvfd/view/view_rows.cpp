@@ -9,30 +9,38 @@ constexpr int kTextMargin = 5;  // between the frame and the text
 
 }  // namespace
 
-TextArea TextAreaOf(HWND control, const ControlFrame& frame) {
-    TextArea area;
+// The one measure of the control's font and frame that the margin, the
+// highlighter and the count of visible rows share.
+RowLayout RowsOf(HWND control, const ControlFrame& frame) {
+    RowLayout rows;
     const HFONT font = HFONT(SendMessage(control, WM_GETFONT, 0, 0));
-    if (!font) return area;
+    if (!font) return rows;
     const HDC dc = GetDC(control);
     const HGDIOBJ old = SelectObject(dc, font);
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
+    const int digitWidth = LOWORD(GetTextExtent(dc, "0", 1));
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    area.lineHeight = tm.tmHeight + tm.tmExternalLeading;
-    area.columnWidth = tm.tmAveCharWidth;
-    GetClientRect(control, &area.text);
+    const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    if (lineHeight <= 0) return rows;
+    RECT client;
+    GetClientRect(control, &client);
     const int inset = frame.bevelSize + (frame.borderStyle != 0 ? 1 : 0) + kTextMargin;
-    area.text.left = int16_t(area.text.left + inset);
-    area.text.top = int16_t(area.text.top + inset);
-    area.text.right = int16_t(area.text.right - inset);
-    area.text.bottom = int16_t(area.text.bottom - inset);
-    return area;
+    const int height = client.bottom - 2 * inset;
+    rows.top = inset;
+    rows.height = lineHeight;
+    rows.rows = height > 0 ? height / lineHeight : 0;
+    rows.digitWidth = digitWidth;
+    rows.columnWidth = tm.tmAveCharWidth;
+    rows.text = RECT{int16_t(client.left + inset), int16_t(client.top + inset), int16_t(client.right - inset),
+                     int16_t(client.bottom - inset)};
+    return rows;
 }
 
-int32_t VisibleRows(HWND control, const ControlFrame& frame) {
-    const TextArea area = TextAreaOf(control, frame);
-    if (area.lineHeight <= 0) return 0;
-    const int height = area.text.bottom - area.text.top;
-    return height > 0 ? height / area.lineHeight : 0;
+TextArea TextAreaOf(HWND control, const ControlFrame& frame) {
+    const RowLayout rows = RowsOf(control, frame);
+    return {rows.text, rows.height, rows.columnWidth};
 }
+
+int32_t VisibleRows(HWND control, const ControlFrame& frame) { return RowsOf(control, frame).rows; }

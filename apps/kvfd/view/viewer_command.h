@@ -35,6 +35,20 @@ enum ViewerCommand : UINT {
     kSplitterUp,
     kSplitterDown,
     kPollResults,  // posted: a look at the running filter
+    // The navigation of pagers (pager_navigation.h).
+    kCount0,  // kCount0 + d: the digit d of a count typed before a key
+    kCount9 = kCount0 + 9,
+    kPercent,
+    kLineDown,
+    kLineUp,
+    kHalfPageDown,
+    kHalfPageUp,
+    kSetMarkPrompt,
+    kGoToMarkPrompt,
+    kToggleLineNumbers,
+    kHelpScreen,
+    kPromptOlder,  // the search history in the prompt
+    kPromptNewer,
     // Posted by the program, bound to no key.
     kOpenDropped,
     kResize,
