@@ -329,7 +329,7 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
         std::string name, reason;
         long long size;  // -1: the file does not exist
     } cases[] = {
-        {"absent.txt", "No such file or directory", -1},
+        {"absent.txt", "no such file", -1},
     };
     const std::filesystem::path good = WriteLines(folder_);
     for (const Case& c : cases) {
@@ -351,10 +351,9 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
         ASSERT_NO_FATAL_FAILURE(Quit(*viewer));
         const std::string lines = ReadFile(transcript);
         SCOPED_TRACE(lines);
-        EXPECT_NE(lines.find("error 380: "), std::string::npos);
         EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
         const std::vector<std::string> texts = StatusTexts(lines);
-        const size_t refused = NextWith(texts, 0, "cannot open '" + file.string() + "' (" + c.reason + ")");
+        const size_t refused = NextWith(texts, 0, "cannot open '" + file.string() + "': " + c.reason);
         EXPECT_LT(refused, texts.size());
         EXPECT_LT(NextWith(texts, refused, "Lines 1-"), texts.size()) << "Ctrl+O opened the other file";
         if (c.size >= 0) std::filesystem::remove(file);

@@ -30,6 +30,8 @@ struct ViewOptions {
     std::string snapshot;              // PNG of the screen written on exit; empty: none
     bool follow = false;               // keep the view at the end while the file grows
     RendererKind renderer = RendererKind::Surface;
+    // Sources: an encoding iconv knows, for --encoding NAME other than the code pages.
+    std::string transcodeFrom;
 };
 
 // The look the viewer gives its control, as saved-property values.

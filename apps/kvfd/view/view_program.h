@@ -14,6 +14,7 @@
 #include "document.h"
 #include "find_dialog.h"
 #include "follow.h"
+#include "text_source.h"
 #include "kvhost/host.h"
 #include "search.h"
 #include "status_bar.h"
@@ -54,11 +55,13 @@ public:
 
     kvhost::Control* Display() const { return control_; }
     const std::string& StatusText() const { return status_.Text(); }
+    const TextSource& Source() const { return source_; }
 
 private:
     UINT FilterKey(const KeyPress& key);
     bool FilterText(const std::string& ansi);
     void Wheel(int clicks);
+    void SideWheel(int clicks);
     void RequestQuit();
     void Drop(const std::string& path);
     ViewerState State() const;
@@ -82,11 +85,16 @@ private:
     bool ShowStatus();  // true when the text changed
     StatusFacts Facts() const;
     void ReportError(const kvhost::PropError& error, const std::string& message);
+    // Sources other than a plain file: a spool shown while a worker fills it.
+    std::optional<StatusNote> LookAtSource(bool news);
+    StatusNote ReloadSource();
+    void WriteDocumentLines();
 
     ViewOptions options_;
     Transcript* transcript_;
     kvhost::Form* form_ = nullptr;
     kvhost::Control* control_ = nullptr;
+    TextSource source_;  // before the document, which reads its spool
     std::unique_ptr<Document> document_;
     StatusBar status_;
     KeyMap keys_;
