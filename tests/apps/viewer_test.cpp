@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <fstream>
@@ -324,6 +328,25 @@ TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
 // A file that cannot be shown: the reason in full (the status bar takes
 // more rows rather than cutting it off) and a window title that names no
 // file; Ctrl+O then opens another one. (Other reasons: in-process.)
+// A FIFO whose writer never writes: the window takes input while the viewer
+// waits on it, and SIGTERM ends the viewer cleanly, its transcript written.
+TEST_F(ViewerUnderXvfb, AFifoWithAnIdleWriterStaysResponsiveAndSigtermEndsIt) {
+    const std::filesystem::path fifo = folder_ / "idle.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Read and write: a writer that never writes, opened without waiting for a reader.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(fifo, {}, &s));
+    ASSERT_NO_FATAL_FAILURE(Step("key Down"));
+    ASSERT_EQ(::kill(s.viewer->Pid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(s.viewer->Wait(15s, &status)) << "SIGTERM did not end the viewer\n" << Log();
+    EXPECT_EQ(status, 0) << Log();
+    EXPECT_NE(ReadFile(s.transcript).find("document.Source = \"pipe\""), std::string::npos) << ReadFile(s.transcript);
+    ::close(writer);
+}
+
 TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
     struct Case {
         std::string name, reason;
