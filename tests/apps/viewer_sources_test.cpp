@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "compressed_text.h"
 #include "kv16/gdi.h"
+#include "kv16/screen.h"
 #include "viewer_session.h"
 
 namespace {
@@ -177,6 +181,43 @@ TEST_F(ViewerSources, EncodingsAreFoundOverTheWholeFile) {
 TEST_F(ViewerSources, ABinaryFileIsSaidToLookBinary) {
     ASSERT_NO_FATAL_FAILURE(Start(WriteFile("tool.bin", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "text")));
     EXPECT_NE(Status().find("tool.bin looks binary"), std::string::npos) << Status();
+}
+
+// The dark pixels of the control's first text row, and the rightmost column
+// that holds one (the frame and the scroll bars left out).
+struct RowInk {
+    std::vector<COLORREF> pixels;
+    int rightmost = -1;
+};
+RowInk FirstRowInk(HWND control) {
+    constexpr int kFrame = 4, kScrollBar = 24, kRowHeight = 18;
+    RECT r;
+    GetWindowRect(control, &r);
+    RowInk ink;
+    for (int y = r.top + kFrame; y < r.top + kFrame + kRowHeight; ++y)
+        for (int x = r.left + kFrame; x < r.right - kScrollBar; ++x) {
+            const COLORREF c = ScreenPixel(x, y);
+            ink.pixels.push_back(c);
+            if (GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80) ink.rightmost = std::max(ink.rightmost, x);
+        }
+    return ink;
+}
+
+// A CJK character the monospace face lacks is drawn from the tests' CJK face,
+// not as the box of a character no face has, and takes two cells: the letter
+// after it stands a cell further right.
+TEST_F(ViewerSources, AGlyphTheFaceLacksComesFromAFallbackFaceInTwoCells) {
+    RowInk drawn[2];
+    const char* const texts[2] = {"\xE4\xB8\xAD" "x\n", "\xEE\x80\x80" "x\n"};  // U+4E2D, U+E000
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(Start(WriteFile("glyph" + std::to_string(i) + ".txt", texts[i])));
+        drawn[i] = FirstRowInk(program_->Display()->Window());
+        Restart();
+    }
+    const auto [cjk, box] = std::pair(drawn[0], drawn[1]);
+    EXPECT_NE(cjk.pixels, box.pixels);
+    ASSERT_GT(box.rightmost, 0);
+    EXPECT_GE(cjk.rightmost - box.rightmost, 5) << "the wide character took one cell";
 }
 
 // F5 on a file deleted while shown keeps it shown: the control still reads
