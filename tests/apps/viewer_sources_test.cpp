@@ -220,6 +220,31 @@ TEST_F(ViewerSources, AGlyphTheFaceLacksComesFromAFallbackFaceInTwoCells) {
     EXPECT_GE(cjk.rightmost - box.rightmost, 5) << "the wide character took one cell";
 }
 
+// Colour sequences are hidden by default and E shows them as they are, or
+// hides them again; a file without them beeps at E.
+TEST_F(ViewerSources, ColourSequencesAreHiddenAndEShowsThem) {
+    const std::string coloured = "\x1b[31mred\x1b[0m plain\n";
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("colours.log", coloured)));
+    LetTheSpoolEnd();
+    EXPECT_EQ(Number("TotalBytes"), 10) << Status();
+    EXPECT_NE(Status().find("colour sequences hidden (E shows them)"), std::string::npos) << Status();
+    Type("E");
+    Pump();
+    EXPECT_EQ(Number("TotalBytes"), int32_t(coloured.size()));
+    EXPECT_NE(Status().find("colour sequences shown as they are"), std::string::npos) << Status();
+    Type("E");
+    Pump();
+    LetTheSpoolEnd();
+    EXPECT_EQ(Number("TotalBytes"), 10);
+    Restart();
+
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("plain.log", "red plain\n")));
+    Type("E");
+    Pump();
+    EXPECT_NE(Status().find("no colour sequences in this file"), std::string::npos) << Status();
+    EXPECT_NE(TranscriptText().find("beep"), std::string::npos);
+}
+
 // F5 on a file deleted while shown keeps it shown: the control still reads
 // it through the descriptor it holds.
 TEST_F(ViewerSources, ADeletedFileStaysShownOnF5) {

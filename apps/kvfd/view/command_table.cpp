@@ -62,6 +62,9 @@ constexpr std::array kTable = {
     CommandRow{kCloseFind, {Key(VK_ESCAPE)}, 0, kFinding, kNeedsControlFocus, Delivery::Now, false,
                "close the Find dialog"},
     CommandRow{kQuit, {Key(VK_ESCAPE)}, 'q', kBrowsing, kNeedsNothing, Delivery::Post, false, "quit"},
+    // Sources: colour sequences.
+    CommandRow{kToggleEscapes, {}, 'E', kBrowsing, kNeedsFileName, Delivery::Post, true,
+               "colour sequences (ESC [ ... m) hidden, as they are by default, or shown as they are"},
     // Posted by the program.
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},

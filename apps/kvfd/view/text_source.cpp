@@ -12,6 +12,7 @@
 #include "kvhost/host.h"
 #include "sources/compression.h"
 #include "sources/decompressor.h"
+#include "sources/escape_filter.h"
 #include "sources/stream_spooler.h"
 #include "sources/text_encoding.h"
 #include "sources/transcoder.h"
@@ -22,6 +23,7 @@ using kvfd::sources::SpoolState;
 using kvfd::sources::SpoolStatus;
 
 constexpr size_t kMagicBytes = 16;
+constexpr size_t kEscapeLookBytes = 64 * 1024;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -34,6 +36,12 @@ struct OwnedFd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+bool HeadHasEscapes(int fd) {
+    std::string head(kEscapeLookBytes, '\0');
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    return got > 0 && kvfd::sources::HasEscapeSequences(head.data(), size_t(got));
+}
 
 }  // namespace
 
@@ -82,6 +90,8 @@ void TextSource::Adopt(TextSource& next) {
     codePage_ = next.codePage_;
     path_ = next.path_;
     binary_ = next.binary_;
+    escapes_ = next.escapes_;
+    escapesHidden_ = next.escapesHidden_;
     endTold_ = false;
 }
 
@@ -136,8 +146,12 @@ bool TextSource::OpenFile(const std::string& path, const EncodingChoice& choice,
     binary_ = nature.looksBinary;
     encoding_ = nature.encoding;
     if (!nature.transcode) {
-        loadName_ = path;
         codePage_ = encoding_ == "utf-8" ? Encoding::Utf8 : Encoding::Latin1;
+        escapes_ = !binary_ && HeadHasEscapes(file.fd);
+        escapesHidden_ = escapes_ && !choice.showEscapes;
+        if (!escapesHidden_) return loadName_ = path, true;
+        if (!StartSpool(reason)) return false;
+        job_ = std::make_unique<kvfd::sources::EscapeStripper>(file.fd, spool_->Fd());
         return true;
     }
     if (!StartSpool(reason)) return false;
@@ -150,6 +164,7 @@ bool TextSource::Growing() const { return job_ && job_->Status().state == SpoolS
 
 StatusNote TextSource::Opened() const {
     if (binary_) return StatusNote::Say(BaseName(label_) + " looks binary");
+    if (escapesHidden_) return StatusNote::Say("colour sequences hidden (E shows them)");
     if (FromPipe()) return StatusNote::Say("reading " + label_ + " while it arrives");
     if (job_) return StatusNote::Say("reading " + BaseName(label_) + " as " + source_ + " (" + encoding_ + ")");
     return StatusNote::Keep();
@@ -160,6 +175,7 @@ std::optional<StatusNote> TextSource::Ended() {
     const SpoolStatus status = job_->Status();
     if (status.state == SpoolState::Running) return std::nullopt;
     endTold_ = true;
+    if (status.state == SpoolState::Complete && escapesHidden_) return StatusNote::Keep();
     if (status.state == SpoolState::Complete)
         return StatusNote::Say(FromPipe() ? status.message : BaseName(label_) + ": " + status.message);
     return StatusNote::Warn(BaseName(label_) + ": " + status.message);

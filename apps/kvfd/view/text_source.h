@@ -18,6 +18,7 @@
 struct EncodingChoice {
     Encoding codePage = Encoding::Detect;
     std::string transcodeFrom;
+    bool showEscapes = false;  // colour sequences kept as they are
 };
 
 class TextSource {
@@ -39,6 +40,8 @@ public:
     // The code page the control decodes LoadName() with.
     Encoding CodePage() const { return codePage_; }
     bool FromPipe() const { return source_ == "pipe"; }
+    // A plain file whose text holds colour sequences.
+    bool HasEscapes() const { return escapes_; }
     // A worker still fills the spool.
     bool Growing() const;
     // What the status bar says once the input is open ("looks binary", ...).
@@ -66,6 +69,7 @@ private:
     Encoding codePage_ = Encoding::Utf8;
     std::string path_;  // the plain file's name, empty for a stream
     bool binary_ = false;
+    bool escapes_ = false, escapesHidden_ = false;
     bool endTold_ = false;
 };
 

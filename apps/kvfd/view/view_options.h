@@ -32,6 +32,7 @@ struct ViewOptions {
     RendererKind renderer = RendererKind::Surface;
     // Sources: an encoding iconv knows, for --encoding NAME other than the code pages.
     std::string transcodeFrom;
+    bool showEscapes = false;  // colour sequences shown as bytes, not hidden
 };
 
 // The look the viewer gives its control, as saved-property values.

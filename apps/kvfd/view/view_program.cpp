@@ -97,7 +97,7 @@ void ViewerProgram::Open(const std::string& path) {
     message_.clear();
     std::string reason;
     // A name that cannot be opened leaves the file shown as it is.
-    if (!source_.Open(path, EncodingChoice{options_.encoding, options_.transcodeFrom}, &reason)) {
+    if (!source_.Open(path, EncodingChoice{options_.encoding, options_.transcodeFrom, options_.showEscapes}, &reason)) {
         Apply(StatusNote::Warn("cannot open '" + path + "': " + reason));
         ShowTitle();
         UpdateStatus();
@@ -262,6 +262,7 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kFirstLine: document_->ShowLine(1); break;
     case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
     case kReload: outcome.note = ReloadSource(); break;
+    case kToggleEscapes: outcome.note = ToggleEscapes(); break;
     case kFollow: outcome.note = follow_.Toggle(*document_); break;
     case kPollFile: {
         const bool news = document_->CheckFile();
@@ -409,6 +410,18 @@ StatusNote ViewerProgram::ReloadSource() {
                                " was deleted; still showing what it held");
     if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
     return StatusNote::Say("");
+}
+
+// Hidden colour sequences come from a spool without them: the control's
+// pixels stay its own, and searches and selections agree with what is shown.
+StatusNote ViewerProgram::ToggleEscapes() {
+    if (!source_.HasEscapes()) return StatusNote::Beep("no colour sequences in this file");
+    options_.showEscapes = !options_.showEscapes;
+    const int32_t top = document_->Number("TopLineNumber");
+    Open(source_.Label());
+    document_->ShowLine(top);
+    return StatusNote::Say(options_.showEscapes ? "colour sequences shown as they are (E hides them)"
+                                                : "colour sequences hidden (E shows them)");
 }
 
 void ViewerProgram::WriteDocumentLines() {

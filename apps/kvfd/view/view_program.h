@@ -88,6 +88,7 @@ private:
     // Sources other than a plain file: a spool shown while a worker fills it.
     std::optional<StatusNote> LookAtSource(bool news);
     StatusNote ReloadSource();
+    StatusNote ToggleEscapes();
     void WriteDocumentLines();
 
     ViewOptions options_;

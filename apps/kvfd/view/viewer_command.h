@@ -32,4 +32,6 @@ enum ViewerCommand : UINT {
     kRelayout,   // the status bar needs another height
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
     kPollFile,   // a look at the file for changes
+    // Sources: a file's colour sequences hidden or shown as they are.
+    kToggleEscapes,
 };
