@@ -133,6 +133,25 @@ TEST_F(ViewerSources, EachCompressionFormatIsShownAndATruncatedOneSaysWhereItSto
     }
 }
 
+// A decompressed spool is taken as UTF-8 while it grows, and as Windows-1252
+// once it is whole and is not all valid UTF-8.
+TEST_F(ViewerSources, ADecompressedSpoolInWindows1252IsDrawnSoOnceWhole) {
+    const struct {
+        std::string text;
+        const char* encoding;
+        UINT codePage;
+    } cases[] = {{"caf\xE9 cr\xE8me\n", "windows-1252", kCodePageAnsi}, {"caf\xC3\xA9\n", "utf-8", CP_UTF8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        ASSERT_NO_FATAL_FAILURE(Start(WriteFile("menu.gz", compressed_text::Gzip(c.text))));
+        LetTheSpoolEnd();
+        EXPECT_EQ(GetACP(), c.codePage);
+        EXPECT_EQ(Number("TotalBytes"), int32_t(c.text.size()));
+        EXPECT_EQ(DocumentValue("Encoding"), "\"" + std::string(c.encoding) + "\"");
+        Restart();
+    }
+}
+
 std::string Utf16(const std::u16string& text, bool bigEndian) {
     std::string bytes;
     for (const char16_t unit : text) {

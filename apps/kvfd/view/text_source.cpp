@@ -16,6 +16,7 @@
 #include "sources/stream_spooler.h"
 #include "sources/text_encoding.h"
 #include "sources/transcoder.h"
+#include "sources/utf8_check.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void TextSource::Adopt(TextSource& next) {
     binary_ = next.binary_;
     escapes_ = next.escapes_;
     escapesHidden_ = next.escapesHidden_;
+    settleCodePage_ = next.settleCodePage_;
     endTold_ = false;
 }
 
@@ -115,6 +117,7 @@ bool TextSource::OpenStream(int fd, const std::string& label, const EncodingChoi
     source_ = "pipe";
     codePage_ = choice.codePage == Encoding::Latin1 ? Encoding::Latin1 : Encoding::Utf8;
     encoding_ = CodePageName(codePage_);
+    settleCodePage_ = choice.codePage == Encoding::Detect;
     return true;
 }
 
@@ -130,6 +133,9 @@ bool TextSource::OpenFile(const std::string& path, const EncodingChoice& choice,
         if (!StartSpool(reason)) return false;
         job_ = std::make_unique<kvfd::sources::Decompressor>(file.fd, format, spool_->Fd());
         source_ = kvfd::sources::CompressionName(format);
+        codePage_ = choice.codePage == Encoding::Latin1 ? Encoding::Latin1 : Encoding::Utf8;
+        encoding_ = CodePageName(codePage_);
+        settleCodePage_ = choice.codePage == Encoding::Detect;
         return true;
     }
     kvfd::sources::TextNature nature;
@@ -175,10 +181,22 @@ std::optional<StatusNote> TextSource::Ended() {
     const SpoolStatus status = job_->Status();
     if (status.state == SpoolState::Running) return std::nullopt;
     endTold_ = true;
+    SettleCodePage();
     if (status.state == SpoolState::Complete && escapesHidden_) return StatusNote::Keep();
     if (status.state == SpoolState::Complete)
         return StatusNote::Say(FromPipe() ? status.message : BaseName(label_) + ": " + status.message);
     return StatusNote::Warn(BaseName(label_) + ": " + status.message);
+}
+
+void TextSource::SettleCodePage() {
+    if (!settleCodePage_ || !spool_) return;
+    settleCodePage_ = false;
+    struct stat info {};
+    if (::fstat(spool_->Fd(), &info) != 0) return;
+    const auto verdict = kvfd::sources::IsUtf8File(spool_->Fd(), uint64_t(info.st_size));
+    if (!verdict || verdict->valid) return;
+    codePage_ = Encoding::Latin1;
+    encoding_ = CodePageName(codePage_);
 }
 
 bool TextSource::NameGone() const {

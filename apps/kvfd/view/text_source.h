@@ -46,7 +46,9 @@ public:
     bool Growing() const;
     // What the status bar says once the input is open ("looks binary", ...).
     StatusNote Opened() const;
-    // Once after the worker has ended: how it ended.
+    // Once after the worker has ended: how it ended. A pipe's or a
+    // decompressor's spool then takes Windows-1252 unless all of it is valid
+    // UTF-8 (and no code page was asked for).
     std::optional<StatusNote> Ended();
     // A plain file whose name is gone (deleted or moved away).
     bool NameGone() const;
@@ -62,6 +64,7 @@ private:
     bool OpenFile(const std::string& path, const EncodingChoice& choice, std::string* reason);
     bool StartSpool(std::string* reason);
     void Adopt(TextSource& next);
+    void SettleCodePage();
 
     std::unique_ptr<kvfd::sources::Spool> spool_;
     std::unique_ptr<kvfd::sources::SpoolJob> job_;
@@ -70,6 +73,7 @@ private:
     std::string path_;  // the plain file's name, empty for a stream
     bool binary_ = false;
     bool escapes_ = false, escapesHidden_ = false;
+    bool settleCodePage_ = false;  // decided once the spool is whole
     bool endTold_ = false;
 };
 

@@ -394,6 +394,7 @@ std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
         d.Reload(Document::KeepView::Position);
     std::optional<StatusNote> ended = source_.Ended();
     if (!ended) return std::nullopt;
+    d.UseCodePage(source_.CodePage());
     if (!follow_.On()) {
         d.Reload(Document::KeepView::Position);
     } else if (d.Reload(Document::KeepView::End) != Document::Reloaded::Failed) {
