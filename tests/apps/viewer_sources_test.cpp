@@ -264,6 +264,26 @@ TEST_F(ViewerSources, ColourSequencesAreHiddenAndEShowsThem) {
     EXPECT_NE(TranscriptText().find("beep"), std::string::npos);
 }
 
+// A name mistyped in Ctrl+O, or one that is no file, leaves the file shown
+// and says why in plain words.
+TEST_F(ViewerSources, ANameThatCannotBeOpenedLeavesTheFileShown) {
+    const std::string shown = WriteFile("shown.log", NumberedLines(30));
+    const struct {
+        std::string name, reason;
+    } cases[] = {{shown + ".typo", "no such file"}, {std::filesystem::path(shown).parent_path().string(), "is a directory"}};
+    ASSERT_NO_FATAL_FAILURE(Start(shown));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Press('O', true);
+        Type(c.name);
+        Press(VK_RETURN);
+        Pump();
+        EXPECT_NE(Status().find("cannot open '" + c.name + "': " + c.reason), std::string::npos) << Status();
+        EXPECT_EQ(Number("TotalLines"), 30);
+        EXPECT_EQ(title_, "kvfd - " + std::filesystem::path(shown).filename().string());
+    }
+}
+
 // F5 on a file deleted while shown keeps it shown: the control still reads
 // it through the descriptor it holds.
 TEST_F(ViewerSources, ADeletedFileStaysShownOnF5) {
