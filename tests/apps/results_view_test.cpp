@@ -279,9 +279,11 @@ TEST_F(ResultsViewTest, TheSplitterMovesWithTheMouseAndTheKeys) {
 TEST_F(ResultsViewTest, ResultsAreReadAsTheMainFileIs) {
     ASSERT_NO_FATAL_FAILURE(StartFiltered("caf\xC3\xA9 needle\nplain\n", "needle"));
     EXPECT_EQ(GetACP(), CP_UTF8);
-    program_->Open(WriteFile("latin1.log", "caf\xE9 needle\n"));
+    // Long enough for the encoding guess to take it for Latin-1.
+    const std::string latin1 = "le caf\xE9 est pr\xEAt, la cr\xE8me br\xFBl\xE9\x65 aussi: d\xE9j\xE0 servi \xE0 la fen\xEAtre needle";
+    program_->Open(WriteFile("latin1.log", latin1 + "\n"));
     Finish();
-    EXPECT_EQ(ResultsText(), "1: caf\xE9 needle\n");
+    EXPECT_EQ(ResultsText(), "1: " + latin1 + "\n");
     EXPECT_EQ(GetACP(), kCodePageAnsi);
 }
 

@@ -194,16 +194,18 @@ TEST_F(ViewerProgramKeys, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFou
     EXPECT_NE(lines.find("| Selection: line " + std::to_string(kNeedleLine) + ", 6 bytes"), std::string::npos);
 }
 
-// A file that cannot be shown: the reason in full and a title that names no
-// file; Ctrl+O then opens another one.
+// A file that cannot be shown: the reason in plain words (the control's code
+// only in the transcript) and a title that names no file; Ctrl+O then opens
+// another one.
 TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
     const std::string good = WriteFile("good.txt", Lines());
     struct Case {
         std::string name, reason;
         long long size;  // -1: the file does not exist
+        bool controlRefuses;
     } cases[] = {
-        {"absent.txt", "No such file or directory", -1},
-        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30},  // sparse: no disk space taken
+        {"absent.txt", "no such file", -1, false},
+        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30, true},  // sparse: no disk space taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +213,9 @@ TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
         if (c.size >= 0) std::filesystem::resize_file(refused, std::uintmax_t(c.size));
         ASSERT_NO_FATAL_FAILURE(Start(refused));
         EXPECT_EQ(title_, "kvfd - no file");
-        EXPECT_EQ(Status(), "No file | cannot open '" + refused + "' (" + c.reason + "): Invalid property value (380)");
-        EXPECT_NE(TranscriptText().find("error 380: "), std::string::npos);
+        EXPECT_NE(Status().find("cannot open '" + refused + "': " + c.reason), std::string::npos) << Status();
+        EXPECT_EQ(Status().find("380"), std::string::npos) << Status();
+        EXPECT_EQ(TranscriptText().find("error 380: ") != std::string::npos, c.controlRefuses);
         Press('O', true);
         Type(good);
         Press(VK_RETURN);
@@ -342,12 +345,14 @@ TEST_F(ViewerProgramWatch, AGoneFileIsToldAndANewOneOffered) {
     Poll();
     EXPECT_NE(Status().find(" of 20 ("), std::string::npos) << Status();
     EXPECT_NE(Status().find("| file is gone"), std::string::npos) << Status();
+    // Opening the name again fails and leaves the file shown.
     program_->Open(file_);
     Pump();
-    EXPECT_NE(Status().find("No file"), std::string::npos) << Status();
+    EXPECT_NE(Status().find(" of 20 ("), std::string::npos) << Status();
+    EXPECT_NE(Status().find("cannot open '" + file_ + "': no such file"), std::string::npos) << Status();
     Rewrite(file_, LogLines(1, 5));
     Poll();
-    EXPECT_NE(Status().find("| file now exists: F5 loads it"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("F5 reloads"), std::string::npos) << Status();
     Press(kF5);
     Pump();
     EXPECT_NE(Status().find(" of 5 ("), std::string::npos) << Status();

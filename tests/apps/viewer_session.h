@@ -105,6 +105,9 @@ protected:
     void Drop(const std::string& path) {
         raw_.push_back([this, path] { events_.dropped(path); });
     }
+    void SideWheel(int clicks) {
+        raw_.push_back([this, clicks] { events_.sideWheel(clicks); });
+    }
     // A press, moves and a release of the left button at the control's client points.
     void Drag(int16_t x, int16_t fromY, int16_t toY) {
         const HWND control = program_->Display()->Window();

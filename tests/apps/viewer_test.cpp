@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <fstream>
@@ -325,12 +329,31 @@ TEST_F(ViewerUnderXvfb, ShortcutsWheelCopyAndResize) {
 // A file that cannot be shown: the reason in full (the status bar takes
 // more rows rather than cutting it off) and a window title that names no
 // file; Ctrl+O then opens another one. (Other reasons: in-process.)
+// A FIFO whose writer never writes: the window takes input while the viewer
+// waits on it, and SIGTERM ends the viewer cleanly, its transcript written.
+TEST_F(ViewerUnderXvfb, AFifoWithAnIdleWriterStaysResponsiveAndSigtermEndsIt) {
+    const std::filesystem::path fifo = folder_ / "idle.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Read and write: a writer that never writes, opened without waiting for a reader.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(fifo, {}, &s));
+    ASSERT_NO_FATAL_FAILURE(Step("key Down"));
+    ASSERT_EQ(::kill(s.viewer->Pid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(s.viewer->Wait(15s, &status)) << "SIGTERM did not end the viewer\n" << Log();
+    EXPECT_EQ(status, 0) << Log();
+    EXPECT_NE(ReadFile(s.transcript).find("document.Source = \"pipe\""), std::string::npos) << ReadFile(s.transcript);
+    ::close(writer);
+}
+
 TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
     struct Case {
         std::string name, reason;
         long long size;  // -1: the file does not exist
     } cases[] = {
-        {"absent.txt", "No such file or directory", -1},
+        {"absent.txt", "no such file", -1},
     };
     const std::filesystem::path good = WriteLines(folder_);
     for (const Case& c : cases) {
@@ -352,10 +375,9 @@ TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
         ASSERT_NO_FATAL_FAILURE(Quit(*viewer));
         const std::string lines = ReadFile(transcript);
         SCOPED_TRACE(lines);
-        EXPECT_NE(lines.find("error 380: "), std::string::npos);
         EXPECT_NE(Log().find("cannot open"), std::string::npos) << Log();
         const std::vector<std::string> texts = StatusTexts(lines);
-        const size_t refused = NextWith(texts, 0, "cannot open '" + file.string() + "' (" + c.reason + ")");
+        const size_t refused = NextWith(texts, 0, "cannot open '" + file.string() + "': " + c.reason);
         EXPECT_LT(refused, texts.size());
         EXPECT_LT(NextWith(texts, refused, "Lines 1-"), texts.size()) << "Ctrl+O opened the other file";
         if (c.size >= 0) std::filesystem::remove(file);

@@ -28,13 +28,14 @@ void WriteLinesInto(SparseFile& file, uint64_t size) {
     file.Write(kGiB + 7, std::string(uint64_t(3) << 20, 'L') + "\n");
 }
 
-void ExpectAgreesWithTheLinesWritten(const LineIndex& index, const SparseFile& file) {
+// `runBegin`: where the last run started (a resumed one reads from there on).
+void ExpectAgreesWithTheLinesWritten(const LineIndex& index, const SparseFile& file, uint64_t runBegin = 0) {
     const IndexProgress done = index.Progress();
     EXPECT_FALSE(done.running);
     EXPECT_EQ(done.error, "");
     EXPECT_EQ(done.countedBytes, file.Size());
     EXPECT_EQ(done.countedLines, file.Lines());
-    EXPECT_EQ(done.readBytes, file.Size()) << "holes count as read";
+    EXPECT_EQ(done.readBytes, file.Size() - runBegin) << "holes count as read";
     for (uint64_t line : {uint64_t(0), uint64_t(1), uint64_t(4095), uint64_t(4096), uint64_t(20000), uint64_t(77777),
                           file.Feeds() / 2, file.Feeds() - 1, file.Feeds()}) {
         EXPECT_EQ(index.LineStart(line), file.LineStart(line)) << "line " << line;
@@ -146,12 +147,14 @@ TEST(LineIndexGrowth, ACancelledIndexKeepsItsCountedPartAndResumes) {
     EXPECT_LE(cancelled.countedBytes, size);
     // Lines that start in the counted prefix: those after its line feeds, and the first.
     EXPECT_EQ(cancelled.countedLines, cancelled.countedBytes == 0 ? 0 : file.LineOf(cancelled.countedBytes - 1) + 1);
+    uint64_t resumedFrom = 0;
     if (cancelled.countedBytes < size) {
         EXPECT_EQ(cancelled.error, "cancelled");
         ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+        resumedFrom = cancelled.countedBytes;
         index.Wait();
     }
-    ExpectAgreesWithTheLinesWritten(index, file);
+    ExpectAgreesWithTheLinesWritten(index, file, resumedFrom);
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ constexpr std::array kTable = {
                "in a search question: the text searched for before (kept across runs)"},
     CommandRow{kPromptNewer, {AnyModifiers(VK_DOWN)}, 0, kAsking, kNeedsNothing, Delivery::Now, false,
                "in a search question: a newer text searched for"},
+    // Sources: colour sequences.
+    CommandRow{kToggleEscapes, {}, 'E', kBrowsing, kNeedsFileName, Delivery::Post, true,
+               "colour sequences (ESC [ ... m) hidden, as they are by default, or shown as they are"},
     // Posted by the program.
     CommandRow{kOpenDropped, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, true, ""},
     CommandRow{kPollFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},

@@ -52,8 +52,10 @@ bool Document::Load(const std::string& path) {
     loaded_ = err.Ok();
     if (sinks_.loaded) sinks_.loaded();
     if (loaded_) return true;
+    // The plain reason where the platform gives one, else the control's.
     const std::string reason = LastOpenError();
-    Report(err, "cannot open '" + path + "'" + (reason.empty() ? "" : " (" + reason + ")"));
+    if (reason.empty()) Report(err, "cannot open '" + path + "'");
+    else if (sinks_.errors) sinks_.errors(err, "cannot open '" + path + "': " + reason);
     return false;
 }
 
@@ -156,6 +158,7 @@ bool Document::Set(const char* property, const Value& value, const std::string& 
 
 bool Document::Report(const PropError& error, const std::string& what) {
     if (error.Ok()) return true;
-    if (sinks_.errors) sinks_.errors(error, what + ": " + error.text + " (" + std::to_string(error.number) + ")");
+    // The control's code goes to the transcript alone.
+    if (sinks_.errors) sinks_.errors(error, what + ": " + error.text);
     return false;
 }

@@ -205,10 +205,7 @@ void SdlFrontend::Translate(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: TranslateMouse(event); break;
-    case SDL_MOUSEWHEEL:
-        if (events_.wheel && event.wheel.y != 0)
-            events_.wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
-        break;
+    case SDL_MOUSEWHEEL: TranslateWheel(event); break;
     case SDL_WINDOWEVENT: TranslateWindow(event); break;
     case SDL_DROPFILE:
         if (events_.dropped) events_.dropped(event.drop.file);
@@ -232,6 +229,18 @@ void SdlFrontend::TranslateKey(const SDL_Event& event) {
     if (key.down) altKeyDown_ = key.alt && !key.ctrl && TypesText(key.virtualKey, false);
     if (sym.sym == kSyncKey && !key.down) ++syncKeys_;
     feed_.Key(key, event.key.repeat != 0);
+}
+
+// The vertical wheel scrolls sideways with Shift held, as the horizontal one does.
+void SdlFrontend::TranslateWheel(const SDL_Event& event) {
+    const SDL_MouseWheelEvent& wheel = event.wheel;
+    const int flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    const int x = wheel.x * flip, y = wheel.y * flip;
+    const bool shifted = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    if (events_.sideWheel && x != 0) events_.sideWheel(x);
+    if (y == 0) return;
+    if (shifted && events_.sideWheel) events_.sideWheel(-y);
+    else if (!shifted && events_.wheel) events_.wheel(y);
 }
 
 void SdlFrontend::TranslateMouse(const SDL_Event& event) {

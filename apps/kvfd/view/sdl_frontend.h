@@ -58,6 +58,7 @@ private:
     void Translate(const SDL_Event& event);
     void TranslateKey(const SDL_Event& event);
     void TranslateMouse(const SDL_Event& event);
+    void TranslateWheel(const SDL_Event& event);
     void TranslateWindow(const SDL_Event& event);
     bool OpenRenderer(RendererKind renderer);
     void Present();

@@ -22,6 +22,7 @@ struct FrontendEvents {
     // Typed text in Windows ANSI; true when the program took it.
     std::function<bool(const std::string&)> text;
     std::function<void(int clicks)> wheel;  // positive: away from the user
+    std::function<void(int clicks)> sideWheel;  // positive: to the right
     std::function<void(int width, int height)> resized;  // the new screen size
     std::function<void(const std::string& path)> dropped;
     std::function<void()> quit;

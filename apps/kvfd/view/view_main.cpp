@@ -1,6 +1,8 @@
 // `kvfd view`: options, start-up, and the PNG when no window can be shown.
 #include "view.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "render/render.h"
+#include "sources/transcoder.h"
 #include "sdl_frontend.h"
 #include "view_options.h"
 #include "view_program.h"
@@ -20,6 +23,20 @@
 namespace {
 
 constexpr const char* kFallbackPng = "kvfd.png";
+
+// The control's code pages, or an encoding the file is transcoded from.
+bool ParseViewEncoding(const std::string& name, ViewOptions* o) {
+    if (ParseEncoding(name, &o->encoding)) return true;
+    if (!kvfd::sources::Transcoder::Known(name)) return false;
+    o->transcodeFrom = name;
+    return true;
+}
+
+// Standard input is read when no file is named and it is a pipe.
+bool StdinIsPipe() {
+    struct stat info {};
+    return ::fstat(0, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
 
 // Empty on success, else what is wrong.
 std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
@@ -34,7 +51,8 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--tabs") {
             if (!hasNext || !ParseInt(args[++i], 0, 255, &o->tabs)) return "--tabs needs a whole number from 0 to 255";
         } else if (word == "--encoding") {
-            if (!hasNext || !ParseEncoding(args[++i], &o->encoding)) return "--encoding needs utf-8, latin1 or auto";
+            if (!hasNext || !ParseViewEncoding(args[++i], o))
+                return "--encoding needs utf-8, latin1, auto or an encoding iconv knows";
         } else if (word == "--scale") {
             if (!hasNext || !ParseInt(args[++i], 1, 8, &o->scale)) return "--scale needs a whole number from 1 to 8";
         } else if (word == "--size") {
@@ -135,6 +153,7 @@ int RunView(const CommandLine& line) {
     ViewOptions options;
     const std::string problem = ParseArgs(line.args, &options);
     if (!problem.empty()) return Fail(problem);
+    if (options.file.empty() && StdinIsPipe()) options.file = "-";
     if (!IsFontInstalled(options.fontFace.c_str())) {
         std::fprintf(stderr, "kvfd: font '%s' is not installed; showing the monospace face\n", options.fontFace.c_str());
         options.fontFace = "monospace";
@@ -151,13 +170,16 @@ int RunView(const CommandLine& line) {
 
 constexpr std::string_view kOptionsHelp =
     "Shows FILE in a window (drop another file on it to open that one); without a display,\n"
-    "writes the control as the window would show it to kvfd.png.\n"
+    "writes the control as the window would show it to kvfd.png. FILE may be - (standard\n"
+    "input, also read when a pipe gives it and no FILE is named), a FIFO, or a .gz .bz2 .xz\n"
+    ".zst .lz4 file (decompressed while it is shown).\n"
     "\n"
     "  --font \"FACE\" POINTS   the control's font, an installed face (default: the system's\n"
     "                         monospace face, 10 points)\n"
     "  --tabs N               tab stops every N columns, 0 to show tabs as glyphs (default 8)\n"
-    "  --encoding E           utf-8, latin1 or auto (default: utf-8 when the file starts as\n"
-    "                         valid UTF-8 with bytes past ASCII)\n"
+    "  --encoding E           utf-8, latin1, auto, or an encoding iconv knows (default: utf-8\n"
+    "                         when the whole file is valid UTF-8, UTF-16 by its mark or its\n"
+    "                         NULs, else as guessed, else windows-1252)\n"
     "  --scale N              each screen pixel shown as N x N, 1 to 8 (default 1)\n"
     "  --size WxH             the screen in pixels, 64 to 4096 each (default 800x560)\n"
     "  --transcript PATH      a line for each event, copy, beep and status change\n"

@@ -47,6 +47,9 @@ struct ViewOptions {
     // The looks of a desktop program (desktop_look.h).
     Theme theme = Theme::Light;  // view_main picks the desktop's preference when none is given
     bool crisp = false;          // true: glyphs without anti-aliasing or fallback faces, as kvfd render draws
+    // Sources: an encoding iconv knows, for --encoding NAME other than the code pages.
+    std::string transcodeFrom;
+    bool showEscapes = false;  // colour sequences shown as bytes, not hidden
 };
 
 // The look the viewer gives its control, as saved-property values.

@@ -110,6 +110,7 @@ void ViewerProgram::Stop() {
     WriteResultsTranscript();
     results_.Close();
     if (transcript_ && control_ && control_->Alive()) {
+        WriteDocumentLines();
         for (const char* name : {"TopLineNumber", "SelStart", "SelLength", "LineNumber"}) {
             Value v;
             const PropError err = control_->Get(name, &v);
@@ -129,9 +130,20 @@ void ViewerProgram::Stop() {
 
 void ViewerProgram::Open(const std::string& path) {
     message_.clear();
+    std::string reason;
+    // A name that cannot be opened leaves the file shown as it is.
+    if (!source_.Open(path, EncodingChoice{options_.encoding, options_.transcodeFrom, options_.showEscapes}, &reason)) {
+        Apply(StatusNote::Warn("cannot open '" + path + "': " + reason));
+        ShowTitle();
+        UpdateStatus();
+        return;
+    }
     pager_.ForgetMarks();
     document_->NoteHit({});
-    const bool loaded = document_->Load(path);
+    document_->UseCodePage(source_.CodePage());
+    const bool loaded = document_->Load(source_.LoadName());
+    // A pipe is followed until it closes.
+    if (loaded && source_.FromPipe() && !follow_.On()) follow_.Start(*document_);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
     if (loaded && !options_.search.empty()) {
         Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward));
@@ -139,6 +151,7 @@ void ViewerProgram::Open(const std::string& path) {
     }
     UpdateDecorations();
     WatchWorkers();
+    if (loaded) Apply(source_.Opened());
     UpdateStatus();
 }
 
@@ -187,6 +200,7 @@ FrontendEvents ViewerProgram::Events() {
     e.key = [this](const KeyPress& key) { return FilterKey(key); };
     e.text = [this](const std::string& ansi) { return FilterText(ansi); };
     e.wheel = [this](int clicks) { Wheel(clicks); };
+    e.sideWheel = [this](int clicks) { SideWheel(clicks); };
     e.resized = [this](int w, int h) {
         pendingWidth_ = w;
         pendingHeight_ = h;
@@ -253,6 +267,13 @@ void ViewerProgram::Wheel(int clicks) {
                                                                                   : control_->Window();
     const WPARAM code = clicks > 0 ? SB_LINEUP : SB_LINEDOWN;
     for (int i = 0; i < kWheelLines * std::abs(clicks); ++i) PostMessage(target, WM_VSCROLL, code, 0);
+}
+
+// The horizontal wheel, or Shift with the wheel: positive is to the right.
+void ViewerProgram::SideWheel(int clicks) {
+    const HWND target = control_->Window();
+    const WPARAM code = clicks > 0 ? SB_LINERIGHT : SB_LINELEFT;
+    for (int i = 0; i < kWheelLines * std::abs(clicks); ++i) PostMessage(target, WM_HSCROLL, code, 0);
 }
 
 // The dialog's loop holds the program until the dialog closes: it is closed,
@@ -369,14 +390,13 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kAnswerPrompt: return AnswerPrompt();
     case kPromptBackspace: prompt_.Backspace(GetACP() == CP_UTF8); break;
     case kCancelPrompt: prompt_.Close(); break;
-    case kReload:
-        if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
-        outcome.note = StatusNote::Say("");
-        break;
+    case kReload: outcome.note = ReloadSource(); break;
+    case kToggleEscapes: outcome.note = ToggleEscapes(); break;
     case kFollow: outcome.note = follow_.Toggle(*document_); break;
     case kPollFile: {
         const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
+        if (const std::optional<StatusNote> note = LookAtSource(news)) outcome.note = *note;
         if (!news && !outcome.note.says) return std::nullopt;
         break;
     }
@@ -521,7 +541,7 @@ void ViewerProgram::ShowProgress(const std::string& text) {
 
 void ViewerProgram::ShowTitle() {
     const std::string name =
-        document_->Loaded() ? std::filesystem::path(document_->Path()).filename().string() : "no file";
+        document_->Loaded() ? std::filesystem::path(source_.Label()).filename().string() : "no file";
     SetWindowText(form_->Window(), name.c_str());
     if (onTitle_) onTitle_("kvfd - " + name);
 }
@@ -550,6 +570,55 @@ void ViewerProgram::ReportError(const PropError& error, const std::string& messa
     message_ = message;
     std::fprintf(stderr, "kvfd: %s\n", message_.c_str());
     if (transcript_) transcript_->Line(ErrorLine(error));
+}
+
+// ---- Sources other than a plain file ---------------------------------------------
+
+// A spool is shown while it grows: followed, or reloaded with the view kept,
+// spaced as follow mode spaces its loads. Once its worker has ended, what
+// it wrote last is shown and a pipe is no longer followed.
+std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
+    constexpr int kGrowingLoadSpacing = 3;
+    Document& d = *document_;
+    if (news && !follow_.On() && source_.Growing() && d.Change() == FileChange::Grown &&
+        d.RestedAfterLoad(kGrowingLoadSpacing) && GetCapture() != control_->Window())
+        d.Reload(Document::KeepView::Position);
+    std::optional<StatusNote> ended = source_.Ended();
+    if (!ended) return std::nullopt;
+    d.UseCodePage(source_.CodePage());
+    if (!follow_.On()) {
+        d.Reload(Document::KeepView::Position);
+    } else if (d.Reload(Document::KeepView::End) != Document::Reloaded::Failed) {
+        follow_.PinnedBy(d);
+        if (source_.FromPipe()) follow_.Toggle(d);
+    }
+    return ended;
+}
+
+// F5: a file whose name is gone stays shown, as the control still reads it.
+StatusNote ViewerProgram::ReloadSource() {
+    if (source_.NameGone())
+        return StatusNote::Say(std::filesystem::path(source_.Label()).filename().string() +
+                               " was deleted; still showing what it held");
+    if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
+    return StatusNote::Say("");
+}
+
+// Hidden colour sequences come from a spool without them: the control's
+// pixels stay its own, and searches and selections agree with what is shown.
+StatusNote ViewerProgram::ToggleEscapes() {
+    if (!source_.HasEscapes()) return StatusNote::Beep("no colour sequences in this file");
+    options_.showEscapes = !options_.showEscapes;
+    const int32_t top = document_->Number("TopLineNumber");
+    Open(source_.Label());
+    document_->ShowLine(top);
+    return StatusNote::Say(options_.showEscapes ? "colour sequences shown as they are (E hides them)"
+                                                : "colour sequences hidden (E shows them)");
+}
+
+void ViewerProgram::WriteDocumentLines() {
+    if (!document_->Loaded()) return;
+    for (const std::string& line : source_.TranscriptLines()) transcript_->Line(line);
 }
 
 // ---- Layout and the status bar ---------------------------------------------------

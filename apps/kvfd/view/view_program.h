@@ -16,6 +16,7 @@
 #include "find_dialog.h"
 #include "follow.h"
 #include "help_screen.h"
+#include "text_source.h"
 #include "kvhost/host.h"
 #include "results_view.h"
 #include "highlighter.h"
@@ -77,11 +78,13 @@ public:
     const LineNumberMargin& Margin() const { return margin_; }
     // The marked lines, for an overview of the file.
     std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
+    const TextSource& Source() const { return source_; }
 
 private:
     UINT FilterKey(const KeyPress& key);
     bool FilterText(const std::string& ansi);
     void Wheel(int clicks);
+    void SideWheel(int clicks);
     void RequestQuit();
     void Drop(const std::string& path);
     ViewerState State() const;
@@ -123,11 +126,17 @@ private:
     void RecallSearch(bool older);
     RECT TextArea() const;
     void FollowMargin();  // where the control is, in the form's client area
+    // Sources other than a plain file: a spool shown while a worker fills it.
+    std::optional<StatusNote> LookAtSource(bool news);
+    StatusNote ReloadSource();
+    StatusNote ToggleEscapes();
+    void WriteDocumentLines();
 
     ViewOptions options_;
     Transcript* transcript_;
     kvhost::Form* form_ = nullptr;
     kvhost::Control* control_ = nullptr;
+    TextSource source_;  // before the document, which reads its spool
     std::unique_ptr<Document> document_;
     StatusBar status_;
     KeyMap keys_;

@@ -64,4 +64,6 @@ enum ViewerCommand : UINT {
     kCancelSearch,
     kPollWorkers,    // a look at the running search and the overview's scan
     kOverviewClick,  // a click in the overview strip
+    // Sources: a file's colour sequences hidden or shown as they are.
+    kToggleEscapes,
 };
