@@ -43,8 +43,6 @@ public:
     void SetEncoding(Encoding encoding) { encoding_ = encoding; }
     // Sets FileName with the load's progress shown; false (reported) when it fails.
     bool Load(const std::string& path);
-    // The code page the next loads decode with.
-    void UseCodePage(Encoding encoding) { encoding_ = encoding; }
     enum class KeepView { Position, End };
     enum class Reloaded { Failed, AtPosition, AtEnd };
     // Loads the file again with the top line (or the last page) and the

@@ -140,7 +140,7 @@ void ViewerProgram::Open(const std::string& path) {
     }
     pager_.ForgetMarks();
     document_->NoteHit({});
-    document_->UseCodePage(source_.CodePage());
+    document_->SetEncoding(source_.CodePage());
     const bool loaded = document_->Load(source_.LoadName());
     // A pipe is followed until it closes.
     if (loaded && source_.FromPipe() && !follow_.On()) follow_.Start(*document_);
@@ -585,7 +585,7 @@ std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
         d.Reload(Document::KeepView::Position);
     std::optional<StatusNote> ended = source_.Ended();
     if (!ended) return std::nullopt;
-    d.UseCodePage(source_.CodePage());
+    d.SetEncoding(source_.CodePage());
     if (!follow_.On()) {
         d.Reload(Document::KeepView::Position);
     } else if (d.Reload(Document::KeepView::End) != Document::Reloaded::Failed) {
