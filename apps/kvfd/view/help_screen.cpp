@@ -7,6 +7,7 @@
 #include "desktop_look.h"
 #include "kv16/gdi.h"
 #include "kv16/user.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -78,9 +79,7 @@ void HelpScreen::Paint() {
     const HDC dc = BeginPaint(window_, &ps);
     RECT client;
     GetClientRect(window_, &client);
-    const HBRUSH brush = CreateSolidBrush(COLORREF(ResolveColour(paper_)));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    FillSolid(dc, client, COLORREF(ResolveColour(paper_)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, COLORREF(ResolveColour(ink_)));
     const size_t last = std::min(lines_.size(), first_ + RowsShown());

@@ -11,6 +11,7 @@
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "view_rows.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -250,11 +251,7 @@ void Highlighter::Paint() const {
     const COLORREF oldColour = SetTextColor(dc, key_.textColour);
     const DRAWTEXTPARAMS params{sizeof(DRAWTEXTPARAMS), int16_t(key_.tabs & 0xFF), 0, 0, 0};
     const UINT format = DT_SINGLELINE | DT_NOPREFIX | (key_.tabs != 0 ? DT_EXPANDTABS : 0);
-    for (const HighlightBox& b : boxes_) {
-        const HBRUSH brush = CreateSolidBrush(RGB(b.colour.red, b.colour.green, b.colour.blue));
-        FillRect(dc, &b.rect, brush);
-        DeleteObject(brush);
-    }
+    for (const HighlightBox& b : boxes_) FillSolid(dc, b.rect, RGB(b.colour.red, b.colour.green, b.colour.blue));
     for (const TextRun& run : runs_) {
         RECT at = run.rect;
         at.right = text.right;

@@ -7,6 +7,7 @@
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "view_rows.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ void LineNumberMargin::Paint() {
     RECT client;
     GetClientRect(window_, &client);
     const COLORREF paper = COLORREF(ResolveColour(paper_));
-    const HBRUSH brush = CreateSolidBrush(paper);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    FillSolid(dc, client, paper);
     const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(control_, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Muted(COLORREF(ResolveColour(ink_)), paper));

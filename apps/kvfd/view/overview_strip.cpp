@@ -1,44 +1,32 @@
 #include "overview_strip.h"
 
 #include <algorithm>
-#include <map>
 
 #include "kv16/gdi.h"
 #include "kv16/user.h"
+#include "viewer_window.h"
 
 namespace {
 
 constexpr const char* kClassName = "KvFdOverview";
 
-std::map<HWND, OverviewStrip*>& Strips() {
-    static std::map<HWND, OverviewStrip*> strips;
-    return strips;
-}
-
 void Fill(HDC dc, int16_t left, int16_t top, int16_t right, int16_t bottom, logscan::Rgb c) {
-    const RECT r{left, top, right, bottom};
-    const HBRUSH brush = CreateSolidBrush(RGB(c.red, c.green, c.blue));
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
+    FillSolid(dc, RECT{left, top, right, bottom}, RGB(c.red, c.green, c.blue));
 }
 
 }  // namespace
 
 OverviewStrip::~OverviewStrip() {
     scan_.Stop();
-    Strips().erase(window_);
+    OwnedWindows<OverviewStrip>::Forget(window_);
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
 }
 
 bool OverviewStrip::Create(HWND parent, std::function<void(int64_t line)> onClick) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &OverviewStrip::Procedure;
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClass(&wc);  // fails harmlessly when it exists
     onClick_ = std::move(onClick);
-    window_ = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, 1, parent, 0, 0, nullptr);
-    if (window_) Strips()[window_] = this;
+    window_ = OwnedWindows<OverviewStrip>::Create(this, kClassName, &OverviewStrip::Procedure,
+                                                  HBRUSH(COLOR_BTNFACE + 1), WS_CHILD | WS_VISIBLE,
+                                                  RECT{0, 0, kWidth, 1}, parent);
     return window_ != 0;
 }
 
@@ -108,8 +96,7 @@ void OverviewStrip::Paint() {
 }
 
 LRESULT OverviewStrip::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    const auto it = Strips().find(hwnd);
-    OverviewStrip* strip = it == Strips().end() ? nullptr : it->second;
+    OverviewStrip* strip = OwnedWindows<OverviewStrip>::Of(hwnd);
     if (!strip) return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT: strip->Paint(); return 0;
@@ -117,7 +104,7 @@ LRESULT OverviewStrip::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         if (const int64_t line = strip->LineAt(int16_t(HIWORD(lParam))); line > 0 && strip->onClick_) strip->onClick_(line);
         return 0;
     case WM_NCDESTROY:
-        Strips().erase(hwnd);
+        OwnedWindows<OverviewStrip>::Forget(hwnd);
         strip->window_ = 0;
         break;
     default: break;

@@ -1,21 +1,12 @@
 #include "splitter.h"
 
-#include <map>
 #include <utility>
 
-#include "kv16/gdi.h"
-#include "kv16/user.h"
+#include "viewer_window.h"
 
 namespace {
 
 constexpr const char* kClassName = "KvFdSplitter";
-
-std::map<HWND, Splitter*>& Splitters() {
-    static std::map<HWND, Splitter*> splitters;
-    return splitters;
-}
-
-Splitter* creating = nullptr;  // messages before CreateWindow returns
 
 int16_t SignedY(LPARAM lParam) { return int16_t(HIWORD(lParam)); }
 
@@ -23,20 +14,13 @@ int16_t SignedY(LPARAM lParam) { return int16_t(HIWORD(lParam)); }
 
 Splitter::~Splitter() {
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
-    Splitters().erase(window_);
+    OwnedWindows<Splitter>::Forget(window_);
 }
 
 bool Splitter::Create(HWND parent, MoveHandler moved) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &Splitter::Procedure;
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClass(&wc);  // fails harmlessly when it exists
     moved_ = std::move(moved);
-    creating = this;
-    window_ = CreateWindow(kClassName, "", WS_CHILD, 0, 0, 1, kThickness, parent, 0, 0, nullptr);
-    creating = nullptr;
-    if (window_) Splitters()[window_] = this;
+    window_ = OwnedWindows<Splitter>::Create(this, kClassName, &Splitter::Procedure, HBRUSH(COLOR_BTNFACE + 1),
+                                             WS_CHILD, RECT{0, 0, 1, kThickness}, parent);
     return window_ != 0;
 }
 
@@ -49,17 +33,13 @@ void Splitter::Paint() {
     const std::pair<int16_t, int> lines[] = {{int16_t(0), COLOR_WINDOW},
                                              {int16_t(client.bottom - 1), COLOR_BTNSHADOW}};
     for (const auto& [y, colour] : lines) {
-        const HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
-        const RECT line{0, y, client.right, int16_t(y + 1)};
-        FillRect(dc, &line, brush);
-        DeleteObject(brush);
+        FillSolid(dc, RECT{0, y, client.right, int16_t(y + 1)}, GetSysColor(colour));
     }
     EndPaint(window_, &ps);
 }
 
 LRESULT Splitter::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto it = Splitters().find(hwnd);
-    Splitter* bar = it != Splitters().end() ? it->second : creating;
+    Splitter* bar = OwnedWindows<Splitter>::Of(hwnd);
     if (!bar) return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT:
@@ -83,7 +63,7 @@ LRESULT Splitter::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (GetCapture() == hwnd) ReleaseCapture();
         return 0;
     case WM_NCDESTROY:
-        Splitters().erase(hwnd);
+        OwnedWindows<Splitter>::Forget(hwnd);
         if (bar->window_ == hwnd) bar->window_ = 0;
         break;
     default: break;

@@ -1,12 +1,12 @@
 #include "status_bar.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "text_wrap.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -14,21 +14,6 @@ constexpr const char* kClassName = "KvFdStatusBar";
 constexpr UINT kCommandMessage = WM_USER + 1;
 constexpr int16_t kMargin = 3, kTextIndent = 4;
 constexpr size_t kMaxRows = 6;
-
-std::map<HWND, StatusBar*>& Bars() {
-    static std::map<HWND, StatusBar*> bars;
-    return bars;
-}
-
-StatusBar* creating = nullptr;  // messages before CreateWindow returns
-
-void RegisterStatusClass(WNDPROC proc) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = proc;
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClass(&wc);  // fails harmlessly when it exists
-}
 
 int16_t SystemFontHeight() {
     const HDC dc = GetDC(0);
@@ -42,21 +27,19 @@ int16_t SystemFontHeight() {
 
 StatusBar::~StatusBar() {
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
-    Bars().erase(window_);
+    OwnedWindows<StatusBar>::Forget(window_);
 }
 
 bool StatusBar::Create(HWND parent, CommandHandler handler) {
-    RegisterStatusClass(&StatusBar::Procedure);
     handler_ = std::move(handler);
     rowHeight_ = SystemFontHeight();
     RECT client;
     GetClientRect(parent, &client);
     const int16_t height = HeightFor(client.right);
-    creating = this;
-    window_ = CreateWindow(kClassName, "", WS_CHILD | WS_VISIBLE, 0, int16_t(client.bottom - height), client.right,
-                           height, parent, 0, 0, nullptr);
-    creating = nullptr;
-    if (window_) Bars()[window_] = this;
+    window_ = OwnedWindows<StatusBar>::Create(this, kClassName, &StatusBar::Procedure, HBRUSH(COLOR_BTNFACE + 1),
+                                              WS_CHILD | WS_VISIBLE,
+                                              RECT{0, int16_t(client.bottom - height), client.right, client.bottom},
+                                              parent);
     return window_ != 0;
 }
 
@@ -96,10 +79,7 @@ void StatusBar::Paint() {
     RECT client;
     GetClientRect(window_, &client);
     // A shadow line separates the bar from the control above it.
-    const HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-    const RECT line{0, 0, client.right, 1};
-    FillRect(dc, &line, shadow);
-    DeleteObject(shadow);
+    FillSolid(dc, RECT{0, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int16_t top = kMargin;
@@ -112,8 +92,7 @@ void StatusBar::Paint() {
 }
 
 LRESULT StatusBar::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto it = Bars().find(hwnd);
-    StatusBar* bar = it != Bars().end() ? it->second : creating;
+    StatusBar* bar = OwnedWindows<StatusBar>::Of(hwnd);
     if (!bar) return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT:
@@ -125,7 +104,7 @@ LRESULT StatusBar::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (bar->handler_) bar->handler_(wParam);
         return 0;
     case WM_NCDESTROY:
-        Bars().erase(hwnd);
+        OwnedWindows<StatusBar>::Forget(hwnd);
         if (bar->window_ == hwnd) bar->window_ = 0;
         break;
     default: break;

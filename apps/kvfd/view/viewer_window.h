@@ -1,0 +1,48 @@
+// What the viewer's own windows (status bar, splitter, overview strip,
+// margin, help screen) share: their class registered on first use, the
+// object each window stands for, known from its first message on, and a
+// solid fill.
+#pragma once
+#include <map>
+
+#include "kv16/gdi.h"
+#include "kv16/user.h"
+
+template <class Owner>
+class OwnedWindows {
+public:
+    // Registers the class (a second time fails harmlessly) and makes the window for `owner`.
+    static HWND Create(Owner* owner, const char* className, WNDPROC procedure, HBRUSH background, DWORD style,
+                       const RECT& at, HWND parent) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = procedure;
+        wc.hbrBackground = background;
+        wc.lpszClassName = className;
+        RegisterClass(&wc);
+        creating_ = owner;
+        const HWND window = CreateWindow(className, "", style, at.left, at.top, int16_t(at.right - at.left),
+                                         int16_t(at.bottom - at.top), parent, 0, 0, nullptr);
+        creating_ = nullptr;
+        if (window) Owners()[window] = owner;
+        return window;
+    }
+    // Null for a window of no owner (or one already forgotten).
+    static Owner* Of(HWND hwnd) {
+        const auto it = Owners().find(hwnd);
+        return it != Owners().end() ? it->second : creating_;
+    }
+    static void Forget(HWND hwnd) { Owners().erase(hwnd); }
+
+private:
+    static std::map<HWND, Owner*>& Owners() {
+        static std::map<HWND, Owner*> owners;
+        return owners;
+    }
+    static inline Owner* creating_ = nullptr;  // messages before CreateWindow returns
+};
+
+inline void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
+    const HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+}
