@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
-jobs=$(nproc)
+jobs=${KVFD_JOBS:-$(nproc)}
 # suite DIR [ctest options...]: every test once, no retry, but the cases
 # labelled xserver: they drive a real X server with timed input, which a
 # busy machine can upset, so one that fails runs once more and fails the run
