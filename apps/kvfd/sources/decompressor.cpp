@@ -23,9 +23,10 @@ struct Decompressor::Input {
     size_t Left() const { return end - begin; }
 };
 
-Decompressor::Decompressor(int input, Compression format, int spoolFd, DiskMargin margin, Changed changed)
+Decompressor::Decompressor(int input, Compression format, int spoolFd, DiskMargin margin, Changed changed,
+                           std::unique_ptr<TextStage> stage)
     : SpoolJob(std::move(changed)), input_(::fcntl(input, F_DUPFD_CLOEXEC, 0)), format_(format),
-      writer_(spoolFd, margin) {
+      writer_(spoolFd, margin, std::move(stage)) {
     struct stat info {};
     if (input_ >= 0 && ::fstat(input_, &info) == 0 && S_ISREG(info.st_mode)) inputSize_ = uint64_t(info.st_size);
     SetInputSize(inputSize_);
@@ -59,18 +60,27 @@ std::string Decompressor::StoppedAt(const char* what, const std::string& why) co
     return text + ", " + std::to_string(writer_.Written()) + " bytes decompressed";
 }
 
+// What was decompressed stays, a corrupt or truncated input's too.
+void Decompressor::End(SpoolState state, const std::string& message) {
+    if (!writer_.EndOfInput()) return Finish(SpoolState::Stopped, writer_.Message());
+    Report(writer_.Written(), consumed_);
+    Finish(state, message);
+}
+
 void Decompressor::Run() {
     const std::unique_ptr<Decoder> decoder = MakeDecoder(format_);
     if (input_ < 0 || !decoder) return Finish(SpoolState::Failed, "cannot decompress: no input or format");
+    if (const std::string problem = writer_.StageProblem(); !problem.empty())
+        return Finish(SpoolState::Failed, problem);
     Input in;
     std::vector<uint8_t> out(kOutBytes);
     bool streamEnded = false;
     std::string message;
     for (;;) {
         if (StopAsked()) return Finish(SpoolState::Cancelled, "stopped");
-        if (in.Left() == 0 && !in.ended && !Refill(in, &message)) return Finish(SpoolState::Failed, message);
+        if (in.Left() == 0 && !in.ended && !Refill(in, &message)) return End(SpoolState::Failed, message);
         if (streamEnded) {
-            if (in.Left() == 0 && in.ended) return Finish(SpoolState::Complete, "decompressed");
+            if (in.Left() == 0 && in.ended) return End(SpoolState::Complete, "decompressed");
             if (in.Left() == 0) continue;
             decoder->NextStream();  // another stream follows
             streamEnded = false;
@@ -82,10 +92,10 @@ void Decompressor::Run() {
             return Finish(SpoolState::Stopped, writer_.Message());
         Report(writer_.Written(), consumed_);
         if (step.result == DecodeStep::Result::Error)
-            return Finish(SpoolState::Failed, StoppedAt("data is corrupt", step.error));
+            return End(SpoolState::Failed, StoppedAt("data is corrupt", step.error));
         streamEnded = step.result == DecodeStep::Result::StreamEnd;
         if (!streamEnded && step.consumed == 0 && step.produced == 0 && in.ended)
-            return Finish(SpoolState::Failed, StoppedAt("data is truncated", "the file ends inside a stream"));
+            return End(SpoolState::Failed, StoppedAt("data is truncated", "the file ends inside a stream"));
     }
 }
 

@@ -10,14 +10,18 @@ namespace kvfd::sources {
 
 class Decompressor : public SpoolJob {
 public:
-    // Reads the open file `input` (duplicated) from its start.
-    Decompressor(int input, Compression format, int spoolFd, DiskMargin margin = {}, Changed changed = nullptr);
+    // Reads the open file `input` (duplicated) from its start; what comes
+    // out goes through `stage` where one is given.
+    Decompressor(int input, Compression format, int spoolFd, DiskMargin margin = {}, Changed changed = nullptr,
+                 std::unique_ptr<TextStage> stage = nullptr);
     ~Decompressor() override;
 
 private:
     struct Input;
     void Run();
     bool Refill(Input& in, std::string* message);
+    // Ends the job once what the stage holds is written.
+    void End(SpoolState state, const std::string& message);
     std::string StoppedAt(const char* what, const std::string& why) const;
 
     int input_;

@@ -1,18 +1,11 @@
 #include "escape_filter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace kvfd::sources {
 namespace {
 
-constexpr size_t kReadBytes = size_t(1) << 20;
 constexpr char kEsc = '\x1b', kBel = '\a';
 
 bool CsiFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
@@ -58,38 +51,6 @@ size_t EscapeFilter::SkipSequence(const char* bytes, size_t at, size_t count) {
         }
     }
     return at;
-}
-
-EscapeStripper::EscapeStripper(int input, int spoolFd, DiskMargin margin, Changed changed)
-    : SpoolJob(std::move(changed)), input_(::fcntl(input, F_DUPFD_CLOEXEC, 0)), writer_(spoolFd, margin) {
-    struct stat info {};
-    if (input_ >= 0 && ::fstat(input_, &info) == 0) SetInputSize(uint64_t(info.st_size));
-    Launch([this] { Run(); });
-}
-
-EscapeStripper::~EscapeStripper() {
-    Stop();
-    if (input_ >= 0) ::close(input_);
-}
-
-void EscapeStripper::Run() {
-    if (input_ < 0) return Finish(SpoolState::Failed, "cannot read the file");
-    std::vector<char> in(kReadBytes);
-    std::string out;
-    EscapeFilter filter;
-    uint64_t at = 0;
-    for (;;) {
-        if (StopAsked()) return Finish(SpoolState::Cancelled, "stopped");
-        const ssize_t n = ::pread(input_, in.data(), in.size(), off_t(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Finish(SpoolState::Failed, std::string("cannot read: ") + std::strerror(errno));
-        if (n == 0) return Finish(SpoolState::Complete, "colour sequences hidden");
-        at += uint64_t(n);
-        out.clear();
-        filter.Feed(in.data(), size_t(n), &out);
-        if (!writer_.Append(out.data(), out.size())) return Finish(SpoolState::Stopped, writer_.Message());
-        Report(writer_.Written(), at);
-    }
 }
 
 }  // namespace kvfd::sources

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "spool.h"
-#include "spool_job.h"
+#include "staged_copy.h"
+#include "text_stage.h"
 
 namespace kvfd::sources {
 
-class EscapeFilter {
+class EscapeFilter : public TextStage {
 public:
     // Appends the text of bytes[0, count) without its sequences to `out`.
-    void Feed(const char* bytes, size_t count, std::string* out);
+    void Feed(const char* bytes, size_t count, std::string* out) override;
 
 private:
     enum class State : uint8_t { Text, Escape, Csi, Osc, OscEscape };
@@ -27,16 +27,12 @@ private:
 bool HasEscapeSequences(const char* bytes, size_t count);
 
 // Copies a file into a spool without its sequences, on a thread of its own.
-class EscapeStripper : public SpoolJob {
+class EscapeStripper : public StagedCopy {
 public:
     // Reads the open file `input` (duplicated) from its start.
-    EscapeStripper(int input, int spoolFd, DiskMargin margin = {}, Changed changed = nullptr);
-    ~EscapeStripper() override;
-
-private:
-    void Run();
-    int input_;
-    SpoolWriter writer_;
+    EscapeStripper(int input, int spoolFd, DiskMargin margin = {}, Changed changed = nullptr)
+        : StagedCopy(input, 0, std::make_unique<EscapeFilter>(), "colour sequences hidden", spoolFd, margin,
+                     std::move(changed)) {}
 };
 
 }  // namespace kvfd::sources

@@ -71,9 +71,22 @@ bool SpoolWriter::KeepsMargin(size_t count) {
 }
 
 bool SpoolWriter::Append(const void* bytes, size_t count) {
+    if (!stage_) return Write(static_cast<const char*>(bytes), count);
+    staged_.clear();
+    stage_->Feed(static_cast<const char*>(bytes), count, &staged_);
+    return Write(staged_.data(), staged_.size());
+}
+
+bool SpoolWriter::EndOfInput() {
+    if (!stage_) return message_.empty();
+    staged_.clear();
+    stage_->End(&staged_);
+    return Write(staged_.data(), staged_.size());
+}
+
+bool SpoolWriter::Write(const char* at, size_t count) {
     if (!message_.empty()) return false;
     if (!KeepsMargin(count)) return false;
-    const char* at = static_cast<const char*>(bytes);
     for (size_t done = 0; done < count;) {
         const ssize_t n = ::pwrite(fd_, at + done, count - done, off_t(written_));
         if (n < 0 && errno == EINTR) continue;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "text_stage.h"
+
 namespace kvfd::sources {
 
 class Spool {
@@ -34,24 +36,33 @@ struct DiskMargin {
     double fraction = 0.05;
 };
 
-// Appends to a spool while the disk keeps its margin.
+// Appends to a spool while the disk keeps its margin, through a stage that
+// changes the text on its way in where one is given.
 class SpoolWriter {
 public:
-    SpoolWriter(int fd, DiskMargin margin) : fd_(fd), margin_(margin) {}
+    SpoolWriter(int fd, DiskMargin margin, std::unique_ptr<TextStage> stage = nullptr)
+        : fd_(fd), margin_(margin), stage_(std::move(stage)) {}
     // False (nothing more is written) when the margin would be crossed or a
     // write fails; Message() then says why.
     bool Append(const void* bytes, size_t count);
+    // The input has ended: what the stage still holds is written.
+    bool EndOfInput();
     uint64_t Written() const { return written_; }
     const std::string& Message() const { return message_; }
+    // Why the stage cannot work ("" when it can, or there is none).
+    std::string StageProblem() const { return stage_ ? stage_->Problem() : std::string(); }
 
 private:
     bool KeepsMargin(size_t count);
+    bool Write(const char* bytes, size_t count);
 
     int fd_;
     DiskMargin margin_;
     uint64_t written_ = 0;
     uint64_t roomKnown_ = 0;  // bytes that may be written before the margin is looked at again
     std::string message_;
+    std::unique_ptr<TextStage> stage_;
+    std::string staged_;  // what the stage made of the last piece
 };
 
 }  // namespace kvfd::sources

@@ -15,8 +15,9 @@ constexpr size_t kReadBytes = size_t(1) << 20;
 
 }  // namespace
 
-StreamSpooler::StreamSpooler(int input, int spoolFd, DiskMargin margin, Changed changed)
-    : SpoolJob(std::move(changed)), input_(input), writer_(spoolFd, margin) {
+StreamSpooler::StreamSpooler(int input, int spoolFd, DiskMargin margin, Changed changed,
+                             std::unique_ptr<TextStage> stage)
+    : SpoolJob(std::move(changed)), input_(input), writer_(spoolFd, margin, std::move(stage)) {
     Launch([this] { Run(); });
 }
 
@@ -34,8 +35,8 @@ int StreamSpooler::OpenStream(const char* path, std::string* error) {
 
 void StreamSpooler::Run() {
     std::vector<char> buffer(kReadBytes);
-    std::string message;
-    SpoolState state = SpoolState::Running;
+    std::string message = writer_.StageProblem();
+    SpoolState state = message.empty() ? SpoolState::Running : SpoolState::Failed;
     while (state == SpoolState::Running) {
         pollfd waits[2] = {{input_, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
         const int ready = ::poll(waits, 2, -1);
@@ -59,8 +60,10 @@ SpoolState StreamSpooler::ReadSome(char* buffer, size_t size, std::string* messa
         return SpoolState::Failed;
     }
     if (n == 0) {
-        *message = "the pipe has closed";
-        return SpoolState::Complete;
+        const bool kept = writer_.EndOfInput();
+        Report(writer_.Written(), consumed_);
+        *message = kept ? "the pipe has closed" : writer_.Message();
+        return kept ? SpoolState::Complete : SpoolState::Stopped;
     }
     consumed_ += uint64_t(n);
     const bool kept = writer_.Append(buffer, size_t(n));

@@ -12,8 +12,9 @@ namespace kvfd::sources {
 class StreamSpooler : public SpoolJob {
 public:
     // Takes `input` over; Complete with "the pipe has closed" once its
-    // writers are gone.
-    StreamSpooler(int input, int spoolFd, DiskMargin margin = {}, Changed changed = nullptr);
+    // writers are gone. What arrives goes through `stage` where one is given.
+    StreamSpooler(int input, int spoolFd, DiskMargin margin = {}, Changed changed = nullptr,
+                  std::unique_ptr<TextStage> stage = nullptr);
     ~StreamSpooler() override;
 
     // Opens a FIFO or device by name for reading without waiting for a

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "utf8_check.h"
-
 namespace kvfd::sources {
 namespace {
 
@@ -81,10 +79,9 @@ std::string GuessCharset(const char* sample, size_t count) {
     return charset;
 }
 
-std::optional<TextNature> DetectTextNature(int fd, const std::atomic<bool>* cancel) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return std::nullopt;
-    const std::string head = ReadAt(fd, 0, kHeadBytes);
+std::string ReadHead(int fd) { return ReadAt(fd, 0, kHeadBytes); }
+
+std::optional<TextNature> NatureOfHead(const std::string& head) {
     TextNature nature;
     for (const Bom& bom : kBoms) {
         if (head.compare(0, bom.count, bom.bytes, bom.count) != 0) continue;
@@ -102,19 +99,41 @@ std::optional<TextNature> DetectTextNature(int fd, const std::atomic<bool>* canc
         nature.looksBinary = true;
         return nature;
     }
-    const auto verdict = IsUtf8File(fd, uint64_t(info.st_size), cancel);
-    if (!verdict) return std::nullopt;
-    if (verdict->valid) {
+    return std::nullopt;
+}
+
+std::optional<Utf8Verdict> Utf8VerdictOfHead(const std::string& head, uint64_t fileSize) {
+    Utf8Check check;
+    // The check of the whole file would have failed in its first read too.
+    if (!check.Feed(head.data(), head.size())) return Utf8Verdict{false, true, 0};
+    if (fileSize > head.size()) return std::nullopt;
+    return Utf8Verdict{check.Finish(), check.SawNonAscii(), check.Finish() ? fileSize : 0};
+}
+
+TextNature NatureFromVerdict(int fd, const std::string& head, const Utf8Verdict& verdict) {
+    TextNature nature;
+    if (verdict.valid) {
         nature.encoding = "utf-8";
         return nature;
     }
-    const std::string sample = head + ReadAt(fd, verdict->invalidNear, kSampleBytes);
+    const std::string sample = head + ReadAt(fd, verdict.invalidNear, kSampleBytes);
     const std::string charset = GuessCharset(sample.data(), sample.size());
     if (!DrawnAsItIs(charset)) {
         nature.encoding = charset;
         nature.transcode = true;
     }
     return nature;
+}
+
+std::optional<TextNature> DetectTextNature(int fd, const std::atomic<bool>* cancel) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    const std::string head = ReadHead(fd);
+    if (const auto nature = NatureOfHead(head)) return nature;
+    auto verdict = Utf8VerdictOfHead(head, uint64_t(info.st_size));
+    if (!verdict) verdict = IsUtf8File(fd, uint64_t(info.st_size), cancel);
+    if (!verdict) return std::nullopt;
+    return NatureFromVerdict(fd, head, *verdict);
 }
 
 }  // namespace kvfd::sources

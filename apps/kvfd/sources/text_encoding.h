@@ -4,8 +4,11 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "utf8_check.h"
 
 namespace kvfd::sources {
 
@@ -19,6 +22,19 @@ struct TextNature {
 // Reads the file's head and, to decide on UTF-8, the whole of it; nullopt
 // on a read error or when `cancel` is set.
 std::optional<TextNature> DetectTextNature(int fd, const std::atomic<bool>* cancel = nullptr);
+
+// The steps it takes. The head: the first 64 KB (all of a shorter file).
+std::string ReadHead(int fd);
+// What the head alone decides: a byte-order mark, UTF-16's NULs, a look of
+// binary; nullopt when it takes a UTF-8 verdict.
+std::optional<TextNature> NatureOfHead(const std::string& head);
+// The UTF-8 verdict the head gives alone: it holds an invalid sequence, or
+// it is the whole file; nullopt when the rest must be read.
+std::optional<Utf8Verdict> Utf8VerdictOfHead(const std::string& head, uint64_t fileSize);
+// UTF-8 when the whole file is valid UTF-8, else what uchardet guesses from
+// the head and from where UTF-8 failed (Windows-1252 for what the control
+// draws as it is).
+TextNature NatureFromVerdict(int fd, const std::string& head, const Utf8Verdict& verdict);
 
 // The pieces it decides by, on the file's first bytes.
 std::optional<std::string> Utf16ByNulPattern(const char* head, size_t count);

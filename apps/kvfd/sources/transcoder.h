@@ -4,28 +4,21 @@
 #pragma once
 #include <string>
 
-#include "spool.h"
-#include "spool_job.h"
+#include "staged_copy.h"
+#include "utf8_converter.h"
 
 namespace kvfd::sources {
 
-class Transcoder : public SpoolJob {
+class Transcoder : public StagedCopy {
 public:
     // Reads the open file `input` (duplicated) from `skip` on (a byte-order mark).
-    Transcoder(int input, std::string encoding, uint64_t skip, int spoolFd, DiskMargin margin = {},
-               Changed changed = nullptr);
-    ~Transcoder() override;
+    Transcoder(int input, const std::string& encoding, uint64_t skip, int spoolFd, DiskMargin margin = {},
+               Changed changed = nullptr)
+        : StagedCopy(input, skip, std::make_unique<Utf8Converter>(encoding), "converted from " + encoding, spoolFd,
+                     margin, std::move(changed)) {}
 
     // Whether iconv turns `encoding` into UTF-8.
-    static bool Known(const std::string& encoding);
-
-private:
-    void Run();
-
-    int input_;
-    std::string encoding_;
-    uint64_t skip_;
-    SpoolWriter writer_;
+    static bool Known(const std::string& encoding) { return Utf8Converter::Known(encoding); }
 };
 
 }  // namespace kvfd::sources

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "kv16/user.h"
 #include "kvhost/host.h"
 #include "sources/compression.h"
 #include "sources/decompressor.h"
@@ -17,6 +18,7 @@
 #include "sources/text_encoding.h"
 #include "sources/transcoder.h"
 #include "sources/utf8_check.h"
+#include "sources/utf8_converter.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ using kvfd::sources::SpoolStatus;
 
 constexpr size_t kMagicBytes = 16;
 constexpr size_t kEscapeLookBytes = 64 * 1024;
+// Files up to this size are checked for UTF-8 before they are shown (a few
+// milliseconds); larger ones while they are.
+constexpr uint64_t kCheckAtOnceBytes = uint64_t(16) << 20;
+constexpr DWORD kSayUndecidedMs = 500;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -37,6 +43,12 @@ struct OwnedFd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// What a spool's text goes through: the encoding named turned into UTF-8.
+std::unique_ptr<kvfd::sources::TextStage> StageFor(const EncodingChoice& choice) {
+    if (choice.transcodeFrom.empty()) return nullptr;
+    return std::make_unique<kvfd::sources::Utf8Converter>(choice.transcodeFrom);
+}
 
 bool HeadHasEscapes(int fd) {
     std::string head(kEscapeLookBytes, '\0');
@@ -89,6 +101,9 @@ void TextSource::Adopt(TextSource& next) {
     source_ = next.source_;
     encoding_ = next.encoding_;
     codePage_ = next.codePage_;
+    std::swap(check_, next.check_);
+    openedAt_ = next.openedAt_;
+    undecidedTold_ = false;
     path_ = next.path_;
     binary_ = next.binary_;
     escapes_ = next.escapes_;
@@ -112,13 +127,20 @@ bool TextSource::OpenStream(int fd, const std::string& label, const EncodingChoi
         ::close(fd);
         return false;
     }
-    job_ = std::make_unique<kvfd::sources::StreamSpooler>(fd, spool_->Fd());
+    job_ = std::make_unique<kvfd::sources::StreamSpooler>(fd, spool_->Fd(), kvfd::sources::DiskMargin{}, nullptr,
+                                                          StageFor(choice));
     label_ = label;
     source_ = "pipe";
-    codePage_ = choice.codePage == Encoding::Latin1 ? Encoding::Latin1 : Encoding::Utf8;
-    encoding_ = CodePageName(codePage_);
-    settleCodePage_ = choice.codePage == Encoding::Detect;
+    TakeSpoolEncoding(choice);
     return true;
+}
+
+// A spool of a pipe or a decompressor: in the code page asked for, UTF-8
+// converted from the encoding named, or decided once the spool is whole.
+void TextSource::TakeSpoolEncoding(const EncodingChoice& choice) {
+    codePage_ = choice.codePage == Encoding::Latin1 ? Encoding::Latin1 : Encoding::Utf8;
+    encoding_ = choice.transcodeFrom.empty() ? CodePageName(codePage_) : choice.transcodeFrom;
+    settleCodePage_ = choice.codePage == Encoding::Detect && choice.transcodeFrom.empty();
 }
 
 bool TextSource::OpenFile(const std::string& path, const EncodingChoice& choice, std::string* reason) {
@@ -131,11 +153,10 @@ bool TextSource::OpenFile(const std::string& path, const EncodingChoice& choice,
         kvfd::sources::DetectCompression(head, got > 0 ? size_t(got) : 0);
     if (format != kvfd::sources::Compression::None) {
         if (!StartSpool(reason)) return false;
-        job_ = std::make_unique<kvfd::sources::Decompressor>(file.fd, format, spool_->Fd());
+        job_ = std::make_unique<kvfd::sources::Decompressor>(file.fd, format, spool_->Fd(),
+                                                             kvfd::sources::DiskMargin{}, nullptr, StageFor(choice));
         source_ = kvfd::sources::CompressionName(format);
-        codePage_ = choice.codePage == Encoding::Latin1 ? Encoding::Latin1 : Encoding::Utf8;
-        encoding_ = CodePageName(codePage_);
-        settleCodePage_ = choice.codePage == Encoding::Detect;
+        TakeSpoolEncoding(choice);
         return true;
     }
     kvfd::sources::TextNature nature;
@@ -144,8 +165,10 @@ bool TextSource::OpenFile(const std::string& path, const EncodingChoice& choice,
         nature.transcode = true;
     } else if (choice.codePage != Encoding::Detect) {
         nature.encoding = CodePageName(choice.codePage);
-    } else if (const auto found = kvfd::sources::DetectTextNature(file.fd)) {
-        nature = *found;
+    } else if ((check_ = kvfd::sources::EncodingCheck::Start(file.fd, kCheckAtOnceBytes))) {
+        nature = check_->Nature();
+        if (check_->Done()) check_.reset();
+        openedAt_ = GetTickCount();
     } else {
         return *reason = PlainReason(errno), false;
     }
@@ -171,7 +194,9 @@ bool TextSource::Growing() const { return job_ && job_->Status().state == SpoolS
 StatusNote TextSource::Opened() const {
     if (binary_) return StatusNote::Say(BaseName(label_) + " looks binary");
     if (escapesHidden_) return StatusNote::Say("colour sequences hidden (E shows them)");
-    if (FromPipe()) return StatusNote::Say("reading " + label_ + " while it arrives");
+    const bool converted = encoding_ != CodePageName(codePage_);
+    if (FromPipe())
+        return StatusNote::Say("reading " + label_ + " while it arrives" + (converted ? " (" + encoding_ + ")" : ""));
     if (job_) return StatusNote::Say("reading " + BaseName(label_) + " as " + source_ + " (" + encoding_ + ")");
     return StatusNote::Keep();
 }
@@ -199,6 +224,54 @@ void TextSource::SettleCodePage() {
     encoding_ = CodePageName(codePage_);
 }
 
+TextSource::EncodingNews TextSource::LookAtEncoding(DWORD now) {
+    EncodingNews news;
+    if (!check_) return news;
+    const std::string name = BaseName(label_);
+    if (!check_->Done()) {
+        if (!undecidedTold_ && now - openedAt_ >= kSayUndecidedMs)
+            news.note = StatusNote::Say("checking whether all of " + name + " is UTF-8");
+        undecidedTold_ = undecidedTold_ || news.note.has_value();
+        return news;
+    }
+    if (const std::string failure = check_->Failure(); !failure.empty()) {
+        check_.reset();
+        news.note = StatusNote::Warn(name + ": cannot check its encoding: " + failure);
+        return news;
+    }
+    news.change = TakeCheckedNature();
+    if (news.change != EncodingNews::Change::None) news.note = StatusNote::Say(name + " is not all UTF-8: shown as " + encoding_);
+    else if (undecidedTold_) news.note = StatusNote::Say(name + " is UTF-8");
+    return news;
+}
+
+// What the whole file's check decided, where it differs from UTF-8 as it
+// was shown: the file itself in another code page, or a UTF-8 spool.
+TextSource::EncodingNews::Change TextSource::TakeCheckedNature() {
+    using Change = EncodingNews::Change;
+    const std::unique_ptr<kvfd::sources::EncodingCheck> check = std::move(check_);
+    const kvfd::sources::TextNature nature = check->Nature();
+    if (nature.encoding == encoding_) return Change::None;
+    encoding_ = nature.encoding;
+    if (!nature.transcode) {
+        codePage_ = Encoding::Latin1;
+        return Change::CodePage;
+    }
+    std::string reason;
+    std::unique_ptr<kvfd::sources::Spool> spool = kvfd::sources::Spool::Create(&reason);
+    if (!spool) {
+        encoding_ = CodePageName(codePage_);
+        return Change::None;
+    }
+    job_.reset();  // before its spool closes
+    spool_ = std::move(spool);
+    loadName_ = spool_->Name();
+    job_ = std::make_unique<kvfd::sources::Transcoder>(check->Fd(), encoding_, nature.bomBytes, spool_->Fd());
+    escapes_ = escapesHidden_ = false;
+    endTold_ = false;
+    return Change::LoadName;
+}
+
 bool TextSource::NameGone() const {
     struct stat info {};
     return !path_.empty() && ::stat(path_.c_str(), &info) != 0 && errno == ENOENT;
@@ -209,6 +282,7 @@ void TextSource::WaitForBytes(uint64_t bytes) const {
 }
 
 void TextSource::WaitForEnd() const {
+    if (check_) check_->Wait();
     if (job_) job_->Wait();
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "kv16/types.h"
+#include "sources/encoding_check.h"
 #include "sources/spool.h"
 #include "sources/spool_job.h"
 #include "status_note.h"
@@ -50,10 +52,21 @@ public:
     // decompressor's spool then takes Windows-1252 unless all of it is valid
     // UTF-8 (and no code page was asked for).
     std::optional<StatusNote> Ended();
+    // A plain file larger than a check at once takes is shown as UTF-8 while
+    // a worker checks all of it. Until then and once after: what changed of
+    // the input, and what the status bar says (while undecided only once it
+    // has taken long).
+    struct EncodingNews {
+        enum class Change { None, CodePage, LoadName } change = Change::None;
+        std::optional<StatusNote> note;
+    };
+    EncodingNews LookAtEncoding(DWORD now);
+    bool DecidingEncoding() const { return check_ != nullptr; }
     // A plain file whose name is gone (deleted or moved away).
     bool NameGone() const;
     // Until the worker has spooled `bytes` or ended (for tests).
     void WaitForBytes(uint64_t bytes) const;
+    // Until the worker and the check of the encoding have ended (for tests).
     void WaitForEnd() const;
 
     // `document.Source = ...` and `document.Encoding = ...`.
@@ -65,9 +78,14 @@ private:
     bool StartSpool(std::string* reason);
     void Adopt(TextSource& next);
     void SettleCodePage();
+    EncodingNews::Change TakeCheckedNature();
+    void TakeSpoolEncoding(const EncodingChoice& choice);
 
     std::unique_ptr<kvfd::sources::Spool> spool_;
     std::unique_ptr<kvfd::sources::SpoolJob> job_;
+    std::unique_ptr<kvfd::sources::EncodingCheck> check_;  // while the whole file is checked
+    DWORD openedAt_ = 0;
+    bool undecidedTold_ = false;
     std::string loadName_, label_, source_ = "file", encoding_ = "utf-8";
     Encoding codePage_ = Encoding::Utf8;
     std::string path_;  // the plain file's name, empty for a stream

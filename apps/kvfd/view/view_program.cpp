@@ -579,12 +579,13 @@ void ViewerProgram::ReportError(const PropError& error, const std::string& messa
 // it wrote last is shown and a pipe is no longer followed.
 std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
     constexpr int kGrowingLoadSpacing = 3;
+    const std::optional<StatusNote> encoding = LookAtEncoding();
     Document& d = *document_;
     if (news && !follow_.On() && source_.Growing() && d.Change() == FileChange::Grown &&
         d.RestedAfterLoad(kGrowingLoadSpacing) && GetCapture() != control_->Window())
         d.Reload(Document::KeepView::Position);
     std::optional<StatusNote> ended = source_.Ended();
-    if (!ended) return std::nullopt;
+    if (!ended) return encoding;
     d.SetEncoding(source_.CodePage());
     if (!follow_.On()) {
         d.Reload(Document::KeepView::Position);

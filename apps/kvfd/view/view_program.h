@@ -128,6 +128,7 @@ private:
     void FollowMargin();  // where the control is, in the form's client area
     // Sources other than a plain file: a spool shown while a worker fills it.
     std::optional<StatusNote> LookAtSource(bool news);
+    std::optional<StatusNote> LookAtEncoding();  // in view_program_encoding.cpp
     StatusNote ReloadSource();
     StatusNote ToggleEscapes();
     void WriteDocumentLines();
@@ -137,6 +138,7 @@ private:
     kvhost::Form* form_ = nullptr;
     kvhost::Control* control_ = nullptr;
     TextSource source_;  // before the document, which reads its spool
+    int64_t wantedTop_ = 0;  // the top line to show once a new spool holds it
     std::unique_ptr<Document> document_;
     StatusBar status_;
     KeyMap keys_;
