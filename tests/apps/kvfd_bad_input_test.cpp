@@ -69,6 +69,11 @@ TEST(KvfdBadInput, OneLineNamesTheProblemAndTheStatusFails) {
         {"no subcommand", "kvfd", 2, "kvfd: missing subcommand" + kUsage},
         {"viewer renderer that is not one", "kvfd view --renderer gl", 2,
          "kvfd: --renderer needs surface, software or accelerated"},
+        // Named before anything is read: the message is of the name, not of the file or the pipe.
+        {"viewer encoding iconv does not know, for a file", "kvfd view /nonexistent/f.txt --encoding no-such-code", 2,
+         "kvfd: --encoding: iconv knows no encoding named 'no-such-code' (iconv -l lists them)"},
+        {"viewer encoding iconv does not know, for a pipe", "echo words | kvfd view --encoding no-such-code -", 2,
+         "kvfd: --encoding: iconv knows no encoding named 'no-such-code' (iconv -l lists them)"},
         {"wrong option of a subcommand", "kvfd classinfo --bogus", 2, "kvfd: unexpected argument '--bogus'" + kUsage},
         {"script missing", "kvfd run --design", 2, "kvfd: run needs a SCRIPT (or - for standard input)" + kUsage},
         {"bad host version", "kvfd run --host-version 4.00 -", 2, "kvfd: bad host version '4.00'" + kUsage},

@@ -1,24 +1,11 @@
 #include "common/encoding.h"
 
-#include <algorithm>
-#include <fstream>
-#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kv16/gdi.h"
-
-namespace {
-
-constexpr size_t kSampleBytes = 64 * 1024;
-
-// The sample's end may cut a sequence off when the file goes on.
-bool LooksLikeUtf8(const std::vector<char>& sample, bool wholeFile) {
-    if (std::none_of(sample.begin(), sample.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return false;
-    const auto size = int32_t(sample.size());
-    return Utf8ValidLength(sample.data(), size, wholeFile ? FALSE16 : TRUE16) == size;
-}
-
-}  // namespace
+#include "sources/utf8_check.h"
 
 bool ParseEncoding(const std::string& text, Encoding* out) {
     if (text == "utf-8" || text == "utf8" || text == "UTF-8") *out = Encoding::Utf8;
@@ -34,12 +21,14 @@ const char* EncodingName(Encoding encoding) {
 
 UINT CodePageFor(Encoding encoding, const std::string& path) {
     if (encoding != Encoding::Detect) return encoding == Encoding::Utf8 ? CP_UTF8 : kCodePageAnsi;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> sample(kSampleBytes);
-    in.read(sample.data(), std::streamsize(sample.size()));
-    sample.resize(size_t(in.gcount()));
-    const bool wholeFile = in.eof();
-    return LooksLikeUtf8(sample, wholeFile) ? CP_UTF8 : kCodePageAnsi;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kCodePageAnsi;
+    struct stat info {};
+    std::optional<kvfd::sources::Utf8Verdict> verdict;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) verdict = kvfd::sources::IsUtf8File(fd, uint64_t(info.st_size));
+    ::close(fd);
+    // ASCII alone draws alike either way and stays in Windows ANSI.
+    return verdict && verdict->valid && verdict->sawNonAscii ? CP_UTF8 : kCodePageAnsi;
 }
 
 void UseEncoding(Encoding encoding, const std::string& path) { SetActiveCodePage(CodePageFor(encoding, path)); }

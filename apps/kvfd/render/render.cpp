@@ -195,7 +195,7 @@ constexpr std::string_view kHelp =
     "  --size WxH             the control's size in pixels, 1 to 4096 each (default 640x400)\n"
     "  --font \"FACE\" POINTS   FontName and FontSize (default \"Courier New\" 10)\n"
     "  --set PROP=VALUE       a property, by name; repeat for more\n"
-    "  --encoding E           utf-8, latin1 or auto (auto: utf-8 when FILE starts as valid\n"
+    "  --encoding E           utf-8, latin1 or auto (auto: utf-8 when all of FILE is valid\n"
     "                         UTF-8 with bytes past ASCII; default latin1)\n"
     "  --design               the control at design time (FILE is not opened)\n";
 

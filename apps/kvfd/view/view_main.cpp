@@ -51,8 +51,10 @@ std::string ParseArgs(const std::vector<std::string>& args, ViewOptions* o) {
         } else if (word == "--tabs") {
             if (!hasNext || !ParseInt(args[++i], 0, 255, &o->tabs)) return "--tabs needs a whole number from 0 to 255";
         } else if (word == "--encoding") {
-            if (!hasNext || !ParseViewEncoding(args[++i], o))
-                return "--encoding needs utf-8, latin1, auto or an encoding iconv knows";
+            // Checked before anything is read: a pipe's bytes cannot be read again.
+            if (!hasNext) return "--encoding needs utf-8, latin1, auto or an encoding iconv knows";
+            if (!ParseViewEncoding(args[++i], o))
+                return "--encoding: iconv knows no encoding named '" + args[i] + "' (iconv -l lists them)";
         } else if (word == "--scale") {
             if (!hasNext || !ParseInt(args[++i], 1, 8, &o->scale)) return "--scale needs a whole number from 1 to 8";
         } else if (word == "--size") {
