@@ -3,6 +3,7 @@
 // binary files, and the smaller things a user meets around them (a deleted
 // file on F5, the sideways wheel).
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "compressed_text.h"
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
+#include "sources/encoding_check_testing.h"
+#include "sources/text_encoding.h"
 #include "viewer_session.h"
 
 namespace {
@@ -147,6 +150,160 @@ TEST_F(ViewerSources, ADecompressedSpoolInWindows1252IsDrawnSoOnceWhole) {
         LetTheSpoolEnd();
         EXPECT_EQ(GetACP(), c.codePage);
         EXPECT_EQ(Number("TotalBytes"), int32_t(c.text.size()));
+        EXPECT_EQ(DocumentValue("Encoding"), "\"" + std::string(c.encoding) + "\"");
+        Restart();
+    }
+}
+
+// "Привет, мир" in Windows-1251, and as UTF-8.
+const std::string kGreeting1251 = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\n";
+const std::string kGreetingUtf8 = "Привет, мир\n";
+
+// --encoding NAME converts what comes from a FIFO, standard input or a
+// decompressor, not only plain files; the stream's bytes arrive in two writes.
+TEST_F(ViewerSources, AnEncodingNamedConvertsFifosStandardInputAndDecompressedText) {
+    ViewOptions options;
+    options.transcodeFrom = "windows-1251";
+    const std::string half1 = kGreeting1251.substr(0, 4), half2 = kGreeting1251.substr(4);
+    for (const char* kind : {"fifo", "standard input", "gzip"}) {
+        SCOPED_TRACE(kind);
+        const std::string what = kind;
+        int writer = -1;
+        const std::string fifo = TestTempPath("greeting.fifo");
+        if (what == "fifo") {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            ASSERT_NO_FATAL_FAILURE(Start(fifo, options));
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        } else if (what == "standard input") {
+            int ends[2];
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            const int savedStdin = ::dup(0);
+            ::dup2(ends[0], 0);
+            ASSERT_NO_FATAL_FAILURE(Start("-", options));
+            ::dup2(savedStdin, 0);
+            ::close(savedStdin);
+            ::close(ends[0]);
+            writer = ends[1];
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Start(WriteFile("greeting.gz", compressed_text::Gzip(kGreeting1251)), options));
+        }
+        if (writer >= 0) {
+            ASSERT_NO_FATAL_FAILURE(Write(writer, half1));
+            Source().WaitForBytes(8);  // four letters of two bytes each
+            Poll();
+            EXPECT_EQ(Number("TotalBytes"), 8) << Status();
+            ASSERT_NO_FATAL_FAILURE(Write(writer, half2));
+            ::close(writer);
+        }
+        LetTheSpoolEnd();
+        EXPECT_EQ(Number("TotalBytes"), int32_t(kGreetingUtf8.size())) << Status();
+        EXPECT_EQ(GetACP(), CP_UTF8);
+        EXPECT_EQ(DocumentValue("Encoding"), "\"windows-1251\"");
+        EXPECT_NE(TranscriptText().find(what == "gzip" ? "document.Source = \"gzip\"" : "document.Source = \"pipe\""),
+                  std::string::npos);
+        Restart();
+        std::filesystem::remove(fifo);
+    }
+}
+
+std::string ConvertedTo(const char* encoding, const std::string& utf8) {
+    const iconv_t cd = ::iconv_open(encoding, "UTF-8");
+    EXPECT_NE(cd, iconv_t(-1));
+    std::string out(utf8.size() * 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t left = utf8.size(), room = out.size();
+    char* at = out.data();
+    EXPECT_NE(::iconv(cd, &in, &left, &at, &room), size_t(-1));
+    ::iconv_close(cd);
+    out.resize(out.size() - room);
+    return out;
+}
+
+// The checks of whole files wait while the object lives.
+struct HeldEncodingChecks {
+    HeldEncodingChecks() { kvfd::sources::HoldEncodingChecks(true); }
+    ~HeldEncodingChecks() { Release(); }
+    void Release() { kvfd::sources::HoldEncodingChecks(false); }
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A file too large to check whole before it is shown is shown at once as
+// UTF-8, its check held back by the test; the status bar says it is being
+// checked only once that has taken half a second. When the check ends the
+// file is drawn in what it decided, as the check before the load decides
+// (UTF-8 needs no second load; Windows-1252 is the file again in that code
+// page, with the top line and the selection kept; another encoding is the
+// file converted into a spool, at the same top line).
+TEST_F(ViewerSources, ALargeFileIsShownBeforeItsWholeCheckEndsAndKeepsItsView) {
+    std::string russian;
+    for (int i = 0; i < 40; ++i) russian += "Все счастливые семьи похожи друг на друга, каждая несчастливая семья несчастлива по-своему.\n";
+    // 17 MiB of ASCII lines: the first byte past ASCII starts a read of the check.
+    const std::string ascii = [] {
+        std::string line(63, 'x');
+        line += '\n';
+        std::string all;
+        all.reserve(size_t(17) << 20);
+        while (all.size() < (size_t(17) << 20)) all += line;
+        return all;
+    }();
+    const int32_t asciiLines = int32_t(ascii.size() / 64);
+    struct Case {
+        const char* name;
+        std::string tail;
+        const char* encoding;
+        UINT codePage;
+        const char* said;
+    } cases[] = {
+        {"utf8.log", "caf\xC3\xA9\n", "utf-8", CP_UTF8, "utf8.log is UTF-8"},
+        {"latin1.log", "caf\xE9 cr\xE8me\n", "windows-1252", kCodePageAnsi, "latin1.log is not all UTF-8: shown as windows-1252"},
+        {"koi8.log", ConvertedTo("KOI8-R", russian), "koi8-r", CP_UTF8, "koi8.log is not all UTF-8: shown as koi8-r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteFile(c.name, ascii + c.tail);
+        {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            const auto decidedBeforeTheLoad = kvfd::sources::DetectTextNature(fd);
+            ::close(fd);
+            ASSERT_TRUE(decidedBeforeTheLoad.has_value());
+            EXPECT_EQ(decidedBeforeTheLoad->encoding, c.encoding);
+        }
+        HeldEncodingChecks held;
+        ASSERT_NO_FATAL_FAILURE(Start(file));
+        EXPECT_TRUE(Source().DecidingEncoding());
+        EXPECT_GT(Number("TotalLines"), asciiLines) << "the whole file is shown before the check ends";
+        EXPECT_EQ(GetACP(), CP_UTF8);
+        kvhost::Control& control = *program_->Display();
+        for (const auto& [name, value] : {std::pair("TopLineNumber", 1000), std::pair("SelStart", 64 * 1003 + 5),
+                                          std::pair("SelLength", 20)})
+            ASSERT_TRUE(control.Set(name, kvhost::Value(int32_t(value))).Ok()) << name;
+        Poll();
+        EXPECT_EQ(Status().find("checking"), std::string::npos) << "said before it took long: " << Status();
+        Poll();
+        EXPECT_NE(Status().find("checking whether all of "), std::string::npos) << Status();
+        EXPECT_NE(Status().find(std::string(c.name) + " is UTF-8"), std::string::npos) << Status();
+        held.Release();
+        LetTheSpoolEnd();
+        EXPECT_FALSE(Source().DecidingEncoding());
+        EXPECT_NE(Status().find(c.said), std::string::npos) << Status();
+        const bool converted = std::string(c.encoding) == "koi8-r";
+        if (converted) LetTheSpoolEnd();
+        EXPECT_EQ(GetACP(), c.codePage);
+        EXPECT_EQ(Number("TopLineNumber"), 1000);
+        if (!converted) {
+            EXPECT_EQ(Number("SelStart"), 64 * 1003 + 5);
+            EXPECT_EQ(Number("SelLength"), 20);
+        } else {
+            EXPECT_EQ(Number("TotalBytes"), int32_t(ascii.size() + russian.size())) << "the spool holds the whole file";
+        }
+        if (std::string(c.encoding) == "utf-8") {
+            EXPECT_EQ(Count(TranscriptText(), "event LoadComplete"), 1u) << "a file found to be UTF-8 is not loaded again";
+        }
         EXPECT_EQ(DocumentValue("Encoding"), "\"" + std::string(c.encoding) + "\"");
         Restart();
     }

@@ -12,6 +12,7 @@
 #include "sources/text_encoding.h"
 #include "sources/transcoder.h"
 #include "sources/utf8_check.h"
+#include "sources/utf8_converter.h"
 #include "sparse_file.h"
 #include "test_temp_path.h"
 
@@ -258,6 +259,52 @@ TEST(Transcoder, ASequenceCutByAReadIsCarriedOver) {
     text += "\n";
     SpoolStatus status;
     EXPECT_EQ(Transcoded(Convert(text, "SHIFT_JIS"), "shift_jis", 0, &status), text);
+}
+
+// What a converter makes of `bytes` fed in pieces of `piece` bytes.
+std::string ConvertedInPieces(const std::string& bytes, const std::string& encoding, size_t piece) {
+    Utf8Converter converter(encoding);
+    EXPECT_EQ(converter.Problem(), "");
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        converter.Feed(bytes.data() + at, std::min(piece, bytes.size() - at), &out);
+    converter.End(&out);
+    return out;
+}
+
+// A pipe's bytes come in pieces of any size: a sequence cut by a piece's end
+// waits for the next, a stateful encoding keeps its state across pieces, and
+// what the input ends inside of becomes U+FFFD.
+TEST(Utf8Converter, GivesInPiecesOfAnySizeWhatTheWholeGives) {
+    const std::string text = "Mixed: 日本語, Ελληνικά, naïve 😀, done.\n";
+    struct Case {
+        const char* encoding;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"SHIFT_JIS", Convert("日本語のテキスト\n", "SHIFT_JIS"), "日本語のテキスト\n"},
+        {"UTF-16LE", Convert(text, "UTF-16LE"), text},
+        {"utf-16be", Convert(text, "UTF-16BE"), text},
+        {"ISO-2022-JP", Convert("ab日本語cd\n日本\n", "ISO-2022-JP"), "ab日本語cd\n日本\n"},
+        {"windows-1251", Convert(kRussian, "WINDOWS-1251"), kRussian},
+        {"SHIFT_JIS", "ok\x81\x20" "end\x82", "ok\xEF\xBF\xBD end\xEF\xBF\xBD"},
+        {"UTF-16LE", std::string("a\0b", 3), std::string("a\xEF\xBF\xBD")},
+    };
+    for (const Case& c : cases) {
+        for (const size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), c.bytes.size()}) {
+            SCOPED_TRACE(std::string(c.encoding) + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(ConvertedInPieces(c.bytes, c.encoding, piece), c.expected);
+        }
+    }
+}
+
+TEST(Utf8Converter, AnEncodingIconvDoesNotKnowIsAProblemAndGivesNothing) {
+    Utf8Converter converter("no-such-encoding");
+    EXPECT_EQ(converter.Problem(), "cannot read the text as no-such-encoding");
+    std::string out;
+    converter.Feed("text", 4, &out);
+    converter.End(&out);
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace

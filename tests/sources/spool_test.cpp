@@ -13,6 +13,7 @@
 
 #include "sources/spool.h"
 #include "sources/stream_spooler.h"
+#include "sources/utf8_converter.h"
 #include "test_temp_path.h"
 
 namespace {
@@ -96,6 +97,37 @@ TEST(StreamSpooler, SpoolsAPipeWrittenSlowlyAndSaysWhenItCloses) {
     EXPECT_EQ(done.consumed, 13u);
     EXPECT_EQ(ReadByName(spool->Name()), "first\nsecond\n");
     EXPECT_GE(changes, 3u) << "each growth and the close";
+}
+
+// With an encoding named, the spool holds UTF-8 as the pipe's bytes arrive:
+// a character cut between two writes is whole once its end arrives, and one
+// the pipe closes inside of becomes U+FFFD.
+TEST(StreamSpooler, ConvertsWhatArrivesFromTheEncodingNamed) {
+    auto spool = NewSpool();
+    ASSERT_NE(spool, nullptr);
+    Pipe pipe;
+    StreamSpooler spooler(pipe.TakeReader(), spool->Fd(), kNoMargin, nullptr,
+                          std::make_unique<Utf8Converter>("SHIFT_JIS"));
+    pipe.Write("ab\x93\xfa\x96");  // a, b, 日, and the first byte of 本
+    EXPECT_EQ(spooler.WaitUntil([](const SpoolStatus& s) { return s.consumed == 5; }).written, 5u);
+    EXPECT_EQ(ReadByName(spool->Name()), "ab\xE6\x97\xA5");
+    pipe.Write("\x7b\n\x93");  // the rest of 本, a line feed, half of a character
+    EXPECT_EQ(spooler.WaitUntil([](const SpoolStatus& s) { return s.consumed == 8; }).written, 9u);
+    pipe.CloseWriter();
+    spooler.Wait();
+    EXPECT_EQ(spooler.Status().state, SpoolState::Complete);
+    EXPECT_EQ(ReadByName(spool->Name()), "ab\xE6\x97\xA5\xE6\x9C\xAC\n\xEF\xBF\xBD");
+}
+
+TEST(StreamSpooler, AnEncodingIconvDoesNotKnowFailsTheSpoolAtOnce) {
+    auto spool = NewSpool();
+    ASSERT_NE(spool, nullptr);
+    Pipe pipe;
+    StreamSpooler spooler(pipe.TakeReader(), spool->Fd(), kNoMargin, nullptr,
+                          std::make_unique<Utf8Converter>("no-such-encoding"));
+    spooler.Wait();
+    EXPECT_EQ(spooler.Status().state, SpoolState::Failed);
+    EXPECT_EQ(spooler.Status().message, "cannot read the text as no-such-encoding");
 }
 
 TEST(StreamSpooler, AFifoWithAnIdleWriterNeverBlocksTheCallerAndStops) {

@@ -52,6 +52,7 @@ public:
     // decompressor's spool then takes Windows-1252 unless all of it is valid
     // UTF-8 (and no code page was asked for).
     std::optional<StatusNote> Ended();
+    bool EndTold() const { return endTold_; }
     // A plain file larger than a check at once takes is shown as UTF-8 while
     // a worker checks all of it. Until then and once after: what changed of
     // the input, and what the status bar says (while undecided only once it

@@ -397,6 +397,7 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
         const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
         if (const std::optional<StatusNote> note = LookAtSource(news)) outcome.note = *note;
+        ShowWantedTop();
         if (!news && !outcome.note.says) return std::nullopt;
         break;
     }

@@ -128,7 +128,9 @@ private:
     void FollowMargin();  // where the control is, in the form's client area
     // Sources other than a plain file: a spool shown while a worker fills it.
     std::optional<StatusNote> LookAtSource(bool news);
-    std::optional<StatusNote> LookAtEncoding();  // in view_program_encoding.cpp
+    // A check of the whole file's encoding, in view_program_encoding.cpp.
+    std::optional<StatusNote> LookAtEncoding();
+    void ShowWantedTop();
     StatusNote ReloadSource();
     StatusNote ToggleEscapes();
     void WriteDocumentLines();

@@ -7,10 +7,6 @@
 std::optional<StatusNote> ViewerProgram::LookAtEncoding() {
     using Change = TextSource::EncodingNews::Change;
     Document& d = *document_;
-    if (wantedTop_ > 0 && (d.Number("TotalLines") >= wantedTop_ || !source_.Growing())) {
-        d.ShowLine(wantedTop_);
-        wantedTop_ = 0;
-    }
     const TextSource::EncodingNews news = source_.LookAtEncoding(GetTickCount());
     if (news.change == Change::None) return news.note;
     d.SetEncoding(source_.CodePage());
@@ -26,4 +22,13 @@ std::optional<StatusNote> ViewerProgram::LookAtEncoding() {
     }
     UpdateDecorations();
     return news.note;
+}
+
+// After the spool's growth was shown: the top line the view had before the
+// spool took the file's place, once the spool holds it (or holds all it will).
+void ViewerProgram::ShowWantedTop() {
+    if (wantedTop_ == 0) return;
+    if (document_->Number("TotalLines") < wantedTop_ && !source_.EndTold()) return;
+    document_->ShowLine(wantedTop_);
+    wantedTop_ = 0;
 }
