@@ -240,8 +240,10 @@ TextSource::EncodingNews TextSource::LookAtEncoding(DWORD now) {
         return news;
     }
     news.change = TakeCheckedNature();
-    if (news.change != EncodingNews::Change::None) news.note = StatusNote::Say(name + " is not all UTF-8: shown as " + encoding_);
-    else if (undecidedTold_) news.note = StatusNote::Say(name + " is UTF-8");
+    if (news.change != EncodingNews::Change::None)
+        news.note = StatusNote::Say(name + " is not all UTF-8: shown as " + encoding_);
+    else if (undecidedTold_)
+        news.note = StatusNote::Say(name + " is UTF-8");
     return news;
 }
 

@@ -139,6 +139,7 @@ void ViewerProgram::Open(const std::string& path) {
         return;
     }
     pager_.ForgetMarks();
+    wantedTop_ = 0;
     document_->NoteHit({});
     document_->SetEncoding(source_.CodePage());
     const bool loaded = document_->Load(source_.LoadName());
