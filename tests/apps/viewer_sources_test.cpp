@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -252,16 +253,29 @@ TEST_F(ViewerSources, ALargeFileIsShownBeforeItsWholeCheckEndsAndKeepsItsView) {
         return all;
     }();
     const int32_t asciiLines = int32_t(ascii.size() / 64);
+    const auto atAscii = [](int32_t offset) { return offset; };
+    // In the KOI8-R text a byte is a character, two bytes of UTF-8 for a Cyrillic one.
+    const int32_t koi8Start = int32_t(ascii.size());
+    const auto inUtf8 = [&russian, koi8Start](int32_t offset) {
+        int32_t characters = offset - koi8Start, at = 0;
+        for (; characters > 0; --characters) at += (static_cast<unsigned char>(russian[size_t(at)]) >= 0x80) ? 2 : 1;
+        return koi8Start + at;
+    };
     struct Case {
         const char* name;
         std::string tail;
         const char* encoding;
         UINT codePage;
         const char* said;
+        int32_t selStart, selLength;  // in the file
+        std::function<int32_t(int32_t)> shownAt;  // where an offset of the file is in what is shown
     } cases[] = {
-        {"utf8.log", "caf\xC3\xA9\n", "utf-8", CP_UTF8, "utf8.log is UTF-8"},
-        {"latin1.log", "caf\xE9 cr\xE8me\n", "windows-1252", kCodePageAnsi, "latin1.log is not all UTF-8: shown as windows-1252"},
-        {"koi8.log", ConvertedTo("KOI8-R", russian), "koi8-r", CP_UTF8, "koi8.log is not all UTF-8: shown as koi8-r"},
+        {"utf8.log", "caf\xC3\xA9\n", "utf-8", CP_UTF8, "utf8.log is UTF-8", 64 * 1003 + 5, 20, atAscii},
+        {"latin1.log", "caf\xE9 cr\xE8me\n", "windows-1252", kCodePageAnsi,
+         "latin1.log is not all UTF-8: shown as windows-1252", 64 * 1003 + 5, 20, atAscii},
+        // Selected backward, from the second Russian line into the first.
+        {"koi8.log", ConvertedTo("KOI8-R", russian), "koi8-r", CP_UTF8, "koi8.log is not all UTF-8: shown as koi8-r",
+         koi8Start + 140, -100, inUtf8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,8 +293,8 @@ TEST_F(ViewerSources, ALargeFileIsShownBeforeItsWholeCheckEndsAndKeepsItsView) {
         EXPECT_GT(Number("TotalLines"), asciiLines) << "the whole file is shown before the check ends";
         EXPECT_EQ(GetACP(), CP_UTF8);
         kvhost::Control& control = *program_->Display();
-        for (const auto& [name, value] : {std::pair("TopLineNumber", 1000), std::pair("SelStart", 64 * 1003 + 5),
-                                          std::pair("SelLength", 20)})
+        for (const auto& [name, value] : {std::pair("SelStart", c.selStart), std::pair("SelLength", c.selLength),
+                                          std::pair("TopLineNumber", 1000)})
             ASSERT_TRUE(control.Set(name, kvhost::Value(int32_t(value))).Ok()) << name;
         Poll();
         EXPECT_EQ(Status().find("checking"), std::string::npos) << "said before it took long: " << Status();
@@ -295,10 +309,9 @@ TEST_F(ViewerSources, ALargeFileIsShownBeforeItsWholeCheckEndsAndKeepsItsView) {
         if (converted) LetTheSpoolEnd();
         EXPECT_EQ(GetACP(), c.codePage);
         EXPECT_EQ(Number("TopLineNumber"), 1000);
-        if (!converted) {
-            EXPECT_EQ(Number("SelStart"), 64 * 1003 + 5);
-            EXPECT_EQ(Number("SelLength"), 20);
-        } else {
+        EXPECT_EQ(Number("SelStart"), c.shownAt(c.selStart));
+        EXPECT_EQ(Number("SelLength"), c.shownAt(c.selStart + c.selLength) - c.shownAt(c.selStart));
+        if (converted) {
             EXPECT_EQ(Number("TotalBytes"), int32_t(ascii.size() + russian.size())) << "the spool holds the whole file";
         }
         if (std::string(c.encoding) == "utf-8") {

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "sources/text_encoding.h"
 #include "sources/transcoder.h"
@@ -259,6 +260,27 @@ TEST(Transcoder, ASequenceCutByAReadIsCarriedOver) {
     text += "\n";
     SpoolStatus status;
     EXPECT_EQ(Transcoded(Convert(text, "SHIFT_JIS"), "shift_jis", 0, &status), text);
+}
+
+// A transcoder tells where offsets of the file fall in its spool: a mark
+// inside a character (or the byte-order mark) falls where that character's
+// UTF-8 starts, one past the end at the spool's end.
+TEST(Transcoder, TellsWhereMarksOfTheFileFallInTheSpool) {
+    const std::string text = "ab日本\nЖ😀z\n";
+    const std::string file = "\xFF\xFE" + Convert(text, "UTF-16LE");
+    // After the byte-order mark, UTF-16LE units at 2, 4, ...: a b 日 本 \n Ж, 😀's two
+    // surrogates at 14 and 16, z \n.
+    const std::vector<uint64_t> marks = {0, 1, 2, 4, 5, 7, 12, 15, 16, 18, file.size(), file.size() + 9};
+    // UTF-8 offsets: a 0, b 1, 日 2, 本 5, \n 8, Ж 9, 😀 11, z 15, \n 16, the end 17.
+    const std::vector<uint64_t> expected = {0, 0, 0, 1, 1, 2, 9, 11, 11, 15, text.size(), text.size()};
+    TextFile input(file);
+    std::string error;
+    auto spool = Spool::Create(&error);
+    ASSERT_NE(spool, nullptr) << error;
+    Transcoder job(input.Fd(), "utf-16le", 2, spool->Fd(), DiskMargin{0, 0.0}, nullptr, marks);
+    job.Wait();
+    EXPECT_EQ(job.Status().state, SpoolState::Complete);
+    EXPECT_EQ(job.MarksPassed(), expected);
 }
 
 // What a converter makes of `bytes` fed in pieces of `piece` bytes.

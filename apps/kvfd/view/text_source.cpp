@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +105,8 @@ void TextSource::Adopt(TextSource& next) {
     std::swap(check_, next.check_);
     openedAt_ = next.openedAt_;
     undecidedTold_ = false;
+    converting_ = nullptr;
+    keep_.clear();
     path_ = next.path_;
     binary_ = next.binary_;
     escapes_ = next.escapes_;
@@ -224,7 +227,7 @@ void TextSource::SettleCodePage() {
     encoding_ = CodePageName(codePage_);
 }
 
-TextSource::EncodingNews TextSource::LookAtEncoding(DWORD now) {
+TextSource::EncodingNews TextSource::LookAtEncoding(DWORD now, const std::vector<uint64_t>& keep) {
     EncodingNews news;
     if (!check_) return news;
     const std::string name = BaseName(label_);
@@ -239,7 +242,7 @@ TextSource::EncodingNews TextSource::LookAtEncoding(DWORD now) {
         news.note = StatusNote::Warn(name + ": cannot check its encoding: " + failure);
         return news;
     }
-    news.change = TakeCheckedNature();
+    news.change = TakeCheckedNature(keep);
     if (news.change != EncodingNews::Change::None)
         news.note = StatusNote::Say(name + " is not all UTF-8: shown as " + encoding_);
     else if (undecidedTold_)
@@ -249,7 +252,7 @@ TextSource::EncodingNews TextSource::LookAtEncoding(DWORD now) {
 
 // What the whole file's check decided, where it differs from UTF-8 as it
 // was shown: the file itself in another code page, or a UTF-8 spool.
-TextSource::EncodingNews::Change TextSource::TakeCheckedNature() {
+TextSource::EncodingNews::Change TextSource::TakeCheckedNature(const std::vector<uint64_t>& keep) {
     using Change = EncodingNews::Change;
     const std::unique_ptr<kvfd::sources::EncodingCheck> check = std::move(check_);
     const kvfd::sources::TextNature nature = check->Nature();
@@ -268,10 +271,28 @@ TextSource::EncodingNews::Change TextSource::TakeCheckedNature() {
     job_.reset();  // before its spool closes
     spool_ = std::move(spool);
     loadName_ = spool_->Name();
-    job_ = std::make_unique<kvfd::sources::Transcoder>(check->Fd(), encoding_, nature.bomBytes, spool_->Fd());
+    std::vector<uint64_t> marks = keep;
+    std::sort(marks.begin(), marks.end());
+    auto converting = std::make_unique<kvfd::sources::Transcoder>(check->Fd(), encoding_, nature.bomBytes, spool_->Fd(),
+                                                                  kvfd::sources::DiskMargin{}, nullptr, marks);
+    converting_ = converting.get();
+    job_ = std::move(converting);
+    keep_ = keep;
     escapes_ = escapesHidden_ = false;
     endTold_ = false;
     return Change::LoadName;
+}
+
+std::optional<std::vector<uint64_t>> TextSource::KeptOffsets() const {
+    if (!converting_) return std::nullopt;
+    std::vector<uint64_t> marks = keep_;
+    std::sort(marks.begin(), marks.end());
+    const std::vector<uint64_t> passed = converting_->MarksPassed();
+    if (passed.size() < marks.size()) return std::nullopt;
+    std::vector<uint64_t> kept;
+    for (const uint64_t offset : keep_)
+        kept.push_back(passed[size_t(std::lower_bound(marks.begin(), marks.end(), offset) - marks.begin())]);
+    return kept;
 }
 
 bool TextSource::NameGone() const {

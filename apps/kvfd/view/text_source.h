@@ -13,6 +13,7 @@
 #include "sources/encoding_check.h"
 #include "sources/spool.h"
 #include "sources/spool_job.h"
+#include "sources/staged_copy.h"
 #include "status_note.h"
 
 // What the user asked of the input's text: a code page the control decodes,
@@ -61,8 +62,13 @@ public:
         enum class Change { None, CodePage, LoadName } change = Change::None;
         std::optional<StatusNote> note;
     };
-    EncodingNews LookAtEncoding(DWORD now);
+    // `keep`: offsets of the file whose places in a converted spool
+    // KeptOffsets() tells.
+    EncodingNews LookAtEncoding(DWORD now, const std::vector<uint64_t>& keep = {});
     bool DecidingEncoding() const { return check_ != nullptr; }
+    // Where those offsets fell in the spool the file is converted into, in
+    // their order, once its conversion has passed them all.
+    std::optional<std::vector<uint64_t>> KeptOffsets() const;
     // A plain file whose name is gone (deleted or moved away).
     bool NameGone() const;
     // Until the worker has spooled `bytes` or ended (for tests).
@@ -79,7 +85,7 @@ private:
     bool StartSpool(std::string* reason);
     void Adopt(TextSource& next);
     void SettleCodePage();
-    EncodingNews::Change TakeCheckedNature();
+    EncodingNews::Change TakeCheckedNature(const std::vector<uint64_t>& keep);
     void TakeSpoolEncoding(const EncodingChoice& choice);
 
     std::unique_ptr<kvfd::sources::Spool> spool_;
@@ -87,6 +93,8 @@ private:
     std::unique_ptr<kvfd::sources::EncodingCheck> check_;  // while the whole file is checked
     DWORD openedAt_ = 0;
     bool undecidedTold_ = false;
+    kvfd::sources::StagedCopy* converting_ = nullptr;  // job_, when it converts what the check decided
+    std::vector<uint64_t> keep_;
     std::string loadName_, label_, source_ = "file", encoding_ = "utf-8";
     Encoding codePage_ = Encoding::Utf8;
     std::string path_;  // the plain file's name, empty for a stream

@@ -139,7 +139,7 @@ void ViewerProgram::Open(const std::string& path) {
         return;
     }
     pager_.ForgetMarks();
-    wantedTop_ = 0;
+    wantedView_.reset();
     document_->NoteHit({});
     document_->SetEncoding(source_.CodePage());
     const bool loaded = document_->Load(source_.LoadName());
@@ -398,7 +398,7 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
         const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
         if (const std::optional<StatusNote> note = LookAtSource(news)) outcome.note = *note;
-        ShowWantedTop();
+        ShowWantedView();
         if (!news && !outcome.note.says) return std::nullopt;
         break;
     }

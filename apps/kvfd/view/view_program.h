@@ -130,7 +130,7 @@ private:
     std::optional<StatusNote> LookAtSource(bool news);
     // A check of the whole file's encoding, in view_program_encoding.cpp.
     std::optional<StatusNote> LookAtEncoding();
-    void ShowWantedTop();
+    void ShowWantedView();
     StatusNote ReloadSource();
     StatusNote ToggleEscapes();
     void WriteDocumentLines();
@@ -140,7 +140,11 @@ private:
     kvhost::Form* form_ = nullptr;
     kvhost::Control* control_ = nullptr;
     TextSource source_;  // before the document, which reads its spool
-    int64_t wantedTop_ = 0;  // the top line to show once a new spool holds it
+    // The view a file had, shown once the spool it is converted into holds it.
+    struct WantedView {
+        int32_t top = 0, selStart = 0, selLength = 0;
+    };
+    std::optional<WantedView> wantedView_;
     std::unique_ptr<Document> document_;
     StatusBar status_;
     KeyMap keys_;
