@@ -146,7 +146,7 @@ LONG IndexAlone(Pass& pass, BYTE* buffer) {
 // A worker among others: its read buffer and the room it indexes blocks
 // into until they are placed, one slot a block, used in turn. A slot holds
 // a block of line feeds alone and what the stores write past its last start.
-constexpr int kPendingSlots = 4;
+constexpr int kPendingSlots = kOnePassPendingBlocks;
 constexpr size_t kSlotEntries = size_t(kBlockBytes) + linefeed::kMostWrittenPastTheCursor;
 constexpr size_t kWorkerBytes = size_t(kBlockBytes) + kPendingSlots * kSlotEntries * sizeof(LONG);
 static_assert(kBlockBytes % 64 == 0 && kSlotEntries * sizeof(LONG) % 64 == 0, "slots stay 64-byte aligned");
