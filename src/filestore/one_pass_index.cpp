@@ -28,7 +28,8 @@ constexpr int kSpinsBeforeSleeping = 256;
 // as soon as it is indexed, and the line feeds of the file up to and
 // including it (through) once it has its place. A worker alone indexes each
 // block straight into its place: its predecessor is done when it is read.
-// Workers together index a block into room of their own, which gives its
+// Workers together index a block into room of their own (or straight into
+// its place when the block before it is placed already), which gives its
 // count without a pass of its own, and place it once the count before it
 // is known: by looking back over the counts of the blocks still in flight
 // to the nearest block whose `through` is known. A block whose look-back
@@ -118,24 +119,32 @@ bool TakeBlock(Pass& pass, size_t* b) {
     return *b < pass.blocks;
 }
 
+// Indexes block b, read into the buffer (n bytes at `at`, or kNotYet after a
+// failed read), straight into its place after `before` line feeds and
+// publishes its count and total; false when the read failed or the room
+// cannot hold the entries. The stores may run on into the room after its
+// entries: the next block's place, which it writes only once this total is
+// out.
+bool IndexInPlace(Pass& pass, size_t b, const BYTE* buffer, LONG n, LONG at, LONG before, LONG* longest) {
+    LONG stored = kNotYet;
+    if (n != kNotYet && RoomHolds(pass, before, 0))
+        stored = IndexInto(buffer, n, at, pass.room + 2 + before, pass.room + pass.roomEntries, longest);
+    if (stored != kNotYet && !RoomHolds(pass, before, stored)) stored = kNotYet;
+    Publish(pass.count[b], std::max<LONG>(stored, 0));
+    Publish(pass.through[b], before + std::max<LONG>(stored, 0));
+    return stored != kNotYet;
+}
+
 // A worker alone: each block's predecessor is placed when it is read, so it
-// is indexed straight into its place. The stores may run on into the room
-// after its entries, which the next block writes over. Gives the longest
-// line that ended inside the blocks (a block's first line counts only from
-// the block's start: the caller settles it).
+// is indexed straight into its place. Gives the longest line that ended
+// inside the blocks (a block's first line counts only from the block's
+// start: the caller settles it).
 LONG IndexAlone(Pass& pass, BYTE* buffer) {
     LONG longest = 0;
     for (size_t b; TakeBlock(pass, &b);) {
         LONG at;
         const LONG n = ReadBlock(pass, b, buffer, &at);
-        const LONG before = KnownBefore(pass, b);
-        LONG stored = kNotYet;
-        if (n != kNotYet && RoomHolds(pass, before, 0))
-            stored = IndexInto(buffer, n, at, pass.room + 2 + before, pass.room + pass.roomEntries, &longest);
-        if (stored != kNotYet && !RoomHolds(pass, before, stored)) stored = kNotYet;
-        Publish(pass.count[b], std::max<LONG>(stored, 0));
-        Publish(pass.through[b], before + std::max<LONG>(stored, 0));
-        if (stored == kNotYet) {
+        if (!IndexInPlace(pass, b, buffer, n, at, KnownBefore(pass, b), &longest)) {
             pass.failed.store(true, std::memory_order_relaxed);
             break;
         }
@@ -164,7 +173,7 @@ public:
     // IndexAlone gives it.
     LONG Run() {
         for (size_t b; (pending_ < kPendingSlots || PlaceOldest(Waiting::ForCounts)) && TakeBlock(pass_, &b);) {
-            if (!IndexIntoSlot(b)) return Fail();
+            if (!IndexBlock(b)) return Fail();
             while (pending_ > 0 && PlaceOldest(Waiting::No)) {}
         }
         while (pending_ > 0 && !pass_.failed.load(std::memory_order_relaxed))
@@ -176,11 +185,15 @@ public:
 private:
     LONG* Slot(int k) const { return slots_ + size_t(k % kPendingSlots) * kSlotEntries; }
 
-    // Reads block b and indexes it into the next free slot, publishing its
-    // count at once (0 after a failed read); false when the read failed.
-    bool IndexIntoSlot(size_t b) {
+    // Reads block b and indexes it: straight into its place when the block
+    // before it is placed already (no copy), else into the next free slot,
+    // publishing its count at once (0 after a failed read); false when the
+    // read failed or the room cannot hold the entries.
+    bool IndexBlock(size_t b) {
         LONG at;
         const LONG n = ReadBlock(pass_, b, buffer_, &at);
+        if (const LONG before = KnownBefore(pass_, b); before != kNotYet && n != kNotYet)
+            return IndexInPlace(pass_, b, buffer_, n, at, before, &longest_);
         LONG* const slot = Slot(oldest_ + pending_);
         const LONG count = n == kNotYet ? kNotYet : IndexInto(buffer_, n, at, slot, slot + kSlotEntries, &longest_);
         Publish(pass_.count[b], std::max<LONG>(count, 0));
