@@ -112,6 +112,7 @@ echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 scripts/bench/viewer.sh "$dir" "$rounds"
 scripts/bench/load.sh "$dir" "$rounds"  # loads on 1, 2, 4 and all cores against the read floor
 scripts/bench/search.sh "$dir" "$rounds"
+scripts/bench/find_next.sh "$dir" "$rounds"  # Find Next through hits 5 MB and 32 MB apart, against one core's scan
 
 # The log tools' filter, highlighting and backward search against rg.
 scripts/bench/logscan.sh "$dir" "$rounds"

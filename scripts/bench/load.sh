@@ -9,6 +9,7 @@
 # and load / wc -l, with its worst round. Files as in bench.sh: the 1 GiB
 # log and 256 MiB of 1-8 byte lines, generated once into KVFD_BENCH_DIR;
 # "reload" is a second load of the short file in the same process.
+# KVFD_BENCH_CORES picks the core sets (below).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
@@ -36,6 +37,8 @@ for s in 0 0-1 0-3 "0-$last"; do
   hi=${s#*-}
   [ "$hi" -le "$last" ] && [[ " ${sets[*]} " != *" $s "* ]] && sets+=("$s")
 done
+# KVFD_BENCH_CORES="10 10-11 10-14" runs on those sets instead (a shared machine).
+[ -n "${KVFD_BENCH_CORES:-}" ] && read -ra sets <<<"$KVFD_BENCH_CORES"
 count() { local s=$1; echo $((${s#*-} - ${s%-*} + 1)); }
 
 declare -A times

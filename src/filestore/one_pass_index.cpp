@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -24,14 +25,18 @@ constexpr LONG kNotYet = -1;
 constexpr int kSpinsBeforeSleeping = 256;
 
 // What the workers share. Each block taken publishes its line feeds (count)
-// and then the line feeds of the file up to and including it (through).
-// A block whose predecessor's `through` is known when it is read is
-// indexed straight into its place and publishes both at once; any other is
-// counted first, publishes its count at once, and finds the count before it
-// by looking back: over the counts of the blocks still in flight, to the
-// nearest block whose `through` is known. No wait depends on another wait,
-// and every block taken publishes both, even one that failed, so no worker
-// waits for ever.
+// as soon as it is indexed, and the line feeds of the file up to and
+// including it (through) once it has its place. A worker alone indexes each
+// block straight into its place: its predecessor is done when it is read.
+// Workers together index a block into room of their own (or straight into
+// its place when the block before it is placed already), which gives its
+// count without a pass of its own, and place it once the count before it
+// is known: by looking back over the counts of the blocks still in flight
+// to the nearest block whose `through` is known. A block whose look-back
+// meets a count not yet out stays pending while its worker reads on; a
+// worker waits only when all its room is pending, and then only for
+// counts, which every block taken publishes (even one that failed), so no
+// wait depends on another and none lasts for ever.
 struct Pass {
     HFILE file;
     LONG begin, end;  // the bytes read
@@ -41,7 +46,6 @@ struct Pass {
     LONG lineFeedsBefore;  // of the bytes before `begin`, already in the room
     std::unique_ptr<std::atomic<LONG>[]> count;
     std::unique_ptr<std::atomic<LONG>[]> through;
-    bool alone = false;  // one worker: every block's predecessor is done before it is read
     std::atomic<size_t> nextBlock{0};
     std::atomic<bool> failed{false};
 };
@@ -67,70 +71,169 @@ LONG KnownBefore(Pass& pass, size_t b) {
     return b == 0 ? pass.lineFeedsBefore : pass.through[b - 1].load(std::memory_order_acquire);
 }
 
-// The line feeds in the file before block b, waiting for the counts of the
-// blocks in flight before it.
-LONG CountBefore(Pass& pass, size_t b) {
+enum class Waiting { No, ForCounts };
+
+// The line feeds in the file before block b from the counts of the blocks
+// in flight before it; kNotYet when one is not out and `waiting` is No.
+LONG CountBefore(Pass& pass, size_t b, Waiting waiting) {
     LONG sum = 0;
     for (size_t j = b; j-- > 0;) {
         const LONG through = pass.through[j].load(std::memory_order_acquire);
         if (through != kNotYet) return sum + through;
-        sum += WaitFor(pass.count[j]);
+        LONG count = pass.count[j].load(std::memory_order_acquire);
+        if (count == kNotYet) {
+            if (waiting == Waiting::No) return kNotYet;
+            count = WaitFor(pass.count[j]);
+        }
+        sum += count;
     }
     return sum + pass.lineFeedsBefore;
 }
 
-// Indexes the n bytes of a block read at `at` after `before` line feeds;
-// the line feeds stored, or kNotYet when the room cannot hold them and the
-// two entries after them. `count`, when known, bounds the stores to the
-// block's own entries; when not, the stores may run on into the room after
-// them, which no later block has written yet: its place depends on this
-// block's total.
-LONG IndexBlock(Pass& pass, const BYTE* buffer, LONG n, LONG at, LONG before, LONG count, LONG* longest) {
-    if (size_t(before) + 3 > pass.roomEntries) return kNotYet;
-    LONG* const first = pass.room + 2 + before;
-    LONG* const end = count == kNotYet ? pass.room + pass.roomEntries : first + count;
-    if (count != kNotYet && size_t(before) + size_t(count) + 3 > pass.roomEntries) return kNotYet;
-    linefeed::IndexCursor cursor{first, end, at, 0};
-    if (linefeed::Index(buffer, size_t(n), at, cursor) != size_t(n)) return kNotYet;
-    const LONG stored = LONG(cursor.next - first);
-    if (size_t(before) + size_t(stored) + 3 > pass.roomEntries) return kNotYet;
-    *longest = std::max(*longest, cursor.longest);
-    return stored;
+// Whether the room holds `count` entries after `before` and the two after them.
+bool RoomHolds(const Pass& pass, LONG before, LONG count) {
+    return size_t(before) + size_t(count) + 3 <= pass.roomEntries;
 }
 
-// Takes blocks until none is left or one failed; gives the longest line
-// that ended inside this worker's blocks (a block's first line counts only
-// from the block's start: the caller settles it). A worker alone indexes
-// each block as soon as it is read; workers together count first, so that
-// a block's total is out before its index is made and no neighbour waits
-// for an index.
-LONG IndexBlocks(Pass& pass, BYTE* buffer) {
+// Indexes the n bytes of a block read at `at` into [first, end); the starts
+// stored, or kNotYet when the room ran out.
+LONG IndexInto(const BYTE* buffer, LONG n, LONG at, LONG* first, LONG* end, LONG* longest) {
+    linefeed::IndexCursor cursor{first, end, at, 0};
+    if (linefeed::Index(buffer, size_t(n), at, cursor) != size_t(n)) return kNotYet;
+    *longest = std::max(*longest, cursor.longest);
+    return LONG(cursor.next - first);
+}
+
+// Reads block b into the buffer; its byte count, or kNotYet when the read
+// failed or came short.
+LONG ReadBlock(Pass& pass, size_t b, BYTE* buffer, LONG* at) {
+    *at = pass.begin + LONG(b) * kBlockBytes;
+    const LONG n = std::min(kBlockBytes, pass.end - *at);
+    return ReadFileAt(pass.file, *at, buffer, n) == n ? n : kNotYet;
+}
+
+// Takes the next block; false when none is left or one failed.
+bool TakeBlock(Pass& pass, size_t* b) {
+    if (pass.failed.load(std::memory_order_relaxed)) return false;
+    *b = pass.nextBlock.fetch_add(1, std::memory_order_relaxed);
+    return *b < pass.blocks;
+}
+
+// Indexes block b, read into the buffer (n bytes at `at`, or kNotYet after a
+// failed read), straight into its place after `before` line feeds and
+// publishes its count and total; false when the read failed or the room
+// cannot hold the entries. The stores may run on into the room after its
+// entries: the next block's place, which it writes only once this total is
+// out.
+bool IndexInPlace(Pass& pass, size_t b, const BYTE* buffer, LONG n, LONG at, LONG before, LONG* longest) {
+    LONG stored = kNotYet;
+    if (n != kNotYet && RoomHolds(pass, before, 0))
+        stored = IndexInto(buffer, n, at, pass.room + 2 + before, pass.room + pass.roomEntries, longest);
+    if (stored != kNotYet && !RoomHolds(pass, before, stored)) stored = kNotYet;
+    Publish(pass.count[b], std::max<LONG>(stored, 0));
+    Publish(pass.through[b], before + std::max<LONG>(stored, 0));
+    return stored != kNotYet;
+}
+
+// A worker alone: each block's predecessor is placed when it is read, so it
+// is indexed straight into its place. Gives the longest line that ended
+// inside the blocks (a block's first line counts only from the block's
+// start: the caller settles it).
+LONG IndexAlone(Pass& pass, BYTE* buffer) {
     LONG longest = 0;
-    while (!pass.failed.load(std::memory_order_relaxed)) {
-        const size_t b = pass.nextBlock.fetch_add(1, std::memory_order_relaxed);
-        if (b >= pass.blocks) break;
-        const LONG at = pass.begin + LONG(b) * kBlockBytes;
-        const LONG n = std::min(kBlockBytes, pass.end - at);
-        const bool ok = ReadFileAt(pass.file, at, buffer, n) == n;
-        LONG stored = kNotYet;
-        if (const LONG known = ok && pass.alone ? KnownBefore(pass, b) : kNotYet; known != kNotYet) {
-            stored = IndexBlock(pass, buffer, n, at, known, kNotYet, &longest);
-            Publish(pass.count[b], std::max<LONG>(stored, 0));
-            Publish(pass.through[b], known + std::max<LONG>(stored, 0));
-        } else {
-            const LONG count = ok ? LONG(linefeed::Count(buffer, size_t(n))) : 0;
-            Publish(pass.count[b], count);
-            const LONG before = CountBefore(pass, b);
-            Publish(pass.through[b], before + count);
-            if (ok) stored = IndexBlock(pass, buffer, n, at, before, count, &longest);
-        }
-        if (stored == kNotYet) {
+    for (size_t b; TakeBlock(pass, &b);) {
+        LONG at;
+        const LONG n = ReadBlock(pass, b, buffer, &at);
+        if (!IndexInPlace(pass, b, buffer, n, at, KnownBefore(pass, b), &longest)) {
             pass.failed.store(true, std::memory_order_relaxed);
             break;
         }
     }
     return longest;
 }
+
+// A worker among others: its read buffer and the room it indexes blocks
+// into until they are placed, one slot a block, used in turn. A slot holds
+// a block of line feeds alone and what the stores write past its last start.
+constexpr int kPendingSlots = kOnePassPendingBlocks;
+constexpr size_t kSlotEntries = size_t(kBlockBytes) + linefeed::kMostWrittenPastTheCursor;
+constexpr size_t kWorkerBytes = size_t(kBlockBytes) + kPendingSlots * kSlotEntries * sizeof(LONG);
+static_assert(kBlockBytes % 64 == 0 && kSlotEntries * sizeof(LONG) % 64 == 0, "slots stay 64-byte aligned");
+
+struct PendingBlock {
+    size_t block;
+    LONG count;
+};
+
+class SharingWorker {
+public:
+    SharingWorker(Pass& pass, BYTE* memory) : pass_(pass), buffer_(memory), slots_(reinterpret_cast<LONG*>(memory + kBlockBytes)) {}
+
+    // Takes blocks until none is left or one failed; the longest line, as
+    // IndexAlone gives it.
+    LONG Run() {
+        for (size_t b; (pending_ < kPendingSlots || PlaceOldest(Waiting::ForCounts)) && TakeBlock(pass_, &b);) {
+            if (!IndexBlock(b)) return Fail();
+            while (pending_ > 0 && PlaceOldest(Waiting::No)) {}
+        }
+        while (pending_ > 0 && !pass_.failed.load(std::memory_order_relaxed))
+            if (!PlaceOldest(Waiting::ForCounts)) break;
+        if (pending_ > 0 && !pass_.failed.load(std::memory_order_relaxed)) return Fail();
+        return longest_;
+    }
+
+private:
+    LONG* Slot(int k) const { return slots_ + size_t(k % kPendingSlots) * kSlotEntries; }
+
+    // Reads block b and indexes it: straight into its place when the block
+    // before it is placed already (no copy), else into the next free slot,
+    // publishing its count at once (0 after a failed read); false when the
+    // read failed or the room cannot hold the entries.
+    bool IndexBlock(size_t b) {
+        LONG at;
+        const LONG n = ReadBlock(pass_, b, buffer_, &at);
+        if (const LONG before = KnownBefore(pass_, b); before != kNotYet && n != kNotYet)
+            return IndexInPlace(pass_, b, buffer_, n, at, before, &longest_);
+        LONG* const slot = Slot(oldest_ + pending_);
+        const LONG count = n == kNotYet ? kNotYet : IndexInto(buffer_, n, at, slot, slot + kSlotEntries, &longest_);
+        Publish(pass_.count[b], std::max<LONG>(count, 0));
+        if (count == kNotYet) return false;
+        queue_[(oldest_ + pending_) % kPendingSlots] = {b, count};
+        ++pending_;
+        return true;
+    }
+
+    // Places the oldest pending block once the count before it is known:
+    // publishes its total, then copies its entries into their place. False
+    // when the count is not known yet (not waiting) or the room cannot hold
+    // the entries (the pass then fails).
+    bool PlaceOldest(Waiting waiting) {
+        const PendingBlock p = queue_[oldest_ % kPendingSlots];
+        const LONG before = CountBefore(pass_, p.block, waiting);
+        if (before == kNotYet) return false;
+        Publish(pass_.through[p.block], before + p.count);
+        if (!RoomHolds(pass_, before, p.count)) {
+            Fail();
+            return false;
+        }
+        std::memcpy(pass_.room + 2 + before, Slot(oldest_), size_t(p.count) * sizeof(LONG));
+        oldest_ = (oldest_ + 1) % kPendingSlots;
+        --pending_;
+        return true;
+    }
+
+    LONG Fail() {
+        pass_.failed.store(true, std::memory_order_relaxed);
+        return longest_;
+    }
+
+    Pass& pass_;
+    BYTE* const buffer_;
+    LONG* const slots_;
+    PendingBlock queue_[kPendingSlots]{};
+    int oldest_ = 0, pending_ = 0;
+    LONG longest_ = 0;
+};
 
 // A block indexed without its count known may have written over entries
 // after the file's last start; they are cleared, as the room had them.
@@ -140,13 +243,17 @@ void ClearPastTheLastStart(Pass& pass, LONG lineFeeds) {
     if (from < to) std::fill(pass.room + from, pass.room + to, 0);
 }
 
-// Runs IndexBlocks on `threads` threads, the calling one among them (so the
+// Runs the workers on `threads` threads, the calling one among them (so the
 // read hooks of the window thread still run); the longest of their lines.
 LONG RunWorkers(Pass& pass, unsigned threads) {
     std::vector<LONG> longest(threads, 0);
     auto work = [&](unsigned k) {
-        // A worker without a buffer takes no block; the others take its share.
-        if (WorkerBuffer buffer = NewWorkerBuffer(kBlockBytes)) longest[k] = IndexBlocks(pass, buffer.get());
+        // A worker without memory takes no block; the others take its share.
+        if (threads == 1) {
+            if (WorkerBuffer buffer = NewWorkerBuffer(kBlockBytes)) longest[k] = IndexAlone(pass, buffer.get());
+        } else if (WorkerBuffer memory = NewWorkerBuffer(LONG(kWorkerBytes))) {
+            longest[k] = SharingWorker(pass, memory.get()).Run();
+        }
     };
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
@@ -185,7 +292,6 @@ OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned thread
         pass.through[b].store(kNotYet, std::memory_order_relaxed);
     }
 
-    pass.alone = threads <= 1;
     LONG widest = RunWorkers(pass, std::max(threads, 1u));
     const LONG lineFeeds = pass.through[blocks - 1].load(std::memory_order_acquire);
     if (pass.failed.load() || lineFeeds == kNotYet) return OnePassEnd::GaveWay;

@@ -15,6 +15,9 @@
 // 64 KB copy, so blocks are larger; they still fit a core's L2 cache, which
 // the count and the index read them from.
 constexpr LONG kOnePassBlockBytes = LONG(256) << 10;
+// Blocks a worker among others may hold indexed while the count before
+// them is not yet out; with all of them held it waits.
+constexpr int kOnePassPendingBlocks = 4;
 
 struct OnePassIndex {
     LONG lineFeeds = 0;  // in the file up to the bytes read

@@ -80,6 +80,7 @@ private:
             if (decided_.load(std::memory_order_relaxed) < k) return {};
             const LONG wanted = LONG(std::min<int64_t>(kWorkerBufferBytes, int64_t(end) - at + r_.length - 1));
             if (ReadFileAt(r_.file, at, buffer, wanted) != wanted) return {BlockEnd::Failed, 0};
+            if (decided_.load(std::memory_order_relaxed) < k) return {};
             const LONG candidates = wanted - r_.length + 1;
             const LONG match = pattern_.FirstMatch(buffer, 0, candidates);
             if (match < candidates) return {BlockEnd::Match, at + match};

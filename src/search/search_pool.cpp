@@ -1,11 +1,15 @@
 #include "search/search_pool.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "filestore/worker_buffer.h"
@@ -13,6 +17,9 @@
 namespace {
 
 constexpr std::chrono::milliseconds kIdleTime{500};
+// About a hundred microseconds: longer than a helper's read and compare of
+// one buffer, after which it sees that the job is decided.
+constexpr int kSpinsBeforeWaiting = 4096;
 
 class SearchPool {
 public:
@@ -25,6 +32,10 @@ public:
         for (std::thread& thread : threads_) thread.join();
     }
 
+    // A wake-up costs its sender several microseconds a thread here, so the
+    // caller wakes one helper, which wakes the others, and the caller's own
+    // run starts at once; the end is waited for by spinning first, as the
+    // helpers stop within one read of the caller's end.
     void Run(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer) {
         // One job at a time: a second caller waits for the first.
         const std::lock_guard<std::mutex> one(running_);
@@ -33,14 +44,19 @@ public:
             StartThreads(helpers);
             job_ = &job;
             wanted_ = std::min<size_t>(helpers, threads_.size());
+            spreadWakeUp_ = true;
             ++generation_;
         }
-        wake_.notify_all();
+        wake_.notify_one();
         job(callerBuffer);
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            job_ = nullptr;
+            wanted_ = 0;
+        }
+        for (int spin = 0; spin < kSpinsBeforeWaiting && active_.load(std::memory_order_acquire) != 0; ++spin) _mm_pause();
         std::unique_lock<std::mutex> hold(lock_);
-        job_ = nullptr;
-        wanted_ = 0;
-        finished_.wait(hold, [this] { return active_ == 0; });
+        finished_.wait(hold, [this] { return active_.load(std::memory_order_relaxed) == 0; });
     }
 
     size_t BufferBytes() {
@@ -89,14 +105,16 @@ private:
             if (stopping_) break;
             seen = generation_;
             --wanted_;
-            ++active_;
+            active_.fetch_add(1, std::memory_order_relaxed);
+            const bool wakeOthers = std::exchange(spreadWakeUp_, false) && wanted_ > 0;
             const SearchPoolJob* job = job_;
             if (!buffer && (buffer = NewWorkerBuffer())) ++buffers_;
             hold.unlock();
+            if (wakeOthers) wake_.notify_all();
             // A thread without a buffer takes no blocks; the others do its share.
             if (buffer) (*job)(buffer.get());
             hold.lock();
-            if (--active_ == 0) finished_.notify_all();
+            if (active_.fetch_sub(1, std::memory_order_release) == 1) finished_.notify_all();
         }
         if (buffer) GiveBack(buffer);
     }
@@ -126,7 +144,8 @@ private:
     const SearchPoolJob* job_ = nullptr;
     uint64_t generation_ = 0;
     size_t wanted_ = 0;  // threads that may still take the current job
-    size_t active_ = 0;  // threads running it
+    std::atomic<size_t> active_{0};  // threads running it; changed under the lock
+    bool spreadWakeUp_ = false;      // the first helper to take the job wakes the others
     size_t buffers_ = 0;
     std::chrono::milliseconds idle_ = kIdleTime;
     bool stopping_ = false;

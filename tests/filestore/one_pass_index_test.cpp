@@ -109,6 +109,55 @@ TEST_P(OnePass, GivesThePlainIndex) {
 
 INSTANTIATE_LEVELS_AND_COUNTS(OnePass, 1u, 2u, 3u, 16u);
 
+// The worker whose read is reported first holds its block back (in the
+// hook that runs on the reading thread) until the others have read as many
+// blocks as they can hold pending, or the rest of the file: the blocks after
+// the held one cannot be placed meanwhile, so they wait in their workers'
+// room, which fills; the index is still the plain one.
+struct HeldBack {
+    std::atomic<bool> claimed{false};
+    std::atomic<int> othersRead{0};
+    int enough = 0;
+};
+
+using OnePassHeldBack = LevelAndCountTest;
+
+TEST_P(OnePassHeldBack, LeavesTheBlocksAfterItPendingAndGivesThePlainIndex) {
+    const unsigned threads = std::get<1>(GetParam());
+    std::mt19937 random(threads * 7 + unsigned(std::get<0>(GetParam())));
+    const size_t blocks = kOnePassPendingBlocks * threads + 5;
+    for (size_t spacing : {size_t(1), size_t(90)}) {
+        SCOPED_TRACE(testing::Message() << "spacing " << spacing);
+        const std::string bytes = RandomFile(random, kBlock * blocks - 11, spacing);
+        const PlainIndex want = IndexOf(bytes);
+        OpenedTempFile file("held_back", bytes);
+        ASSERT_NE(file.Handle(), HFILE_ERROR);
+        HeldBack held;
+        held.enough = std::min(kOnePassPendingBlocks * int(threads - 1), int(blocks) - 1);
+        SetReadProgressHooks(
+            [](HFILE, LONG, void* p) {
+                auto* h = static_cast<HeldBack*>(p);
+                if (!h->claimed.exchange(true)) {
+                    for (int read; (read = h->othersRead.load()) < h->enough;) h->othersRead.wait(read);
+                    return;
+                }
+                ++h->othersRead;
+                h->othersRead.notify_all();
+            },
+            nullptr, &held);
+        std::vector<LONG> room(want.starts.size() + 3, 0);
+        OnePassIndex index;
+        const OnePassEnd end = IndexInOnePass(file.Handle(), {0, LONG(bytes.size()), 0}, threads, room.data(), room.size(), &index);
+        SetReadProgressHooks(nullptr, nullptr, nullptr);
+        ASSERT_EQ(end, OnePassEnd::Whole);
+        EXPECT_EQ(index.lineFeeds, LONG(want.starts.size()));
+        EXPECT_EQ(index.longest, want.longest);
+        EXPECT_EQ(std::vector<LONG>(room.begin() + 2, room.end() - 1), want.starts);
+    }
+}
+
+INSTANTIATE_LEVELS_AND_COUNTS(OnePassHeldBack, 2u, 4u);
+
 // Each case makes the file read other than as `size` bytes, or leaves too
 // little room: the pass gives way to the sequential passes, or, for bytes
 // past the end, says that more follows.
