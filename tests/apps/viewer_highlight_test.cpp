@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "kv16/gdi.h"
 #include "viewer_session.h"
@@ -130,6 +131,65 @@ TEST_F(ViewerHighlight, TheOverviewShowsWhereMatchesLieAndAClickGoesThere) {
     const int32_t top = Number("TopLineNumber");
     EXPECT_LE(top, 1800);
     EXPECT_GE(top + VisibleRowsNow(), 1800) << "the clicked part of the file is in view";
+}
+
+// Marks are drawn in the strip where their lines lie, across its whole
+// width in a colour of their own (a match leaves the strip's edges alone);
+// they follow a reload that changes the file's length, a new mark shows at
+// once, and another file opened has none.
+TEST_F(ViewerHighlight, TheOverviewDrawsMarksApartFromMatchesAndKeepsThemInStep) {
+    const auto numbered = [](int lines) {
+        std::string text;
+        for (int n = 1; n <= lines; ++n) text += "line " + std::to_string(n) + (n == 1000 ? " needle\n" : "\n");
+        return text;
+    };
+    const std::string path = WriteFile("marked.log", numbered(2000));
+    ASSERT_NO_FATAL_FAILURE(Start(path));
+    Type("/needle");
+    Press(VK_RETURN);
+    Pump();
+    Type("500gma1500gmb");
+    Pump();
+    ASSERT_EQ(program_->MarkedLines(), (std::vector<int32_t>{500, 1500}));
+    const HWND strip = program_->OverviewWindow();
+    RECT client;
+    GetClientRect(strip, &client);
+    POINT origin{0, 0};
+    ClientToScreen(strip, &origin);
+    const uint32_t markColour = Pixel(kOverviewMarkColour), matchColour = Pixel(kOverviewMatchColour);
+    ASSERT_NE(markColour, matchColour);
+    // The strip's pixel rows with `colour` at column x.
+    const auto rowsWith = [&](uint32_t colour, int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < client.bottom; ++y)
+            if (Pixel(origin.x + x, origin.y + y) == colour) rows.push_back(y);
+        return rows;
+    };
+    const auto at = [&](int line, int total) { return (line - 1) * client.bottom / total; };
+    const auto markRows = [&](std::initializer_list<int> lines, int total) {
+        std::vector<int> rows;
+        for (int line : lines) rows.insert(rows.end(), {at(line, total), at(line, total) + 1});
+        return rows;
+    };
+    for (const int x : {0, int(client.right) / 2, int(client.right) - 1})
+        EXPECT_EQ(rowsWith(markColour, x), markRows({500, 1500}, 2000)) << "at x " << x;
+    EXPECT_EQ(rowsWith(matchColour, client.right / 2), markRows({1000}, 2000)) << "the match, apart from the marks";
+    EXPECT_TRUE(rowsWith(matchColour, 0).empty());
+
+    Type("1800gmc");
+    Pump();
+    EXPECT_EQ(rowsWith(markColour, 0), markRows({500, 1500, 1800}, 2000)) << "a new mark shows at once";
+
+    // Twice the lines after F5: the marks stay on their lines, which lie higher in the strip.
+    std::ofstream(path, std::ios::trunc) << numbered(4000);
+    Press(VK_F1 + 4);
+    Pump();
+    ASSERT_EQ(Number("TotalLines"), 4000);
+    EXPECT_EQ(rowsWith(markColour, 0), markRows({500, 1500, 1800}, 4000));
+
+    program_->Open(WriteFile("unmarked.log", numbered(2000)));
+    Pump();
+    EXPECT_TRUE(rowsWith(markColour, 0).empty()) << "another file's strip has no marks";
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
             status_.Post(kOverviewClick);
         }))
         return *error = "cannot create the overview strip", false;
+    overview_.AddLines(&markLines_);
     if (options_.follow) Apply(follow_.Start(*document_));
     if (!history_.Load()) std::fprintf(stderr, "kvfd: cannot read the search history\n");
     Layout(screenWidth, screenHeight);
@@ -330,6 +331,7 @@ void ViewerProgram::UpdateDecorations() {
     overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),
                     shown ? d.Number("TotalLines") : 0);
     overview_.ShowView(d.Number("TopLineNumber"), d.VisibleRows(), shown ? d.Number("TotalLines") : 0);
+    overview_.FollowLines();
 }
 
 void ViewerProgram::WaitForWorkers() const {

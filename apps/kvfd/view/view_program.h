@@ -20,6 +20,7 @@
 #include "kvhost/host.h"
 #include "results_view.h"
 #include "highlighter.h"
+#include "overview_marks.h"
 #include "overview_strip.h"
 #include "pattern_search.h"
 #include "line_number_margin.h"
@@ -150,6 +151,7 @@ private:
     int64_t overviewLine_ = 0;  // the line under the last click in the strip
     FindDialog find_;
     PagerNavigation pager_;
+    MarksInOverview markLines_{pager_};  // drawn in the overview strip
     HelpScreen help_;
     LineNumberMargin margin_;
     bool helpTookKey_ = false;  // the key that closed the help screen also typed a character
