@@ -83,7 +83,9 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
     for (const std::string& e : ruleErrors) Apply(StatusNote::Warn("highlight rule " + e));
     highlighter_ = std::make_unique<Highlighter>(*control_, &highlightRules_, [this] {
-        return Highlighter::CurrentPattern{patterns_.Current(), patterns_.Generation()};
+        Highlighter::CurrentPattern current{{}, patterns_.Generation()};
+        if (patterns_.Current()) current.patterns.push_back(patterns_.Current());
+        return current;
     });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (!pattern) return std::fprintf(stderr, "pattern: %s\n", compileError.message.c_str()), 1;
     logscan::HighlightRules rules;
     if (argc == 4 || std::atoi(argv[4]) != 0) rules.AddDefaults();
-    Highlighter highlighter(*control, &rules, [&] { return Highlighter::CurrentPattern{pattern, 1}; });
+    Highlighter highlighter(*control, &rules, [&] { return Highlighter::CurrentPattern{{pattern}, 1}; });
     host.Pump();
     Clock::duration controlTime{}, highlightTime{}, paintTime{};
     size_t boxes = 0;
