@@ -24,8 +24,8 @@ protected:
         setenv("XDG_CONFIG_HOME", "/nonexistent/kvfd-test", 1);
     }
 
-    void Measure() {
-        const HWND control = program_->Display()->Window();
+    void Measure() { Measure(program_->Display()->Window()); }
+    void Measure(HWND control) {
         const HDC dc = GetDC(control);
         const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(control, WM_GETFONT, 0, 0)));
         TEXTMETRIC tm{};
@@ -190,6 +190,48 @@ TEST_F(ViewerHighlight, TheOverviewDrawsMarksApartFromMatchesAndKeepsThemInStep)
     program_->Open(WriteFile("unmarked.log", numbered(2000)));
     Pump();
     EXPECT_TRUE(rowsWith(markColour, 0).empty()) << "another file's strip has no marks";
+}
+
+// The results view is highlighted as the main view is, in the rows' text
+// alone: a pattern anchored at the line's start marks the line's first
+// character, not the row's number, and the tint of an ERROR line starts
+// after it too. Of a query, the patterns that chose the line are marked,
+// not one under NOT.
+TEST_F(ViewerHighlight, ResultsRowsAreHighlightedInTheirTextNotTheirNumbers) {
+    ViewOptions options;
+    options.filter = "^E";
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("results.log", "plain line\n"
+                                                           "Eat the needle\n"
+                                                           "xx Eat\n"
+                                                           "ERROR Early\n"
+                                                           "plain needle\n"),
+                                  options));
+    program_->FinishResults();
+    Pump();
+    ASSERT_NE(program_->Results(), nullptr);
+    Measure(program_->Results()->Window());
+    const uint32_t match = Pixel(kMatchColour), error = Pixel(logscan::Rgb{0xF8, 0xC8, 0xC4});
+    const int cell = column_ * row_;
+    // Rows "2: Eat the needle" and "4: ERROR Early": the text starts at column 3.
+    EXPECT_GT(CountInCells(0, 3, 4, match), cell / 3) << "the E the pattern found";
+    EXPECT_EQ(CountInCells(0, 0, 3, match), 0) << "not the row's number";
+    EXPECT_EQ(CountInCells(0, 4, 30, match), 0);
+    EXPECT_GT(CountInCells(1, 3, 4, match), cell / 3);
+    EXPECT_GT(CountInCells(1, 4, 14, error), 10 * cell / 3) << "the ERROR line's text is tinted";
+    EXPECT_EQ(CountInCells(1, 0, 3, error) + CountInCells(1, 0, 3, match), 0) << "its number is not";
+
+    Type("&needle OR NOT plain");
+    Press(VK_RETURN);
+    Pump();
+    program_->FinishResults();
+    Pump();
+    ASSERT_NE(Status().find("): 4 lines"), std::string::npos) << Status();
+    Measure(program_->Results()->Window());  // the status bar took a second row
+    // The fourth row is "5: plain needle".
+    EXPECT_GT(CountInCells(3, 9, 15, match), 6 * cell / 3) << "needle chose the line";
+    EXPECT_EQ(CountInCells(3, 0, 9, match), 0) << "plain is under NOT";
+    EXPECT_GT(CountInCells(0, 11, 17, match), 6 * cell / 3) << "2: Eat the needle";
+    EXPECT_EQ(CountInCells(1, 0, 30, match), 0) << "3: xx Eat holds no pattern that chose it";
 }
 
 }  // namespace

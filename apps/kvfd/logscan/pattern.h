@@ -22,6 +22,7 @@ struct PatternSpec {
 struct CompileError {
     std::string message;  // empty when the pattern compiled
     size_t offset = 0;    // byte of the pattern the message is about
+    bool inQuery = false; // the fault is in how patterns are combined
 };
 
 // How a buffer of whole lines is searched for the lines that match.

@@ -45,11 +45,12 @@ void ResultsView::Close() {
 StatusNote ResultsView::Start(const Document& main, Document& results, const logscan::PatternSpec& spec,
                               bool growing) {
     logscan::CompileError error;
-    auto pattern = logscan::Pattern::Compile(spec, error);
-    if (!pattern)
-        return StatusNote::Beep("not a pattern: " + error.message + " (at byte " + std::to_string(error.offset) + ")");
+    auto query = logscan::LineQuery::ParseFilter(spec, error);
+    if (!query)
+        return StatusNote::Beep((error.inQuery ? "not a query: " : "not a pattern: ") + error.message + " (at byte " +
+                                std::to_string(error.offset) + ")");
     spec_ = spec;
-    pattern_ = std::move(pattern);
+    query_ = std::move(query);
     path_ = main.Path();
     mainLines_ = main.Number("TotalLines");
     return Restart(results, growing);
@@ -58,6 +59,7 @@ StatusNote ResultsView::Start(const Document& main, Document& results, const log
 // A new spool, shown empty at once (the last results go), and a scan from the start.
 StatusNote ResultsView::Restart(Document& results, bool growing) {
     Close();
+    ++generation_;  // another spool, maybe under the same /proc/self/fd name
     spool_ = logscan::ResultsSpool::Create(logscan::NumberWidth(mainLines_), spoolLimit_);
     if (!spool_) return StatusNote::Warn(std::string("cannot make the results' spool: ") + std::strerror(errno));
     rows_ = 0;
@@ -73,7 +75,7 @@ StatusNote ResultsView::Scan(Document& results, int64_t begin, int64_t firstLine
     scanned_.tail = ReadTail(path_, scanned_.size);
     logscan::FilterRequest request;
     request.path = path_;
-    request.pattern = pattern_;
+    request.query = query_;
     request.begin = begin;
     request.firstLine = firstLine;
     request.end = std::max(scanned_.size, begin);

@@ -13,6 +13,7 @@
 
 #include "document.h"
 #include "filter_job.h"
+#include "line_query.h"
 #include "pattern.h"
 #include "results_spool.h"
 #include "status_note.h"
@@ -57,6 +58,10 @@ public:
     StatusNote Jump(Document& main, int64_t row) const;
 
     const logscan::PatternSpec& Spec() const { return spec_; }
+    // The patterns of the filter, combined or one; null before a filter.
+    // The generation changes with them.
+    const std::shared_ptr<const logscan::LineQuery>& Query() const { return query_; }
+    uint64_t Generation() const { return generation_; }
     // "Filter "P" (regex, match case): 12 lines, 40%"; empty when closed.
     std::string StatusPart() const;
     // Milliseconds from the start to the complete results shown; -1 before.
@@ -78,7 +83,8 @@ private:
 
     int64_t spoolLimit_;
     logscan::PatternSpec spec_;
-    std::shared_ptr<const logscan::Pattern> pattern_;
+    std::shared_ptr<const logscan::LineQuery> query_;
+    uint64_t generation_ = 0;
     std::unique_ptr<logscan::ResultsSpool> spool_;
     std::unique_ptr<logscan::FilterJob> job_;  // declared after the spool, so it ends first
     std::string path_;

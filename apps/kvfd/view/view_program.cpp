@@ -122,6 +122,7 @@ void ViewerProgram::Stop() {
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
     highlighter_.reset();
+    resultsHighlighter_.reset();
     overview_.StopScan();
     kvhost::Host::Instance().Stop();
     SetSmoothText(smoothBefore_);
@@ -328,6 +329,7 @@ void ViewerProgram::Command(ViewerCommand command) {
 // message to its window; the overview follows the view and the pattern.
 void ViewerProgram::UpdateDecorations() {
     if (highlighter_) highlighter_->Refresh();
+    if (resultsHighlighter_) resultsHighlighter_->Refresh();
     const Document& d = *document_;
     const bool shown = d.Loaded();
     overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),

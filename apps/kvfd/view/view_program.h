@@ -173,6 +173,7 @@ private:
     // The results view (filter).
     kvhost::Control* resultsControl_ = nullptr;
     std::unique_ptr<Document> resultsDoc_;
+    std::unique_ptr<Highlighter> resultsHighlighter_;  // the filter's matches and the rules' tints
     ResultsView results_;
     Splitter splitter_;
     PatternOptions filterFlags_;  // the filter prompt's, from --literal and --ignore-case

@@ -5,6 +5,7 @@
 
 #include "kv16/gdi.h"
 #include "kv16/user.h"
+#include "results_rows.h"
 #include "view_program.h"
 
 namespace {
@@ -87,6 +88,15 @@ bool ViewerProgram::CreateResultsView() {
         resultsControl_, MainFileEncoding(),
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}});
     resultsControl_->OnEvent([this](kvhost::Control&, const std::string& event) { OnResultsEvent(event); });
+    // The filter's patterns are highlighted in the rows' text, never in their numbers.
+    resultsHighlighter_ = std::make_unique<Highlighter>(
+        *resultsControl_, &highlightRules_,
+        [this] {
+            Highlighter::CurrentPattern current{{}, results_.Generation()};
+            if (results_.Query()) current.patterns = results_.Query()->Highlighted();
+            return current;
+        },
+        ResultsRowTextStart);
     return true;
 }
 
