@@ -37,7 +37,8 @@ public:
 
     // Matches `main`'s file from its start; the old results are dropped.
     // `growing`: a last line without its line feed is left for later (follow mode).
-    StatusNote Start(const Document& main, Document& results, const logscan::PatternSpec& spec, bool growing);
+    // `typed` is in the code page shown when it was typed (`latin1`).
+    StatusNote Start(const Document& main, Document& results, const logscan::PatternSpec& typed, bool growing);
     // A look at the running scan: the results control is loaded again when
     // due, and once more at the end.
     StatusNote Tick(Document& results);
@@ -73,6 +74,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     StatusNote Restart(Document& results, bool growing);
+    void Recode();
     StatusNote Rescan(Document& results, bool growing);
     StatusNote Scan(Document& results, int64_t begin, int64_t firstLine, bool growing);
     void HeadStart(Document& results, logscan::FilterRequest& request);

@@ -150,7 +150,7 @@ void ViewerProgram::Open(const std::string& path) {
     if (loaded && source_.FromPipe() && !follow_.On()) follow_.Start(*document_);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
     if (loaded && !options_.search.empty()) {
-        Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward));
+        Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward, true));
         options_.search.clear();  // the file's first view only
     }
     UpdateDecorations();
@@ -459,7 +459,8 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
 // Up and Down in the search question walk the texts searched for before.
 void ViewerProgram::RecallSearch(bool older) {
     if (prompt_.Kind() != PromptKind::Search) return;
-    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer()) prompt_.SetAnswer(*text);
+    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer())
+        prompt_.SetAnswer(DesktopToPlatform(*text));
 }
 
 // The commands that leave nothing for the status (a new layout shows it itself).
@@ -511,7 +512,7 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
     case PromptKind::Search:
     case PromptKind::SearchBackward:
-        history_.Add(answer);
+        history_.Add(PlatformToDesktop(answer));  // kept in UTF-8, whatever the file shown
         if (!history_.Save()) std::fprintf(stderr, "kvfd: cannot write the search history\n");
         return {patterns_.Begin(*document_, answer,
                                 kind == PromptKind::Search ? SearchDirection::Forward : SearchDirection::Backward)};

@@ -114,7 +114,8 @@ private:
     // The results view (filter), in view_program_results.cpp.
     bool ResultsCommand(ViewerCommand command, StatusNote& note);
     std::optional<Search::Outcome> ToggleFilterRule(bool literal);
-    StatusNote StartFilter(const std::string& text);
+    // `desktopText`: in UTF-8 (the command line's), not the platform's code page.
+    StatusNote StartFilter(const std::string& text, bool desktopText = false);
     bool CreateResultsView();
     void OnResultsEvent(const std::string& event);
     void MainLoaded();

@@ -62,10 +62,12 @@ bool ViewerProgram::ResultsCommand(ViewerCommand command, StatusNote& note) {
     }
 }
 
-StatusNote ViewerProgram::StartFilter(const std::string& text) {
+StatusNote ViewerProgram::StartFilter(const std::string& text, bool desktopText) {
     if (!CreateResultsView()) return StatusNote::Warn("cannot create the results view");
     resultsDoc_->SetEncoding(MainFileEncoding());
-    const StatusNote note = results_.Start(*document_, *resultsDoc_, FilterSpec(text, filterFlags_), follow_.On());
+    logscan::PatternSpec spec = FilterSpec(text, filterFlags_);
+    if (desktopText) spec.latin1 = false;
+    const StatusNote note = results_.Start(*document_, *resultsDoc_, spec, follow_.On());
     KeepPollingResults();
     status_.Post(kRelayout);  // the views share the room now
     return note;
@@ -109,7 +111,7 @@ void ViewerProgram::OnResultsEvent(const std::string& event) {
 void ViewerProgram::MainLoaded() {
     if (!document_->Loaded()) return;
     if (!pendingFilter_.empty()) {
-        Apply(StartFilter(std::exchange(pendingFilter_, std::string())));
+        Apply(StartFilter(std::exchange(pendingFilter_, std::string()), true));
         return;
     }
     if (!resultsDoc_) return;
