@@ -90,6 +90,27 @@ TEST_F(ViewerHighlight, MatchesSitOnTheirCellsAndAnErrorLineIsTinted) {
     EXPECT_EQ(CountInCells(2, 0, 30, error), 0) << "no tint left behind where the ERROR line was";
 }
 
+// A tinted line longer than the view is tinted to the right edge, also
+// after a scroll sideways (only the bytes up to the edge are drawn again).
+TEST_F(ViewerHighlight, ATintedLineLongerThanTheViewIsTintedToItsRightEdge) {
+    std::string line = "ERROR";
+    for (int n = 0; line.size() < 600; ++n) line += " w\xC3\xB6rd" + std::to_string(n);  // "wörd": two bytes a letter
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("wide.log", line + "\nshort\n")));
+    Measure();
+    RECT client;
+    GetClientRect(program_->Display()->Window(), &client);
+    const int columns = (client.right - 2 * kTextInset - 20) / column_;  // short of the scroll bar
+    const uint32_t error = Pixel(logscan::Rgb{0xF8, 0xC8, 0xC4});
+    ASSERT_GT(columns, 20);
+    EXPECT_GT(CountInCells(0, columns - 10, columns, error), 10 * column_ * row_ / 3) << "up to the edge";
+    for (int step = 0; step < 3; ++step) Press(VK_RIGHT);
+    Pump();
+    ASSERT_GT(GetScrollPos(program_->Display()->Window(), SB_HORZ), 0);
+    EXPECT_GT(CountInCells(0, 0, 10, error), 10 * column_ * row_ / 3) << "scrolled: from the left edge";
+    EXPECT_GT(CountInCells(0, columns - 10, columns, error), 10 * column_ * row_ / 3) << "scrolled: to the right edge";
+    EXPECT_EQ(CountInCells(1, 0, columns, error), 0);
+}
+
 // --highlight comes before the defaults; a rule that cannot be read is told.
 TEST_F(ViewerHighlight, CommandLineRulesComeFirstAndBadOnesAreTold) {
     ViewOptions options;

@@ -258,6 +258,7 @@ void Highlighter::PlaceLine(LineDecor& decor, const TextMeasure& measure) {
     const size_t bytesInView = kMostBytesPerColumn * size_t((key_.hscroll + text.right - text.left) / columnWidth + 1);
     const int lineLeft = text.left - key_.hscroll;
     const bool tabbed = key_.tabs != 0 && std::memchr(t.data(), '\t', t.size()) != nullptr;
+    decor.tabbed = tabbed;
     size_t measuredTo = 0;
     int measuredX = lineLeft;
     // x of a byte of the line; without tabs measured on from the last one.
@@ -270,10 +271,15 @@ void Highlighter::PlaceLine(LineDecor& decor, const TextMeasure& measure) {
     const int64_t selFrom = decor.placedFor.selFrom, selTo = decor.placedFor.selTo;
     const auto place = [&](size_t begin, size_t end, const Span& span) {
         if (begin >= end) return;
-        const int x0 = xOf(begin), x1 = xOf(end);
+        const int x0 = xOf(begin);
+        int x1 = xOf(end);
         if (x1 <= text.left || x0 >= text.right) return;
+        if (x1 > text.right && !tabbed) {
+            end = BytesToEdge(t, begin, end, text.right - x0, measure);
+            x1 = x0 + measure.Width(t.substr(begin, end - begin));
+        }
         const int16_t left = int16_t(x0), right = int16_t(std::min<int>(x1, 0x7FFF));
-        decor.pieces.push_back({left, right, span.match ? kMatchColour : *span.tint});
+        decor.pieces.push_back({left, right, span.match ? kMatchColour : *span.tint, begin, end});
         if (!decor.runs.empty() && decor.runs.back().right == left && decor.runs.back().end == begin) {
             decor.runs.back().right = right;
             decor.runs.back().end = end;
@@ -294,6 +300,22 @@ void Highlighter::PlaceLine(LineDecor& decor, const TextMeasure& measure) {
     }
 }
 
+// The bytes of [begin, end) that reach `width` pixels, whole characters:
+// what lies past the right edge is not drawn (a tinted line's piece would
+// otherwise take all the bytes that could be in view).
+size_t Highlighter::BytesToEdge(std::string_view t, size_t begin, size_t end, int width, const TextMeasure& measure) {
+    const bool utf8 = GetACP() == CP_UTF8;
+    size_t low = begin + 1, high = end;
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        while (utf8 && middle > low && (static_cast<unsigned char>(t[middle]) & 0xC0) == 0x80) --middle;
+        if (measure.Width(t.substr(begin, middle - begin)) >= width) high = middle;
+        else low = middle + 1;
+    }
+    while (utf8 && low < end && (static_cast<unsigned char>(t[low]) & 0xC0) == 0x80) ++low;
+    return low;
+}
+
 HBRUSH Highlighter::BrushOf(logscan::Rgb colour) {
     const COLORREF value = RGB(colour.red, colour.green, colour.blue);
     for (const auto& [made, brush] : brushes_)
@@ -301,6 +323,9 @@ HBRUSH Highlighter::BrushOf(logscan::Rgb colour) {
     return brushes_.emplace_back(value, CreateSolidBrush(value)).second;
 }
 
+// A row without tabs takes one opaque text draw a piece: its fill and its
+// bytes over it in one call. A row with tabs is filled, then its runs drawn
+// (the tab stops count from each run's edge).
 void Highlighter::Paint() {
     if (boxes_.empty()) return;
     const HDC dc = GetDC(window_);
@@ -309,17 +334,39 @@ void Highlighter::Paint() {
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
     const HGDIOBJ oldFont = SelectObject(dc, HGDIOBJ(key_.font));
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColour = SetTextColor(dc, key_.textColour);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    const int16_t leading = int16_t(key_.lineHeight - tm.tmHeight);  // below the opaque cell of the text
+    const int oldMode = SetBkMode(dc, OPAQUE);
+    const COLORREF oldColour = SetTextColor(dc, key_.textColour), oldBack = GetBkColor(dc);
     const DRAWTEXTPARAMS params{sizeof(DRAWTEXTPARAMS), int16_t(key_.tabs & 0xFF), 0, 0, 0};
-    const UINT format = DT_SINGLELINE | DT_NOPREFIX | (key_.tabs != 0 ? DT_EXPANDTABS : 0);
-    for (const HighlightBox& b : boxes_) FillRect(dc, &b.rect, BrushOf(b.colour));
-    for (const LineDecor& row : rows_)
-        for (const Run& run : row.runs) {
-            RECT at{run.left, int16_t(row.y), text.right, int16_t(row.y + key_.lineHeight)};
-            DrawTextEx(dc, row.line.text.data() + run.begin, int16_t(std::min<size_t>(run.end - run.begin, 0x7FFF)),
-                       &at, format, &params);
+    const UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
+    for (const LineDecor& row : rows_) {
+        const int16_t y = int16_t(row.y), bottom = int16_t(row.y + key_.lineHeight);
+        if (row.tabbed) {
+            for (const Piece& p : row.pieces) {
+                const RECT box{p.left, y, p.right, bottom};
+                FillRect(dc, &box, BrushOf(p.colour));
+            }
+            SetBkMode(dc, TRANSPARENT);
+            for (const Run& run : row.runs) {
+                RECT at{run.left, y, text.right, bottom};
+                DrawTextEx(dc, row.line.text.data() + run.begin,
+                           int16_t(std::min<size_t>(run.end - run.begin, 0x7FFF)), &at, format, &params);
+            }
+            SetBkMode(dc, OPAQUE);
+            continue;
         }
+        for (const Piece& p : row.pieces) {
+            SetBkColor(dc, RGB(p.colour.red, p.colour.green, p.colour.blue));
+            TextOut(dc, p.left, y, row.line.text.data() + p.begin, int16_t(std::min<size_t>(p.end - p.begin, 0x7FFF)));
+            if (leading > 0) {
+                const RECT strip{p.left, int16_t(bottom - leading), p.right, bottom};
+                FillRect(dc, &strip, BrushOf(p.colour));
+            }
+        }
+    }
+    SetBkColor(dc, oldBack);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);

@@ -98,6 +98,7 @@ private:
     struct Piece {
         int16_t left, right;
         logscan::Rgb colour;
+        size_t begin, end;  // its bytes
     };
     struct Run {
         int16_t left, right;
@@ -111,6 +112,7 @@ private:
         PlaceKey placedFor;
         std::vector<Piece> pieces;
         std::vector<Run> runs;
+        bool tabbed = false;  // drawn as runs, from their edges (tab stops count from there)
         int y = 0;
     };
     static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -120,6 +122,7 @@ private:
     void MarkRanges(std::string_view text, size_t start);
     PlaceKey PlaceKeyOf(const LineDecor& decor) const;
     void PlaceLine(LineDecor& decor, const TextMeasure& measure);
+    static size_t BytesToEdge(std::string_view t, size_t begin, size_t end, int width, const TextMeasure& measure);
     void Paint();
     HBRUSH BrushOf(logscan::Rgb colour);
     int32_t Number(const char* property) const;
