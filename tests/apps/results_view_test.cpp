@@ -146,6 +146,84 @@ TEST_F(ResultsViewTest, RowsAreTheMatchingLinesOfAPlainScan) {
     }
 }
 
+// A query's rows are the lines a plain evaluation of it, line by line,
+// selects; each term takes the prompt's literal and case rules.
+TEST_F(ResultsViewTest, AQuerysRowsAreTheLinesItsPerLineEvaluationSelects) {
+    const std::string text = EdgeFile();
+    const auto has = [](const std::string& l, const char* word) { return l.find(word) != std::string::npos; };
+    struct Case {
+        std::string query;
+        PatternOptions flags;
+        LineTest matches;
+    } cases[] = {
+        {"needle AND NOT eRRoR", {true, false},
+         [&](const std::string& l) { return has(l, "needle") && !has(l, "eRRoR"); }},
+        {"eRRoR OR user=4[0-9] AND NOT needle", {false, false},
+         [&](const std::string& l) {
+             return has(l, "eRRoR") || (std::regex_search(l, std::regex("user=4[0-9]")) && !has(l, "needle"));
+         }},
+        {"NOT FILLER AND NOT error", {true, true},
+         [&](const std::string& l) { return !has(Lower(l), "filler") && !has(Lower(l), "error"); }},
+        {"\"user=42 plain\" and not (\"line 1\" or \"line 2\")", {true, false},
+         [&](const std::string& l) { return has(l, "user=42 plain") && !has(l, "line 1") && !has(l, "line 2"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_NO_FATAL_FAILURE(StartFiltered(text, c.query, c.flags));
+        const std::string expected = ExpectedRows(text, c.matches);
+        const int64_t count = int64_t(std::count(expected.begin(), expected.end(), '\n'));
+        ASSERT_GT(count, 3);
+        EXPECT_EQ(ResultsText(), expected);
+        EXPECT_EQ(ResultsNumber("TotalLines"), count);
+        EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
+        program_.reset();
+    }
+}
+
+// In follow mode a query's new matches are appended as one pattern's are.
+TEST_F(ResultsViewTest, AQueryFollowsAGrowingFile) {
+    const LineTest matches = [](const std::string& l) {
+        return l.find("needle") != std::string::npos && l.find("plain") == std::string::npos;
+    };
+    std::string text = "a needle\nplain needle\nplain\n";
+    ASSERT_NO_FATAL_FAILURE(StartFiltered(text, "needle AND NOT plain", {true, false}, true));
+    ASSERT_EQ(ResultsText(), ExpectedRows(text, matches));
+    const ino_t spool = SpoolInode();
+    for (const std::string bytes : {"needle plain\nneedle two\n", "three needles\n"}) {
+        std::ofstream(file_, std::ios::binary | std::ios::app) << bytes;
+        text += bytes;
+        Poll();
+        Finish();
+        EXPECT_EQ(ResultsText(), ExpectedRows(text, matches));
+    }
+    EXPECT_EQ(SpoolInode(), spool) << "appended to, not made again";
+    EXPECT_NE(Status().find("): 3 lines"), std::string::npos) << Status();
+}
+
+// A query that does not read is told with where it went wrong and a beep;
+// the results shown stay.
+TEST_F(ResultsViewTest, ABadQueryIsToldWhereItWentWrong) {
+    ASSERT_NO_FATAL_FAILURE(StartFiltered("one error\ntwo\n", "error"));
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {"error AND", "| not a query: expected a pattern at the end (at byte 9)"},
+        {"error OR AND two", "| not a query: expected a pattern before the operator (at byte 9)"},
+        {"(error OR two", "| not a pattern: "},  // no group: one pattern, its parenthesis open
+        {"error AND tw(o", "| not a query: missing closing parenthesis (at byte 14)"},
+        {"\"error\" and \"two", "| not a query: the quote is not closed (at byte 12)"},
+    };
+    for (const auto& [typed, says] : cases) {
+        Type("&");
+        Type(typed);
+        Press(VK_RETURN);
+        Pump();
+        EXPECT_NE(Status().find(says), std::string::npos) << typed << ": " << Status();
+        EXPECT_EQ(ResultsNumber("TotalLines"), 1) << typed;
+    }
+}
+
 // Enter on the selected result, or on the top one, and a double-click: the
 // main view shows the line at its top, selected whole.
 TEST_F(ResultsViewTest, EnterAndADoubleClickShowTheResultsLineSelected) {

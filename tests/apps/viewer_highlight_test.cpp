@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "kv16/gdi.h"
 #include "viewer_session.h"
@@ -23,8 +24,8 @@ protected:
         setenv("XDG_CONFIG_HOME", "/nonexistent/kvfd-test", 1);
     }
 
-    void Measure() {
-        const HWND control = program_->Display()->Window();
+    void Measure() { Measure(program_->Display()->Window()); }
+    void Measure(HWND control) {
         const HDC dc = GetDC(control);
         const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(control, WM_GETFONT, 0, 0)));
         TEXTMETRIC tm{};
@@ -89,6 +90,27 @@ TEST_F(ViewerHighlight, MatchesSitOnTheirCellsAndAnErrorLineIsTinted) {
     EXPECT_EQ(CountInCells(2, 0, 30, error), 0) << "no tint left behind where the ERROR line was";
 }
 
+// A tinted line longer than the view is tinted to the right edge, also
+// after a scroll sideways (only the bytes up to the edge are drawn again).
+TEST_F(ViewerHighlight, ATintedLineLongerThanTheViewIsTintedToItsRightEdge) {
+    std::string line = "ERROR";
+    for (int n = 0; line.size() < 600; ++n) line += " w\xC3\xB6rd" + std::to_string(n);  // "wörd": two bytes a letter
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("wide.log", line + "\nshort\n")));
+    Measure();
+    RECT client;
+    GetClientRect(program_->Display()->Window(), &client);
+    const int columns = (client.right - 2 * kTextInset - 20) / column_;  // short of the scroll bar
+    const uint32_t error = Pixel(logscan::Rgb{0xF8, 0xC8, 0xC4});
+    ASSERT_GT(columns, 20);
+    EXPECT_GT(CountInCells(0, columns - 10, columns, error), 10 * column_ * row_ / 3) << "up to the edge";
+    for (int step = 0; step < 3; ++step) Press(VK_RIGHT);
+    Pump();
+    ASSERT_GT(GetScrollPos(program_->Display()->Window(), SB_HORZ), 0);
+    EXPECT_GT(CountInCells(0, 0, 10, error), 10 * column_ * row_ / 3) << "scrolled: from the left edge";
+    EXPECT_GT(CountInCells(0, columns - 10, columns, error), 10 * column_ * row_ / 3) << "scrolled: to the right edge";
+    EXPECT_EQ(CountInCells(1, 0, columns, error), 0);
+}
+
 // --highlight comes before the defaults; a rule that cannot be read is told.
 TEST_F(ViewerHighlight, CommandLineRulesComeFirstAndBadOnesAreTold) {
     ViewOptions options;
@@ -130,6 +152,107 @@ TEST_F(ViewerHighlight, TheOverviewShowsWhereMatchesLieAndAClickGoesThere) {
     const int32_t top = Number("TopLineNumber");
     EXPECT_LE(top, 1800);
     EXPECT_GE(top + VisibleRowsNow(), 1800) << "the clicked part of the file is in view";
+}
+
+// Marks are drawn in the strip where their lines lie, across its whole
+// width in a colour of their own (a match leaves the strip's edges alone);
+// they follow a reload that changes the file's length, a new mark shows at
+// once, and another file opened has none.
+TEST_F(ViewerHighlight, TheOverviewDrawsMarksApartFromMatchesAndKeepsThemInStep) {
+    const auto numbered = [](int lines) {
+        std::string text;
+        for (int n = 1; n <= lines; ++n) text += "line " + std::to_string(n) + (n == 1000 ? " needle\n" : "\n");
+        return text;
+    };
+    const std::string path = WriteFile("marked.log", numbered(2000));
+    ASSERT_NO_FATAL_FAILURE(Start(path));
+    Type("/needle");
+    Press(VK_RETURN);
+    Pump();
+    Type("500gma1500gmb");
+    Pump();
+    ASSERT_EQ(program_->MarkedLines(), (std::vector<int32_t>{500, 1500}));
+    const HWND strip = program_->OverviewWindow();
+    RECT client;
+    GetClientRect(strip, &client);
+    POINT origin{0, 0};
+    ClientToScreen(strip, &origin);
+    const uint32_t markColour = Pixel(kOverviewMarkColour), matchColour = Pixel(kOverviewMatchColour);
+    ASSERT_NE(markColour, matchColour);
+    // The strip's pixel rows with `colour` at column x.
+    const auto rowsWith = [&](uint32_t colour, int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < client.bottom; ++y)
+            if (Pixel(origin.x + x, origin.y + y) == colour) rows.push_back(y);
+        return rows;
+    };
+    const auto at = [&](int line, int total) { return (line - 1) * client.bottom / total; };
+    const auto markRows = [&](std::initializer_list<int> lines, int total) {
+        std::vector<int> rows;
+        for (int line : lines) rows.insert(rows.end(), {at(line, total), at(line, total) + 1});
+        return rows;
+    };
+    for (const int x : {0, int(client.right) / 2, int(client.right) - 1})
+        EXPECT_EQ(rowsWith(markColour, x), markRows({500, 1500}, 2000)) << "at x " << x;
+    EXPECT_EQ(rowsWith(matchColour, client.right / 2), markRows({1000}, 2000)) << "the match, apart from the marks";
+    EXPECT_TRUE(rowsWith(matchColour, 0).empty());
+
+    Type("1800gmc");
+    Pump();
+    EXPECT_EQ(rowsWith(markColour, 0), markRows({500, 1500, 1800}, 2000)) << "a new mark shows at once";
+
+    // Twice the lines after F5: the marks stay on their lines, which lie higher in the strip.
+    std::ofstream(path, std::ios::trunc) << numbered(4000);
+    Press(VK_F1 + 4);
+    Pump();
+    ASSERT_EQ(Number("TotalLines"), 4000);
+    EXPECT_EQ(rowsWith(markColour, 0), markRows({500, 1500, 1800}, 4000));
+
+    program_->Open(WriteFile("unmarked.log", numbered(2000)));
+    Pump();
+    EXPECT_TRUE(rowsWith(markColour, 0).empty()) << "another file's strip has no marks";
+}
+
+// The results view is highlighted as the main view is, in the rows' text
+// alone: a pattern anchored at the line's start marks the line's first
+// character, not the row's number, and the tint of an ERROR line starts
+// after it too. Of a query, the patterns that chose the line are marked,
+// not one under NOT.
+TEST_F(ViewerHighlight, ResultsRowsAreHighlightedInTheirTextNotTheirNumbers) {
+    ViewOptions options;
+    options.filter = "^E";
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("results.log", "plain line\n"
+                                                           "Eat the needle\n"
+                                                           "xx Eat\n"
+                                                           "ERROR Early\n"
+                                                           "plain needle\n"),
+                                  options));
+    program_->FinishResults();
+    Pump();
+    ASSERT_NE(program_->Results(), nullptr);
+    Measure(program_->Results()->Window());
+    const uint32_t match = Pixel(kMatchColour), error = Pixel(logscan::Rgb{0xF8, 0xC8, 0xC4});
+    const int cell = column_ * row_;
+    // Rows "2: Eat the needle" and "4: ERROR Early": the text starts at column 3.
+    EXPECT_GT(CountInCells(0, 3, 4, match), cell / 3) << "the E the pattern found";
+    EXPECT_EQ(CountInCells(0, 0, 3, match), 0) << "not the row's number";
+    EXPECT_EQ(CountInCells(0, 4, 30, match), 0);
+    EXPECT_GT(CountInCells(1, 3, 4, match), cell / 3);
+    EXPECT_GT(CountInCells(1, 4, 14, error), 10 * cell / 3) << "the ERROR line's text is tinted";
+    EXPECT_EQ(CountInCells(1, 0, 3, error) + CountInCells(1, 0, 3, match), 0) << "its number is not";
+
+    Type("&needle OR NOT plain");
+    Press(VK_RETURN);
+    Pump();
+    program_->FinishResults();
+    Pump();
+    ASSERT_NE(Status().find("): 4 lines"), std::string::npos) << Status();
+    Measure(program_->Results()->Window());  // the status bar took a second row
+    // The fourth row is "5: plain needle".
+    EXPECT_GT(CountInCells(3, 9, 15, match), 6 * cell / 3) << "needle chose the line";
+    EXPECT_EQ(CountInCells(3, 0, 9, match), 0) << "plain is under NOT";
+    EXPECT_GT(CountInCells(0, 11, 17, match), 6 * cell / 3) << "2: Eat the needle";
+    EXPECT_EQ(CountInCells(1, 0, 30, match), 0) << "3: xx Eat holds no pattern that chose it";
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 
+#include "kv16/gdi.h"
 #include "search_worker.h"
 #include "viewer_session.h"
 
@@ -165,6 +167,52 @@ TEST_F(ViewerSearch, ABadPatternIsTold) {
     Pump();
     EXPECT_NE(Status().find("| bad pattern: "), std::string::npos) << Status();
     EXPECT_EQ(Number("SelLength"), 0);
+}
+
+// A file shown in Windows-1252: a pattern typed there (its bytes) finds the
+// text as drawn, with its letters folded under Ctrl+A; the filter's query
+// too; a pattern of the command line (UTF-8) is read in the file's code
+// page, and one with a character that Windows-1252 lacks is told.
+TEST_F(ViewerSearch, PatternsOfAWindows1252FileMatchItsTextAsShown) {
+    const std::string text = "first line\nle caf\xE9 cr\xE8me\nLE CAF\xC9 NOIR\nun caf\xE9 noir\n";
+    ViewOptions options;
+    options.encoding = Encoding::Latin1;
+    options.search = "caf\xC3\xA9";  // café, as a shell passes it
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("cp1252.log", text), options));
+    ASSERT_EQ(GetACP(), kCodePageAnsi);
+    EXPECT_EQ(Number("SelStart"), long(text.find("caf\xE9")));
+    EXPECT_EQ(Number("SelLength"), 4);
+    Type("/CAF\xC9");
+    Press(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Number("SelStart"), long(text.find("CAF\xC9"))) << Status();
+    Press(kKeyA, true);  // any case
+    Type("g/caf\xC9 noir");
+    Press(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Number("SelStart"), long(text.find("CAF\xC9 NOIR"))) << Status();
+    EXPECT_EQ(Number("SelLength"), 9);  // folded, the control selects it as any hit
+    Type("n");
+    Pump();
+    EXPECT_EQ(Number("SelStart"), long(text.find("caf\xE9 noir"))) << Status();
+    Type("&");
+    Press(kKeyA, true);
+    Type("CAF\xE9 AND NOT cr\xC8me");
+    Press(VK_RETURN);
+    Pump();
+    program_->FinishResults();
+    Pump();
+    kvhost::Value spool;
+    ASSERT_TRUE(program_->Results()->Get("FileName", &spool).Ok());
+    std::ifstream in(spool.text, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "3: LE CAF\xC9 NOIR\n4: un caf\xE9 noir\n");
+
+    program_->Stop();
+    program_.reset();
+    options.search = "вошёл";
+    ASSERT_NO_FATAL_FAILURE(Start(WriteFile("cp1252.log", text), options));
+    EXPECT_NE(Status().find("| bad pattern: it holds characters that Windows-1252 does not have"), std::string::npos)
+        << Status();
 }
 
 // ---- The worker ------------------------------------------------------------------

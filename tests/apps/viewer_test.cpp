@@ -685,7 +685,8 @@ TEST_F(ViewerPictures, TheResultsViewShowsTheMatchingLinesAndEnterShowsOne) {
     EXPECT_EQ(v.at("SelLength"), long(std::string("line 17 holds the needle\n").size()));
 
     // Below the splitter (its light top line spans the form), the two rows
-    // left in view after the Down, and the main view's top row selected.
+    // left in view after the Down (their highlighted needles, which fill
+    // whole rows, are not ink), and the main view's top row selected.
     const COLORREF light = GetSysColor(COLOR_WINDOW);
     int splitter = kBelowFormCaption;
     const auto lightAcross = [&](int y) {
@@ -699,7 +700,8 @@ TEST_F(ViewerPictures, TheResultsViewShowsTheMatchingLinesAndEnterShowsOne) {
     int rows = 0;
     for (int y = splitter + 10, inkBefore = false; y < splitter + 10 + 60; ++y) {  // inside its frame
         bool ink = false;
-        for (int x = 40; x < kWidth / 2 && !ink; ++x) ink = picture.At(x, y) != paper;
+        for (int x = 40; x < kWidth / 2 && !ink; ++x)
+            ink = picture.At(x, y) != paper && picture.At(x, y) != RGB(0xFF, 0xE1, 0x3C);
         rows += ink && !inkBefore;
         inkBefore = ink;
     }

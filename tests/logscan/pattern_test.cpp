@@ -43,6 +43,56 @@ TEST(LineMatcher, FoldsUnicodeLettersWhenCaseIsIgnored) {
     }
 }
 
+// Windows-1252 text read as Latin-1 bytes: é is one byte, it folds with É
+// (not × with ÷), \w takes its letters; the lines a block scan picks (the
+// bytes engine where it can decide) are the lines PCRE2 matches one by one.
+TEST(LineMatcher, Latin1PatternsMatchBytesAndFoldTheirLetters) {
+    const struct {
+        const char* text;
+        bool literal, ignoreCase;
+        const char* line;
+        bool matches;
+    } cases[] = {
+        {"caf\xE9", true, false, "le caf\xE9 cr\xE8me", true},
+        {"caf\xE9", true, false, "LE CAF\xC9", false},
+        {"caf\xE9", true, true, "LE CAF\xC9", true},
+        {"CR\xC8ME", true, true, "le caf\xE9 cr\xE8me", true},
+        {"\xD7", true, true, "a \xF7 b", false},
+        {"caf[\xE8\xE9]$", false, false, "un caf\xE8", true},
+        {"caf[\xE9]", false, false, "CAF\xC9", false},
+        {"caf[\xE9]", false, true, "CAF\xC9", true},
+        {"\xE9+t\xE9", false, true, "\xC9t\xE9", true},
+        {"^\\w+$", false, false, "na\xEFve", true},
+        {"\\bve", false, false, "na\xEFve", false},
+        {"[\xE0-\xEF]x", false, false, "\xC9x", false},
+        {"[\xE0-\xEF]x", false, true, "\xC9x", true},
+        {"\xE9.t", false, false, "\xE9\xFFt", true},
+    };
+    for (const auto& c : cases) {
+        PatternSpec spec{c.text, c.literal, c.ignoreCase};
+        spec.latin1 = true;
+        const auto pattern = MustCompile(spec);
+        logscan::LineMatcher matcher(pattern);
+        EXPECT_EQ(matcher.Matches(c.line), c.matches) << c.text << " in " << c.line;
+        struct Count final : logscan::LineSink {
+            int lines = 0;
+            bool Line(size_t, size_t) override { return ++lines, true; }
+        } picked;
+        const std::string block = std::string("--\n") + c.line + "\n-- --\n";
+        matcher.MatchingLines(block, picked);
+        EXPECT_EQ(picked.lines, c.matches ? 1 : 0) << c.text << " in " << c.line;
+    }
+    // Where the bytes engine would read \w or a folded range otherwise, PCRE2 decides.
+    for (const char* text : {"^\\w+$", "\\bve", "[\xE0-\xEF]x"}) {
+        PatternSpec spec{text, false, true};
+        spec.latin1 = true;
+        EXPECT_EQ(MustCompile(spec)->Engine(), logscan::LineEngine::PerLine) << text;
+    }
+    PatternSpec folded{"caf\xE9", true, true};
+    folded.latin1 = true;
+    EXPECT_EQ(MustCompile(folded)->Engine(), logscan::LineEngine::Hyperscan);
+}
+
 TEST(LineMatcher, RangesAreEveryNonEmptyMatchLeftToRight) {
     const struct {
         PatternSpec spec;

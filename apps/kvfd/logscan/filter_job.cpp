@@ -68,7 +68,10 @@ void FilterJob::Run(FilterRequest request) {
     options.keepText = true;
     options.rowPrefix = spool_.RowPrefix();
     options.rowSuffix = ResultsSpool::RowSuffix();
-    const ScanSummary summary = ScanFile(request.pattern, range, options, cancel_, onBatch, onProgress);
+    const ScanSummary summary =
+        request.query ? ScanFile([&query = *request.query] { return query.NewFinder(); }, range, options, cancel_,
+                                 onBatch, onProgress)
+                      : ScanFile(request.pattern, range, options, cancel_, onBatch, onProgress);
     close(fd);
     std::lock_guard lock(mutex_);
     status_.summary = summary;

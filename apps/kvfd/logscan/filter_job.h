@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "filter_scan.h"
+#include "line_query.h"
 #include "results_spool.h"
 
 namespace logscan {
@@ -16,6 +17,7 @@ namespace logscan {
 struct FilterRequest {
     std::string path;
     std::shared_ptr<const Pattern> pattern;
+    std::shared_ptr<const LineQuery> query;  // when set, it decides the lines instead of `pattern`
     int64_t begin = 0;       // a line start: 0, or the resumeOffset of the last run
     int64_t firstLine = 1;   // its line number: 1, or the resumeLine of the last run
     int64_t end = -1;        // -1: the file's size when the job starts

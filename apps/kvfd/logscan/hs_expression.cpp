@@ -67,7 +67,35 @@ bool IsWhitelistedEscape(char c, bool inClass) {
     return !inClass && (c == 'b' || c == 'B' || c == 't');
 }
 
+// The other case of a Latin-1 letter, or the byte itself.
+unsigned char Latin1OtherCase(unsigned char b) {
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<unsigned char>(b + 0x20);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<unsigned char>(b - 0x20);
+    return b;
+}
+
+// A Latin-1 byte, with its other case when folded: a class of both, or
+// both added to the class it stands in.
+void AppendLatin1(std::string& out, unsigned char b, bool ignoreCase, bool inClass) {
+    const unsigned char other = ignoreCase ? Latin1OtherCase(b) : b;
+    const bool both = other != b;
+    if (both && !inClass) out += '[';
+    AppendHexBytes(out, std::string_view(reinterpret_cast<const char*>(&b), 1));
+    if (both) AppendHexBytes(out, std::string_view(reinterpret_cast<const char*>(&other), 1));
+    if (both && !inClass) out += ']';
+}
+
 }  // namespace
+
+std::string FoldedLatin1LiteralRegex(std::string_view literal) {
+    std::string out;
+    for (const char c : literal) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) AppendLatin1(out, b, true, false);
+        else AppendHexBytes(out, std::string_view(&c, 1));
+    }
+    return out;
+}
 
 std::string CaseVariantsAlternation(char32_t codePoint, bool ignoreCase) {
     std::vector<char32_t> variants{codePoint};
@@ -109,13 +137,22 @@ std::string FoldedLiteralRegex(std::string_view literal) {
     return out;
 }
 
-std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase) {
+std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase, bool latin1) {
     std::string out;
     bool inClass = false;
     for (size_t at = 0; at < pattern.size();) {
         const char c = pattern[at];
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+        if (byte >= 0x80 && latin1) {
+            // A folded range would need every letter's other case.
+            const bool inRange = inClass && ((!out.empty() && out.back() == '-') ||
+                                             (at + 1 < pattern.size() && pattern[at + 1] == '-'));
+            if (ignoreCase && inRange) return std::nullopt;
+            AppendLatin1(out, byte, ignoreCase, inClass);
+            ++at;
+            continue;
+        }
         if (byte >= 0x80) {
             char32_t codePoint = 0;
             const size_t length = DecodeUtf8(pattern, at, codePoint);
@@ -126,6 +163,8 @@ std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreC
         }
         if (c == '\\') {
             if (at + 1 >= pattern.size() || !IsWhitelistedEscape(pattern[at + 1], inClass)) return std::nullopt;
+            if (latin1 && (pattern[at + 1] == 'w' || pattern[at + 1] == 'b' || pattern[at + 1] == 'B'))
+                return std::nullopt;
             out.append(pattern.substr(at, 2));
             at += 2;
             continue;

@@ -15,9 +15,15 @@ std::string CaseVariantsAlternation(char32_t codePoint, bool ignoreCase);
 
 // The expression for a regular expression, or nothing when the bytes engine
 // cannot decide its lines alone. '$' also matches before the '\r' of CR LF.
-std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase);
+// With `latin1` the pattern's bytes are Latin-1 characters (PCRE2 without
+// UTF, with Unicode properties), so \w and \b, which take Latin-1 letters
+// there, are left to PCRE2.
+std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase, bool latin1 = false);
 
 // The expression for literal text whose non-ASCII letters fold.
 std::string FoldedLiteralRegex(std::string_view literal);
+// The same for Latin-1 text: each letter of U+00C0-U+00FE (but × and ÷)
+// with its other case, as PCRE2 folds them; ASCII is left to the caseless flag.
+std::string FoldedLatin1LiteralRegex(std::string_view literal);
 
 }  // namespace logscan

@@ -90,7 +90,8 @@ void LineMatcher::Ranges(std::string_view line, std::vector<ByteRange>& out) {
             !FindAt(text, found.begin, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, found)) {
             // Nothing longer starts here: go on one character later.
             at = found.begin + 1;
-            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+            while (!pattern_->Spec().latin1 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                ++at;
             continue;
         }
         out.push_back(found);

@@ -4,6 +4,8 @@
 #include <hs/hs.h>
 #include <pcre2.h>
 
+#include <cstdio>
+
 #include "hs_expression.h"
 
 namespace logscan {
@@ -15,14 +17,30 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// Literal text as an expression of its bytes, each \xHH.
+std::string EscapedBytes(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+        out += hex;
+    }
+    return out;
+}
+
 pcre2_code* CompilePcre(const PatternSpec& spec, CompileError& error) {
-    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
-    if (spec.literal) options |= PCRE2_LITERAL;
+    // Without UTF, PCRE2_UCP reads bytes as Latin-1 characters: their cases
+    // fold and \w takes their letters. PCRE2_LITERAL refuses it, so literal
+    // Latin-1 text is compiled as the expression of its bytes.
+    const bool escaped = spec.latin1 && spec.literal;
+    const std::string text = escaped ? EscapedBytes(spec.text) : spec.text;
+    uint32_t options = spec.latin1 ? PCRE2_UCP : PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (spec.literal && !escaped) options |= PCRE2_LITERAL;
     if (spec.ignoreCase) options |= PCRE2_CASELESS;
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(spec.text.data()), spec.text.size(), options,
-                                         &code, &offset, nullptr);
+    pcre2_code* compiled =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &code, &offset, nullptr);
     if (!compiled) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(code, message, sizeof message);
@@ -68,11 +86,12 @@ std::shared_ptr<const Pattern> Pattern::Compile(const PatternSpec& spec, Compile
     } else if (spec.literal) {
         // A '\r' in the text could meet the one that ends a CR LF line.
         const bool confirm = text.find('\r') != std::string::npos;
+        const auto folded = [&] { return spec.latin1 ? FoldedLatin1LiteralRegex(text) : FoldedLiteralRegex(text); };
         pattern->database_ = spec.ignoreCase && !IsAscii(text)
-                                 ? CompileHyperscan(FoldedLiteralRegex(text), false, caseFlag | HS_FLAG_MULTILINE)
+                                 ? CompileHyperscan(folded(), false, caseFlag | HS_FLAG_MULTILINE)
                                  : CompileHyperscan(text, true, caseFlag);
         if (pattern->database_) pattern->engine_ = confirm ? LineEngine::HyperscanConfirm : LineEngine::Hyperscan;
-    } else if (const auto expression = LineExactRegex(text, spec.ignoreCase)) {
+    } else if (const auto expression = LineExactRegex(text, spec.ignoreCase, spec.latin1)) {
         pattern->database_ = CompileHyperscan(*expression, false, caseFlag | HS_FLAG_MULTILINE);
         if (pattern->database_) pattern->engine_ = LineEngine::Hyperscan;
     }

@@ -2,6 +2,7 @@
 // regular expression, case-sensitive or folding Unicode letters. It is
 // matched against one line's text at a time (the bytes before its '\n',
 // without a '\r' that ends it), so a match never reaches into another line.
+// The text is UTF-8 (invalid bytes in lines allowed), or Latin-1 bytes.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -17,11 +18,15 @@ struct PatternSpec {
     std::string text;
     bool literal = false;
     bool ignoreCase = false;
+    // The text and the lines are single bytes of Windows-1252 (a file shown
+    // in it), each its Latin-1 character: é is one byte and folds with É.
+    bool latin1 = false;
 };
 
 struct CompileError {
     std::string message;  // empty when the pattern compiled
     size_t offset = 0;    // byte of the pattern the message is about
+    bool inQuery = false; // the fault is in how patterns are combined
 };
 
 // How a buffer of whole lines is searched for the lines that match.

@@ -78,7 +78,7 @@ constexpr std::array kTable = {
     // The results view (filter).
     CommandRow{kFilterPrompt, {}, '&', kBrowsing, kNeedsLines, Delivery::Post, false,
                "the results view: every line that matches a pattern (asked in the status bar), each with its line "
-               "number"},
+               "number; AND, OR, NOT in capitals combine patterns: error AND NOT (retry OR timeout)"},
     CommandRow{kCancelFilter, {Key(VK_ESCAPE)}, 0, kBrowsing, kNeedsFilterRunning, Delivery::Post, false,
                "stop the filter (the lines found so far stay)"},
     CommandRow{kJumpToResult, {AnyModifiers(VK_RETURN)}, 0, kBrowsing, kNeedsResultsFocus, Delivery::Post, true,

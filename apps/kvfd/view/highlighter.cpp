@@ -7,11 +7,11 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "view_rows.h"
-#include "viewer_window.h"
 
 namespace {
 
@@ -75,13 +75,16 @@ private:
 };
 
 
-Highlighter::Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern)
-    : control_(control), window_(control.Window()), rules_(rules), pattern_(std::move(pattern)) {
+Highlighter::Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern,
+                         TextStart textStart)
+    : control_(control), window_(control.Window()), rules_(rules), pattern_(std::move(pattern)),
+      textStart_(std::move(textStart)) {
     Highlighters()[window_] = this;
     original_ = SubclassWindow(window_, &Highlighter::Procedure);
 }
 
 Highlighter::~Highlighter() {
+    for (const auto& [colour, brush] : brushes_) DeleteObject(brush);
     if (Find(window_) != this) return;
     Highlighters().erase(window_);
     if (IsWindow(window_)) SubclassWindow(window_, original_);
@@ -107,17 +110,17 @@ int32_t Highlighter::Number(const char* property) const {
 void Highlighter::Refresh() {
     if (!IsWindowVisible(window_) || Number("SetRedraw") == 0) return;
     ViewKey key;
-    int lineHeight = 0;
-    if (!KeyOfView(key, lineHeight)) {
+    if (!KeyOfView(key)) {
         boxes_.clear();
+        rows_.clear();
         keyValid_ = false;
         return;
     }
-    if (!keyValid_ || !(key == key_)) Recompute(key, lineHeight);
+    if (!keyValid_ || !(key == key_)) Recompute(key);
     Paint();
 }
 
-bool Highlighter::KeyOfView(ViewKey& key, int& lineHeight) const {
+bool Highlighter::KeyOfView(ViewKey& key) const {
     kvhost::Value file;
     if (!control_.Get("FileName", &file).Ok() || file.text.empty()) return false;
     const TextArea area = TextAreaOf(window_, ControlFrame{Number("BevelSize"), Number("BorderStyle")});
@@ -131,6 +134,9 @@ bool Highlighter::KeyOfView(ViewKey& key, int& lineHeight) const {
     key.lastLine = maxLine != 0 ? std::min(maxLine, total) : total;
     key.hscroll = GetScrollPos(window_, SB_HORZ) * area.columnWidth;
     key.tabs = Number("ExpandTabs");
+    key.lineHeight = area.lineHeight;
+    key.columnWidth = area.columnWidth;
+    key.font = HFONT(SendMessage(window_, WM_GETFONT, 0, 0));
     key.left = area.text.left;
     key.top = area.text.top;
     key.right = area.text.right;
@@ -140,72 +146,119 @@ bool Highlighter::KeyOfView(ViewKey& key, int& lineHeight) const {
     key.selFrom = std::min(selStart, selEnd);
     key.selTo = std::max(selStart, selEnd);
     key.textColour = ResolvedColour(Number("TextColor"));
-    lineHeight = area.lineHeight;
     return total > 0;
 }
 
-void Highlighter::Recompute(const ViewKey& key, int lineHeight) {
+// The rows in view, in file order: a row kept from the last view is placed
+// again only when the columns, the font or its part of the selection changed.
+void Highlighter::Recompute(const ViewKey& key) {
     const bool sameText = keyValid_ && key.generation == key_.generation && key.file == key_.file &&
-                          key.totalBytes == key_.totalBytes && matcher_ != nullptr;
+                          key.totalBytes == key_.totalBytes;
     if (!sameText) {
         const CurrentPattern current = pattern_ ? pattern_() : CurrentPattern{};
-        matcher_ = current.pattern ? std::make_unique<logscan::LineMatcher>(current.pattern) : nullptr;
+        matchers_.clear();
+        for (const auto& pattern : current.patterns)
+            if (pattern) matchers_.push_back(std::make_unique<logscan::LineMatcher>(pattern));
         rows_.clear();
     }
     key_ = key;
     keyValid_ = true;
     boxes_.clear();
-    runs_.clear();
+    nextRows_.clear();
     // Line 0 (an empty row) is drawn on the first row when it is the top line.
     const int firstRow = key.topLine == 0 ? 1 : 0;
     const int rows = std::clamp(key.lastLine - std::max(key.topLine, 1) + 1, 0, key.rows - firstRow);
-    const TextMeasure measure(window_, HFONT(SendMessage(window_, WM_GETFONT, 0, 0)), key.tabs);
-    std::unordered_map<int64_t, LineDecor> kept;
+    std::optional<TextMeasure> measure;  // made for the first row placed afresh
+    size_t kept = 0;
     int fd = -1;
     int64_t offset = key.topOffset;
     for (int row = 0; row < rows && offset >= 0 && offset < key.totalBytes; ++row) {
-        LineDecor decor;
-        if (const auto it = rows_.find(offset); it != rows_.end()) {
-            decor = std::move(it->second);
+        while (kept < rows_.size() && rows_[kept].offset < offset) ++kept;
+        LineDecor& decor = nextRows_.emplace_back();
+        if (kept < rows_.size() && rows_[kept].offset == offset) {
+            decor = std::move(rows_[kept++]);
         } else {
-            if (fd < 0 && (fd = ::open(key.file.c_str(), O_RDONLY | O_CLOEXEC)) < 0) break;
-            if (!ReadShownLine(fd, offset, key.totalBytes, decor.line)) break;
+            decor.offset = offset;
+            if ((fd < 0 && (fd = ::open(key.file.c_str(), O_RDONLY | O_CLOEXEC)) < 0) ||
+                !ReadShownLine(fd, offset, key.totalBytes, decor.line)) {
+                nextRows_.pop_back();
+                break;
+            }
             Decorate(decor);
         }
-        PlaceLine(decor, offset, key.top + (firstRow + row) * lineHeight, lineHeight, measure);
-        const int64_t next = decor.line.next;
-        kept.emplace(offset, std::move(decor));
-        offset = next;
+        decor.y = key.top + (firstRow + row) * key.lineHeight;
+        const PlaceKey placeKey = PlaceKeyOf(decor);
+        if (!decor.placed || !(decor.placedFor == placeKey)) {
+            if (!measure) measure.emplace(window_, key.font, key.tabs);
+            decor.placedFor = placeKey;
+            PlaceLine(decor, *measure);
+            decor.placed = true;
+        }
+        for (const Piece& p : decor.pieces)
+            boxes_.push_back({RECT{p.left, int16_t(decor.y), p.right, int16_t(decor.y + key.lineHeight)}, p.colour});
+        offset = decor.line.next;
     }
     if (fd >= 0) ::close(fd);
-    rows_ = std::move(kept);
+    std::swap(rows_, nextRows_);
 }
 
 // A tinted line is highlighted all along its text, split where matches
 // lie; another only where its matches lie.
 void Highlighter::Decorate(LineDecor& decor) {
-    const std::string_view t = decor.line.text;
+    const std::string_view row = decor.line.text;
+    const size_t start = textStart_ ? std::min(textStart_(row), row.size()) : 0;
+    const std::string_view t = row.substr(start);
     const std::optional<logscan::Rgb> tint = rules_ ? rules_->ColourOf(t) : std::nullopt;
-    size_t at = 0;
-    if (matcher_) {
-        matcher_->Ranges(t, ranges_);
-        for (const logscan::ByteRange& r : ranges_) {
-            if (tint && r.begin > at) decor.spans.push_back({at, r.begin, tint, false});
-            decor.spans.push_back({r.begin, r.end, tint, true});
-            at = r.end;
-        }
+    MarkRanges(t, start);
+    size_t at = start;
+    for (const logscan::ByteRange& r : ranges_) {
+        if (tint && r.begin > at) decor.spans.push_back({at, r.begin, tint, false});
+        decor.spans.push_back({r.begin, r.end, tint, true});
+        at = r.end;
     }
-    if (tint && at < t.size()) decor.spans.push_back({at, t.size(), tint, false});
+    if (tint && at < row.size()) decor.spans.push_back({at, row.size(), tint, false});
 }
 
-// The spans in view as boxes, the selection left out of them.
-void Highlighter::PlaceLine(const LineDecor& decor, int64_t offset, int y, int lineHeight, const TextMeasure& measure) {
+// The matches of every pattern in `text`, in order, those that overlap or
+// touch joined, as offsets of the row (`text` starts at `start`).
+void Highlighter::MarkRanges(std::string_view text, size_t start) {
+    ranges_.clear();
+    for (const auto& matcher : matchers_) {
+        matcher->Ranges(text, found_);
+        ranges_.insert(ranges_.end(), found_.begin(), found_.end());
+    }
+    if (matchers_.size() > 1) {
+        std::sort(ranges_.begin(), ranges_.end(),
+                  [](const logscan::ByteRange& a, const logscan::ByteRange& b) { return a.begin < b.begin; });
+        size_t joined = 0;
+        for (const logscan::ByteRange& r : ranges_) {
+            if (joined > 0 && r.begin <= ranges_[joined - 1].end) ranges_[joined - 1].end = std::max(ranges_[joined - 1].end, r.end);
+            else ranges_[joined++] = r;
+        }
+        ranges_.resize(joined);
+    }
+    for (logscan::ByteRange& r : ranges_) r = {r.begin + start, r.end + start};
+}
+
+Highlighter::PlaceKey Highlighter::PlaceKeyOf(const LineDecor& decor) const {
+    const int64_t size = int64_t(decor.line.text.size());
+    int64_t selFrom = std::clamp<int64_t>(key_.selFrom - decor.offset, 0, size);
+    int64_t selTo = std::clamp<int64_t>(key_.selTo - decor.offset, 0, size);
+    if (selFrom >= selTo) selFrom = selTo = 0;  // none of the selection on this row
+    return {key_.font, key_.hscroll, key_.tabs, key_.columnWidth, key_.left, key_.right, selFrom, selTo};
+}
+
+// The spans in view as pieces, the selection left out of them.
+void Highlighter::PlaceLine(LineDecor& decor, const TextMeasure& measure) {
+    decor.pieces.clear();
+    decor.runs.clear();
     const std::string_view t = decor.line.text;
     const RECT text = key_.Text();
     const int columnWidth = std::max(1, measure.Width("0"));
     const size_t bytesInView = kMostBytesPerColumn * size_t((key_.hscroll + text.right - text.left) / columnWidth + 1);
     const int lineLeft = text.left - key_.hscroll;
     const bool tabbed = key_.tabs != 0 && std::memchr(t.data(), '\t', t.size()) != nullptr;
+    decor.tabbed = tabbed;
     size_t measuredTo = 0;
     int measuredX = lineLeft;
     // x of a byte of the line; without tabs measured on from the last one.
@@ -215,49 +268,105 @@ void Highlighter::PlaceLine(const LineDecor& decor, int64_t offset, int y, int l
         measuredTo = byte;
         return measuredX;
     };
-    const int64_t selFrom = std::clamp<int64_t>(key_.selFrom - offset, 0, int64_t(t.size()));
-    const int64_t selTo = std::clamp<int64_t>(key_.selTo - offset, 0, int64_t(t.size()));
+    const int64_t selFrom = decor.placedFor.selFrom, selTo = decor.placedFor.selTo;
     const auto place = [&](size_t begin, size_t end, const Span& span) {
         if (begin >= end) return;
-        const int x0 = xOf(begin), x1 = xOf(end);
+        const int x0 = xOf(begin);
+        int x1 = xOf(end);
         if (x1 <= text.left || x0 >= text.right) return;
-        const RECT r{int16_t(x0), int16_t(y), int16_t(std::min<int>(x1, 0x7FFF)), int16_t(y + lineHeight)};
-        boxes_.push_back({r, span.match ? kMatchColour : *span.tint});
-        if (!runs_.empty() && runs_.back().rect.top == r.top && runs_.back().rect.right == r.left) {
-            runs_.back().rect.right = r.right;
-            runs_.back().text.append(t.substr(begin, end - begin));
+        if (x1 > text.right && !tabbed) {
+            end = BytesToEdge(t, begin, end, text.right - x0, measure);
+            x1 = x0 + measure.Width(t.substr(begin, end - begin));
+        }
+        const int16_t left = int16_t(x0), right = int16_t(std::min<int>(x1, 0x7FFF));
+        decor.pieces.push_back({left, right, span.match ? kMatchColour : *span.tint, begin, end});
+        if (!decor.runs.empty() && decor.runs.back().right == left && decor.runs.back().end == begin) {
+            decor.runs.back().right = right;
+            decor.runs.back().end = end;
         } else {
-            runs_.push_back({r, std::string(t.substr(begin, end - begin))});
+            decor.runs.push_back({left, right, begin, end});
         }
     };
     for (const Span& s : decor.spans) {
         if (s.begin >= bytesInView) break;
         const size_t end = std::min(s.end, bytesInView);
-        place(s.begin, std::min<size_t>(end, size_t(std::max<int64_t>(selFrom, int64_t(s.begin)))), s);
-        place(std::max<size_t>(s.begin, size_t(selTo)), end, s);
+        if (selFrom < selTo) {
+            place(s.begin, std::min<size_t>(end, size_t(std::max<int64_t>(selFrom, int64_t(s.begin)))), s);
+            place(std::max<size_t>(s.begin, size_t(selTo)), end, s);
+        } else {
+            place(s.begin, end, s);
+        }
         if (measuredX >= text.right) break;
     }
 }
 
-void Highlighter::Paint() const {
+// The bytes of [begin, end) that reach `width` pixels, whole characters:
+// what lies past the right edge is not drawn (a tinted line's piece would
+// otherwise take all the bytes that could be in view).
+size_t Highlighter::BytesToEdge(std::string_view t, size_t begin, size_t end, int width, const TextMeasure& measure) {
+    const bool utf8 = GetACP() == CP_UTF8;
+    size_t low = begin + 1, high = end;
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        while (utf8 && middle > low && (static_cast<unsigned char>(t[middle]) & 0xC0) == 0x80) --middle;
+        if (measure.Width(t.substr(begin, middle - begin)) >= width) high = middle;
+        else low = middle + 1;
+    }
+    while (utf8 && low < end && (static_cast<unsigned char>(t[low]) & 0xC0) == 0x80) ++low;
+    return low;
+}
+
+HBRUSH Highlighter::BrushOf(logscan::Rgb colour) {
+    const COLORREF value = RGB(colour.red, colour.green, colour.blue);
+    for (const auto& [made, brush] : brushes_)
+        if (made == value) return brush;
+    return brushes_.emplace_back(value, CreateSolidBrush(value)).second;
+}
+
+// A row without tabs takes one opaque text draw a piece: its fill and its
+// bytes over it in one call. A row with tabs is filled, then its runs drawn
+// (the tab stops count from each run's edge).
+void Highlighter::Paint() {
     if (boxes_.empty()) return;
     const HDC dc = GetDC(window_);
     const RECT text = key_.Text();
     const HRGN clip = CreateRectRgnIndirect(&text);
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
-    const HGDIOBJ oldFont = SelectObject(dc, HGDIOBJ(SendMessage(window_, WM_GETFONT, 0, 0)));
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const COLORREF oldColour = SetTextColor(dc, key_.textColour);
+    const HGDIOBJ oldFont = SelectObject(dc, HGDIOBJ(key_.font));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    const int16_t leading = int16_t(key_.lineHeight - tm.tmHeight);  // below the opaque cell of the text
+    const int oldMode = SetBkMode(dc, OPAQUE);
+    const COLORREF oldColour = SetTextColor(dc, key_.textColour), oldBack = GetBkColor(dc);
     const DRAWTEXTPARAMS params{sizeof(DRAWTEXTPARAMS), int16_t(key_.tabs & 0xFF), 0, 0, 0};
-    const UINT format = DT_SINGLELINE | DT_NOPREFIX | (key_.tabs != 0 ? DT_EXPANDTABS : 0);
-    for (const HighlightBox& b : boxes_) FillSolid(dc, b.rect, RGB(b.colour.red, b.colour.green, b.colour.blue));
-    for (const TextRun& run : runs_) {
-        RECT at = run.rect;
-        at.right = text.right;
-        DrawTextEx(dc, run.text.data(), int16_t(std::min<size_t>(run.text.size(), 0x7FFF)), &at, format, &params);
+    const UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
+    for (const LineDecor& row : rows_) {
+        const int16_t y = int16_t(row.y), bottom = int16_t(row.y + key_.lineHeight);
+        if (row.tabbed) {
+            for (const Piece& p : row.pieces) {
+                const RECT box{p.left, y, p.right, bottom};
+                FillRect(dc, &box, BrushOf(p.colour));
+            }
+            SetBkMode(dc, TRANSPARENT);
+            for (const Run& run : row.runs) {
+                RECT at{run.left, y, text.right, bottom};
+                DrawTextEx(dc, row.line.text.data() + run.begin,
+                           int16_t(std::min<size_t>(run.end - run.begin, 0x7FFF)), &at, format, &params);
+            }
+            SetBkMode(dc, OPAQUE);
+            continue;
+        }
+        for (const Piece& p : row.pieces) {
+            SetBkColor(dc, RGB(p.colour.red, p.colour.green, p.colour.blue));
+            TextOut(dc, p.left, y, row.line.text.data() + p.begin, int16_t(std::min<size_t>(p.end - p.begin, 0x7FFF)));
+            if (leading > 0) {
+                const RECT strip{p.left, int16_t(bottom - leading), p.right, bottom};
+                FillRect(dc, &strip, BrushOf(p.colour));
+            }
+        }
     }
-
+    SetBkColor(dc, oldBack);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);

@@ -9,7 +9,9 @@
 // it (one draw for each run of pieces that touch); the selection (the
 // current hit) is left as the control inverted it. Painting twice gives the
 // same pixels, so the highlights may be painted after any message that may
-// have repainted the control.
+// have repainted the control. A row keeps where its pieces lie while the
+// columns in view, the font and its part of the selection stay, so a scroll
+// reads, matches and measures only the rows it brings in.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -23,8 +25,6 @@
 #include "kv16/user.h"
 #include "kvhost/host.h"
 #include "line_matcher.h"
-#include <unordered_map>
-
 #include "shown_lines.h"
 
 // A highlighted piece of a row, in the control's client coordinates.
@@ -40,15 +40,20 @@ constexpr logscan::Rgb kMatchColour{255, 225, 60};
 
 class Highlighter {
 public:
-    // The pattern to mark and a number that changes whenever it does.
+    // The patterns whose matches are marked and a number that changes
+    // whenever they do.
     struct CurrentPattern {
-        std::shared_ptr<const logscan::Pattern> pattern;
+        std::vector<std::shared_ptr<const logscan::Pattern>> patterns;
         uint64_t generation = 0;
     };
     using PatternSource = std::function<CurrentPattern()>;
+    // Where a row's text starts, for rows that carry more than the line (the
+    // results view's "LINE: "); what comes before is neither matched nor tinted.
+    using TextStart = std::function<size_t(std::string_view row)>;
 
     // `rules` may be null; both it and the control outlive the highlighter.
-    Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern);
+    Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern,
+                TextStart textStart = {});
     ~Highlighter();
     Highlighter(const Highlighter&) = delete;
     Highlighter& operator=(const Highlighter&) = delete;
@@ -67,49 +72,75 @@ private:
         int32_t topLine = 0, topOffset = 0, totalBytes = 0, rows = 0, lastLine = 0;
         int32_t selFrom = 0, selTo = 0;  // the selection, its ends in order
         COLORREF textColour = 0;
-        int hscroll = 0, tabs = 0;
+        HFONT font = 0;
+        int hscroll = 0, tabs = 0, lineHeight = 0, columnWidth = 0;
         int16_t left = 0, top = 0, right = 0, bottom = 0;  // of the text rectangle
         uint64_t generation = 0;
         RECT Text() const { return {left, top, right, bottom}; }
         bool operator==(const ViewKey&) const = default;
     };
-    static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    bool KeyOfView(ViewKey& key, int& lineHeight) const;
-    void Recompute(const ViewKey& key, int lineHeight);
+    // What a row's pieces were placed for, besides its text.
+    struct PlaceKey {
+        HFONT font = 0;
+        int hscroll = 0, tabs = 0, columnWidth = 0;
+        int16_t left = 0, right = 0;
+        int64_t selFrom = 0, selTo = 0;  // the selection within the row's text
+        bool operator==(const PlaceKey&) const = default;
+    };
     // A line's highlighted byte ranges, before the selection is taken out.
     struct Span {
         size_t begin, end;
         std::optional<logscan::Rgb> tint;  // of the line
         bool match = false;                // in the match colour instead
     };
+    // A piece filled with its colour, and the bytes drawn again over pieces
+    // that touch (one draw for each run of them); x in client coordinates.
+    struct Piece {
+        int16_t left, right;
+        logscan::Rgb colour;
+        size_t begin, end;  // its bytes
+    };
+    struct Run {
+        int16_t left, right;
+        size_t begin, end;
+    };
     struct LineDecor {
+        int64_t offset = 0;
         ShownLine line;
         std::vector<Span> spans;
+        bool placed = false;
+        PlaceKey placedFor;
+        std::vector<Piece> pieces;
+        std::vector<Run> runs;
+        bool tabbed = false;  // drawn as runs, from their edges (tab stops count from there)
+        int y = 0;
     };
+    static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool KeyOfView(ViewKey& key) const;
+    void Recompute(const ViewKey& key);
     void Decorate(LineDecor& decor);
-    void PlaceLine(const LineDecor& decor, int64_t offset, int y, int lineHeight, const TextMeasure& measure);
-    void Paint() const;
+    void MarkRanges(std::string_view text, size_t start);
+    PlaceKey PlaceKeyOf(const LineDecor& decor) const;
+    void PlaceLine(LineDecor& decor, const TextMeasure& measure);
+    static size_t BytesToEdge(std::string_view t, size_t begin, size_t end, int width, const TextMeasure& measure);
+    void Paint();
+    HBRUSH BrushOf(logscan::Rgb colour);
     int32_t Number(const char* property) const;
 
     kvhost::Control& control_;
     HWND window_;
     logscan::HighlightRules* rules_;
     PatternSource pattern_;
+    TextStart textStart_;
     WNDPROC original_ = nullptr;
-    std::unique_ptr<logscan::LineMatcher> matcher_;
+    std::vector<std::unique_ptr<logscan::LineMatcher>> matchers_;
     ViewKey key_;
     bool keyValid_ = false;
-    // The rows of the last view by their offsets, kept while the file and the
-    // pattern are the same: a scroll decorates only the rows it brings in.
-    std::unordered_map<int64_t, LineDecor> rows_;
+    // The rows of the last view in file order, kept while the file and the
+    // patterns are the same: a scroll decorates only the rows it brings in.
+    std::vector<LineDecor> rows_, nextRows_;
     std::vector<HighlightBox> boxes_;
-    // The bytes drawn again over boxes that touch, one draw for each run of them.
-    struct TextRun {
-        RECT rect{};
-        std::string text;
-    };
-    std::vector<TextRun> runs_;
-    std::vector<logscan::ByteRange> ranges_;  // kept from line to line
-    int lineHeight_ = 0;
+    std::vector<logscan::ByteRange> ranges_, found_;  // kept from line to line
+    std::vector<std::pair<COLORREF, HBRUSH>> brushes_;
     int depth_ = 0;  // messages being handled: the highlights go on after the outermost
 };

@@ -50,6 +50,17 @@ void OverviewStrip::ShowView(int64_t topLine, int64_t rows, int64_t totalLines) 
     Repaint();
 }
 
+void OverviewStrip::FollowLines() {
+    bool changed = false;
+    for (size_t k = 0; k < sources_.size(); ++k) {
+        std::vector<int64_t> lines = sources_[k]->Lines();
+        if (lines == shownLines_[k]) continue;
+        shownLines_[k] = std::move(lines);
+        changed = true;
+    }
+    if (changed) Repaint();
+}
+
 void OverviewStrip::Repaint() const {
     if (window_) InvalidateRect(window_, nullptr, TRUE16);
 }
@@ -86,10 +97,10 @@ void OverviewStrip::Paint() {
                     }
             }
         }
-        for (const OverviewLines* source : sources_)
-            for (int64_t line : source->Lines()) {
+        for (size_t k = 0; k < sources_.size(); ++k)
+            for (int64_t line : shownLines_[k]) {
                 const int16_t y = YOf(line, height);
-                Fill(dc, 0, y, width, int16_t(y + 2), source->Colour());
+                Fill(dc, 0, y, width, int16_t(y + 2), sources_[k]->Colour());
             }
     }
     EndPaint(window_, &ps);

@@ -44,7 +44,13 @@ public:
     bool Watch(const std::string& file, const std::shared_ptr<const logscan::Pattern>& pattern, uint64_t generation,
                int64_t bytes, int64_t lines);
     // `source` outlives the strip.
-    void AddLines(const OverviewLines* source) { sources_.push_back(source); }
+    void AddLines(const OverviewLines* source) {
+        sources_.push_back(source);
+        shownLines_.emplace_back();
+    }
+    // Repaints when a source's lines are not those last shown (a mark set,
+    // the marks of another file forgotten).
+    void FollowLines();
     // The lines in view, drawn as a frame.
     void ShowView(int64_t topLine, int64_t rows, int64_t totalLines);
     void Repaint() const;
@@ -59,6 +65,7 @@ private:
     HWND window_ = 0;
     OverviewScan scan_;
     std::vector<const OverviewLines*> sources_;
+    std::vector<std::vector<int64_t>> shownLines_;  // each source's, as last asked for
     std::function<void(int64_t)> onClick_;
     int64_t topLine_ = 0, rows_ = 0, totalLines_ = 0;
     struct Scanned {

@@ -4,6 +4,7 @@
 
 #include "kv16/user.h"
 #include "search.h"
+#include "shown_code.h"
 
 namespace {
 
@@ -15,11 +16,20 @@ std::string Percent(int64_t done, int64_t total) {
     return std::to_string(total > 0 ? done * 100 / total : 0) + "%";
 }
 
+// The text is in the platform's code page, as typed and as the control holds text.
+logscan::PatternSpec PlatformSpec(const std::string& text, bool literal, bool ignoreCase) {
+    logscan::PatternSpec spec{text, literal, ignoreCase};
+    spec.latin1 = ShownTextIsLatin1();
+    return spec;
+}
+
 }  // namespace
 
-StatusNote PatternSearch::Begin(Document& doc, const std::string& text, SearchDirection direction) {
+StatusNote PatternSearch::Begin(Document& doc, const std::string& text, SearchDirection direction, bool desktopText) {
     direction_ = direction;
-    return Launch(doc, {text, options_.literal, options_.ignoreCase}, direction);
+    logscan::PatternSpec spec = PlatformSpec(text, options_.literal, options_.ignoreCase);
+    if (desktopText) spec.latin1 = false;
+    return Launch(doc, spec, direction);
 }
 
 StatusNote PatternSearch::Repeat(Document& doc, bool reverse) {
@@ -32,21 +42,24 @@ StatusNote PatternSearch::Repeat(Document& doc, bool reverse) {
 StatusNote PatternSearch::PreviousFindString(Document& doc) {
     const std::string text = doc.Text("FindString");
     if (text.empty()) return StatusNote::Keep();
-    return Launch(doc, {text, true, doc.Number("FindCase") == 0}, SearchDirection::Backward);
+    return Launch(doc, PlatformSpec(text, true, doc.Number("FindCase") == 0), SearchDirection::Backward);
 }
 
 void PatternSearch::Completed(Document& doc) {
     if (showing_) return;
     const std::string text = doc.Text("FindString");
     logscan::CompileError error;
-    if (auto pattern = logscan::Pattern::Compile({text, true, doc.Number("FindCase") == 0}, error))
+    if (auto pattern = logscan::Pattern::Compile(PlatformSpec(text, true, doc.Number("FindCase") == 0), error))
         MakeCurrent(std::move(pattern));
 }
 
-StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& spec, SearchDirection direction) {
+StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& typed, SearchDirection direction) {
     if (!doc.Loaded()) return StatusNote::Keep();
+    // A pattern typed for a file in the other code page is matched as the text shown now.
+    const std::optional<logscan::PatternSpec> spec = InShownCode(typed);
+    if (!spec) return StatusNote::Beep("bad pattern: it holds characters that Windows-1252 does not have");
     logscan::CompileError error;
-    std::shared_ptr<const logscan::Pattern> pattern = logscan::Pattern::Compile(spec, error);
+    std::shared_ptr<const logscan::Pattern> pattern = logscan::Pattern::Compile(*spec, error);
     if (!pattern) return StatusNote::Beep("bad pattern: " + error.message + " at " + std::to_string(error.offset));
     MakeCurrent(pattern);
     worker_.Cancel();

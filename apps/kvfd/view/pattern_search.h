@@ -23,8 +23,9 @@ class PatternSearch {
 public:
     explicit PatternSearch(PatternOptions options) : options_(options) {}
 
-    // A new pattern from the prompt, in that direction (n keeps it, N turns it).
-    StatusNote Begin(Document& doc, const std::string& text, SearchDirection direction);
+    // A new pattern from the prompt, in that direction (n keeps it, N turns
+    // it); `desktopText`: in UTF-8 (the command line's), not the platform's code page.
+    StatusNote Begin(Document& doc, const std::string& text, SearchDirection direction, bool desktopText = false);
     // n, or N with `reverse`: the current pattern again.
     StatusNote Repeat(Document& doc, bool reverse);
     // Shift+F3: the Find dialog's text backwards, under its case rule; it
@@ -56,7 +57,7 @@ public:
     uint64_t Generation() const { return generation_; }
 
 private:
-    StatusNote Launch(Document& doc, const logscan::PatternSpec& spec, SearchDirection direction);
+    StatusNote Launch(Document& doc, const logscan::PatternSpec& typed, SearchDirection direction);
     void MakeCurrent(std::shared_ptr<const logscan::Pattern> pattern);
     void ShowHit(Document& doc, const SearchFound& found);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "file_stamp.h"
+#include "shown_code.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ std::string Count(int64_t rows) { return std::to_string(rows) + (rows == 1 ? " l
 }  // namespace
 
 logscan::PatternSpec FilterSpec(const std::string& text, const PatternOptions& flags) {
-    return {text, flags.literal, flags.ignoreCase};
+    logscan::PatternSpec spec{text, flags.literal, flags.ignoreCase};
+    spec.latin1 = ShownTextIsLatin1();  // typed in the platform's code page
+    return spec;
 }
 
 std::string FilterPromptLine(const PatternOptions& flags, const std::string& answer) {
@@ -42,14 +45,17 @@ void ResultsView::Close() {
     running_ = false;
 }
 
-StatusNote ResultsView::Start(const Document& main, Document& results, const logscan::PatternSpec& spec,
+StatusNote ResultsView::Start(const Document& main, Document& results, const logscan::PatternSpec& typed,
                               bool growing) {
+    const std::optional<logscan::PatternSpec> spec = InShownCode(typed);
+    if (!spec) return StatusNote::Beep("not a pattern: it holds characters that Windows-1252 does not have");
     logscan::CompileError error;
-    auto pattern = logscan::Pattern::Compile(spec, error);
-    if (!pattern)
-        return StatusNote::Beep("not a pattern: " + error.message + " (at byte " + std::to_string(error.offset) + ")");
-    spec_ = spec;
-    pattern_ = std::move(pattern);
+    auto query = logscan::LineQuery::ParseFilter(*spec, error);
+    if (!query)
+        return StatusNote::Beep((error.inQuery ? "not a query: " : "not a pattern: ") + error.message + " (at byte " +
+                                std::to_string(error.offset) + ")");
+    spec_ = *spec;
+    query_ = std::move(query);
     path_ = main.Path();
     mainLines_ = main.Number("TotalLines");
     return Restart(results, growing);
@@ -58,6 +64,7 @@ StatusNote ResultsView::Start(const Document& main, Document& results, const log
 // A new spool, shown empty at once (the last results go), and a scan from the start.
 StatusNote ResultsView::Restart(Document& results, bool growing) {
     Close();
+    ++generation_;  // another spool, maybe under the same /proc/self/fd name
     spool_ = logscan::ResultsSpool::Create(logscan::NumberWidth(mainLines_), spoolLimit_);
     if (!spool_) return StatusNote::Warn(std::string("cannot make the results' spool: ") + std::strerror(errno));
     rows_ = 0;
@@ -73,7 +80,7 @@ StatusNote ResultsView::Scan(Document& results, int64_t begin, int64_t firstLine
     scanned_.tail = ReadTail(path_, scanned_.size);
     logscan::FilterRequest request;
     request.path = path_;
-    request.pattern = pattern_;
+    request.query = query_;
     request.begin = begin;
     request.firstLine = firstLine;
     request.end = std::max(scanned_.size, begin);
@@ -173,6 +180,7 @@ StatusNote ResultsView::MainLoaded(const Document& main, Document& results, bool
     mainLines_ = main.Number("TotalLines");
     if (main.Path() != path_) {
         path_ = main.Path();
+        Recode();
         return Restart(results, growing);
     }
     return Rescan(results, growing);
@@ -192,6 +200,17 @@ StatusNote ResultsView::Rescan(Document& results, bool growing) {
     started_ = Clock::now();
     completedMs_ = -1;
     return Scan(results, resumeOffset_, resumeLine_, growing);
+}
+
+// The filter read again for another file's code page, when it can be.
+void ResultsView::Recode() {
+    const std::optional<logscan::PatternSpec> spec = InShownCode(spec_);
+    if (!spec || spec->latin1 == spec_.latin1) return;
+    logscan::CompileError error;
+    if (auto query = logscan::LineQuery::ParseFilter(*spec, error)) {
+        spec_ = *spec;
+        query_ = std::move(query);
+    }
 }
 
 ResultsView::Target ResultsView::RowTarget(int64_t row) const {

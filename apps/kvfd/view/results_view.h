@@ -13,6 +13,7 @@
 
 #include "document.h"
 #include "filter_job.h"
+#include "line_query.h"
 #include "pattern.h"
 #include "results_spool.h"
 #include "status_note.h"
@@ -36,7 +37,8 @@ public:
 
     // Matches `main`'s file from its start; the old results are dropped.
     // `growing`: a last line without its line feed is left for later (follow mode).
-    StatusNote Start(const Document& main, Document& results, const logscan::PatternSpec& spec, bool growing);
+    // `typed` is in the code page shown when it was typed (`latin1`).
+    StatusNote Start(const Document& main, Document& results, const logscan::PatternSpec& typed, bool growing);
     // A look at the running scan: the results control is loaded again when
     // due, and once more at the end.
     StatusNote Tick(Document& results);
@@ -57,6 +59,10 @@ public:
     StatusNote Jump(Document& main, int64_t row) const;
 
     const logscan::PatternSpec& Spec() const { return spec_; }
+    // The patterns of the filter, combined or one; null before a filter.
+    // The generation changes with them.
+    const std::shared_ptr<const logscan::LineQuery>& Query() const { return query_; }
+    uint64_t Generation() const { return generation_; }
     // "Filter "P" (regex, match case): 12 lines, 40%"; empty when closed.
     std::string StatusPart() const;
     // Milliseconds from the start to the complete results shown; -1 before.
@@ -68,6 +74,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     StatusNote Restart(Document& results, bool growing);
+    void Recode();
     StatusNote Rescan(Document& results, bool growing);
     StatusNote Scan(Document& results, int64_t begin, int64_t firstLine, bool growing);
     void HeadStart(Document& results, logscan::FilterRequest& request);
@@ -78,7 +85,8 @@ private:
 
     int64_t spoolLimit_;
     logscan::PatternSpec spec_;
-    std::shared_ptr<const logscan::Pattern> pattern_;
+    std::shared_ptr<const logscan::LineQuery> query_;
+    uint64_t generation_ = 0;
     std::unique_ptr<logscan::ResultsSpool> spool_;
     std::unique_ptr<logscan::FilterJob> job_;  // declared after the spool, so it ends first
     std::string path_;

@@ -83,7 +83,9 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
     for (const std::string& e : ruleErrors) Apply(StatusNote::Warn("highlight rule " + e));
     highlighter_ = std::make_unique<Highlighter>(*control_, &highlightRules_, [this] {
-        return Highlighter::CurrentPattern{patterns_.Current(), patterns_.Generation()};
+        Highlighter::CurrentPattern current{{}, patterns_.Generation()};
+        if (patterns_.Current()) current.patterns.push_back(patterns_.Current());
+        return current;
     });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
@@ -95,6 +97,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
             status_.Post(kOverviewClick);
         }))
         return *error = "cannot create the overview strip", false;
+    overview_.AddLines(&markLines_);
     if (options_.follow) Apply(follow_.Start(*document_));
     if (!history_.Load()) std::fprintf(stderr, "kvfd: cannot read the search history\n");
     Layout(screenWidth, screenHeight);
@@ -119,6 +122,7 @@ void ViewerProgram::Stop() {
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
     }
     highlighter_.reset();
+    resultsHighlighter_.reset();
     overview_.StopScan();
     kvhost::Host::Instance().Stop();
     SetSmoothText(smoothBefore_);
@@ -147,7 +151,7 @@ void ViewerProgram::Open(const std::string& path) {
     if (loaded && source_.FromPipe() && !follow_.On()) follow_.Start(*document_);
     if (loaded && follow_.On()) follow_.PinToEnd(*document_);
     if (loaded && !options_.search.empty()) {
-        Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward));
+        Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward, true));
         options_.search.clear();  // the file's first view only
     }
     UpdateDecorations();
@@ -326,11 +330,13 @@ void ViewerProgram::Command(ViewerCommand command) {
 // message to its window; the overview follows the view and the pattern.
 void ViewerProgram::UpdateDecorations() {
     if (highlighter_) highlighter_->Refresh();
+    if (resultsHighlighter_) resultsHighlighter_->Refresh();
     const Document& d = *document_;
     const bool shown = d.Loaded();
     overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),
                     shown ? d.Number("TotalLines") : 0);
     overview_.ShowView(d.Number("TopLineNumber"), d.VisibleRows(), shown ? d.Number("TotalLines") : 0);
+    overview_.FollowLines();
 }
 
 void ViewerProgram::WaitForWorkers() const {
@@ -455,7 +461,8 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
 // Up and Down in the search question walk the texts searched for before.
 void ViewerProgram::RecallSearch(bool older) {
     if (prompt_.Kind() != PromptKind::Search) return;
-    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer()) prompt_.SetAnswer(*text);
+    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer())
+        prompt_.SetAnswer(DesktopToPlatform(*text));
 }
 
 // The commands that leave nothing for the status (a new layout shows it itself).
@@ -507,7 +514,7 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
     case PromptKind::Search:
     case PromptKind::SearchBackward:
-        history_.Add(answer);
+        history_.Add(PlatformToDesktop(answer));  // kept in UTF-8, whatever the file shown
         if (!history_.Save()) std::fprintf(stderr, "kvfd: cannot write the search history\n");
         return {patterns_.Begin(*document_, answer,
                                 kind == PromptKind::Search ? SearchDirection::Forward : SearchDirection::Backward)};

@@ -20,6 +20,7 @@
 #include "kvhost/host.h"
 #include "results_view.h"
 #include "highlighter.h"
+#include "overview_marks.h"
 #include "overview_strip.h"
 #include "pattern_search.h"
 #include "line_number_margin.h"
@@ -113,7 +114,8 @@ private:
     // The results view (filter), in view_program_results.cpp.
     bool ResultsCommand(ViewerCommand command, StatusNote& note);
     std::optional<Search::Outcome> ToggleFilterRule(bool literal);
-    StatusNote StartFilter(const std::string& text);
+    // `desktopText`: in UTF-8 (the command line's), not the platform's code page.
+    StatusNote StartFilter(const std::string& text, bool desktopText = false);
     bool CreateResultsView();
     void OnResultsEvent(const std::string& event);
     void MainLoaded();
@@ -158,6 +160,7 @@ private:
     int64_t overviewLine_ = 0;  // the line under the last click in the strip
     FindDialog find_;
     PagerNavigation pager_;
+    MarksInOverview markLines_{pager_};  // drawn in the overview strip
     HelpScreen help_;
     LineNumberMargin margin_;
     bool helpTookKey_ = false;  // the key that closed the help screen also typed a character
@@ -179,6 +182,7 @@ private:
     // The results view (filter).
     kvhost::Control* resultsControl_ = nullptr;
     std::unique_ptr<Document> resultsDoc_;
+    std::unique_ptr<Highlighter> resultsHighlighter_;  // the filter's matches and the rules' tints
     ResultsView results_;
     Splitter splitter_;
     PatternOptions filterFlags_;  // the filter prompt's, from --literal and --ignore-case

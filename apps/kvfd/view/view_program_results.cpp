@@ -5,6 +5,7 @@
 
 #include "kv16/gdi.h"
 #include "kv16/user.h"
+#include "results_rows.h"
 #include "view_program.h"
 
 namespace {
@@ -61,10 +62,12 @@ bool ViewerProgram::ResultsCommand(ViewerCommand command, StatusNote& note) {
     }
 }
 
-StatusNote ViewerProgram::StartFilter(const std::string& text) {
+StatusNote ViewerProgram::StartFilter(const std::string& text, bool desktopText) {
     if (!CreateResultsView()) return StatusNote::Warn("cannot create the results view");
     resultsDoc_->SetEncoding(MainFileEncoding());
-    const StatusNote note = results_.Start(*document_, *resultsDoc_, FilterSpec(text, filterFlags_), follow_.On());
+    logscan::PatternSpec spec = FilterSpec(text, filterFlags_);
+    if (desktopText) spec.latin1 = false;
+    const StatusNote note = results_.Start(*document_, *resultsDoc_, spec, follow_.On());
     KeepPollingResults();
     status_.Post(kRelayout);  // the views share the room now
     return note;
@@ -87,6 +90,15 @@ bool ViewerProgram::CreateResultsView() {
         resultsControl_, MainFileEncoding(),
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}});
     resultsControl_->OnEvent([this](kvhost::Control&, const std::string& event) { OnResultsEvent(event); });
+    // The filter's patterns are highlighted in the rows' text, never in their numbers.
+    resultsHighlighter_ = std::make_unique<Highlighter>(
+        *resultsControl_, &highlightRules_,
+        [this] {
+            Highlighter::CurrentPattern current{{}, results_.Generation()};
+            if (results_.Query()) current.patterns = results_.Query()->Highlighted();
+            return current;
+        },
+        ResultsRowTextStart);
     return true;
 }
 
@@ -99,7 +111,7 @@ void ViewerProgram::OnResultsEvent(const std::string& event) {
 void ViewerProgram::MainLoaded() {
     if (!document_->Loaded()) return;
     if (!pendingFilter_.empty()) {
-        Apply(StartFilter(std::exchange(pendingFilter_, std::string())));
+        Apply(StartFilter(std::exchange(pendingFilter_, std::string()), true));
         return;
     }
     if (!resultsDoc_) return;

@@ -4,7 +4,8 @@
 // it (the rows read, the matches of PATTERN and the rules placed, painted).
 //   kvfd_highlight_bench FILE PATTERN STEPS [RULES] -> highlight_ms control_ms paint_ms lines boxes
 // (paint_ms: the highlights painted again over a view that did not change)
-// RULES 0 leaves the default rules (ERROR, WARN) out.
+// RULES 0 leaves the default rules (ERROR, WARN) out. KVFD_BENCH_SMOOTH=1
+// draws smooth text, as the viewer does by default.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "highlight_rules.h"
 #include "highlighter.h"
+#include "kv16/gdi.h"
 #include "kvhost/host.h"
 
 namespace {
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     kvhost::Host& host = kvhost::Host::Instance();
     std::string error;
     if (!host.Start(config, &error)) return std::fprintf(stderr, "host: %s\n", error.c_str()), 1;
+    const char* smooth = std::getenv("KVFD_BENCH_SMOOTH");
+    SetSmoothText(smooth && std::atoi(smooth) != 0 ? TRUE16 : FALSE16);
     kvhost::PropError err;
     kvhost::Control* control = host.CreateForm(kWidth, kHeight, "bench")->CreateControl(
         "Display1", 0, 0, kWidth, kHeight,
@@ -48,7 +52,7 @@ int main(int argc, char** argv) {
     if (!pattern) return std::fprintf(stderr, "pattern: %s\n", compileError.message.c_str()), 1;
     logscan::HighlightRules rules;
     if (argc == 4 || std::atoi(argv[4]) != 0) rules.AddDefaults();
-    Highlighter highlighter(*control, &rules, [&] { return Highlighter::CurrentPattern{pattern, 1}; });
+    Highlighter highlighter(*control, &rules, [&] { return Highlighter::CurrentPattern{{pattern}, 1}; });
     host.Pump();
     Clock::duration controlTime{}, highlightTime{}, paintTime{};
     size_t boxes = 0;
