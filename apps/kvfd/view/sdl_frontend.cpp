@@ -115,9 +115,9 @@ void SdlFrontend::Attach(FrontendEvents events) {
     events_ = std::move(events);
     feed_.Attach(&events_);
     attached_ = true;
-    dirty_ = true;
+    MarkDirty();
     SetFrontendHooks({
-        .screenChanged = [this] { dirty_ = true; },
+        .screenChanged = [this] { MarkDirty(); },
         .nextInput = [this](InputEvent& out) { return NextInput(out); },
         .idle = [this] { return WaitForInput(); },
         .clipboardChanged =
@@ -264,25 +264,32 @@ void SdlFrontend::TranslateWindow(const SDL_Event& event) {
         const int w = std::clamp(event.window.data1 / scale_, 1, kMaxScreenSide);
         const int h = std::clamp(event.window.data2 / scale_, 1, kMaxScreenSide);
         if (events_.resized) events_.resized(w, h);
-        dirty_ = true;
+        MarkDirty();
         wholeFrame_ = true;
         break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
-        dirty_ = true;
+        MarkDirty();
         wholeFrame_ = true;
         break;
     default: break;
     }
 }
 
+void SdlFrontend::MarkDirty() {
+    if (!dirty_) dirtySince_ = SDL_GetTicks();
+    dirty_ = true;
+}
+
+// A screen changed a frame ago is shown though the queue is still busy; one
+// changed just now waits for what else the same update paints (a reload's
+// control, then its status bar), shown together when the queue runs dry.
 void SdlFrontend::PresentIfDue() {
-    if (dirty_ && SDL_GetTicks() - lastPresent_ >= kPresentEveryMs) Present();
+    if (dirty_ && SDL_GetTicks() - dirtySince_ >= kPresentEveryMs) Present();
 }
 
 void SdlFrontend::Present() {
     dirty_ = false;
-    lastPresent_ = SDL_GetTicks();
     const ScreenView screen = GetScreen();
     if (!window_ || !screen.pixels) return;
     if (renderer_)

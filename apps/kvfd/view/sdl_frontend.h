@@ -62,6 +62,7 @@ private:
     void TranslateWindow(const SDL_Event& event);
     bool OpenRenderer(RendererKind renderer);
     void Present();
+    void MarkDirty();
     void PresentIfDue();
     void PresentThroughRenderer(const ScreenView& screen);
     void PresentOnSurface(const ScreenView& screen);
@@ -82,7 +83,7 @@ private:
     bool wholeFrame_ = true;       // the window lost what it showed (exposed, resized)
     bool firstFrameDone_ = false;
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
-    uint32_t lastPresent_ = 0;
+    uint32_t dirtySince_ = 0;  // when the screen changed after the last frame shown
     unsigned syncKeys_ = 0, syncKeysTold_ = 0;  // releases of the sync key: seen, told handled
     InputFeed feed_;
     FrontendEvents events_;
