@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kWaitMs = 10;          // short, so platform timers (scroll-bar repeat) keep running
+// An idle wait lasts until the platform's next timer (a file watch's tick,
+// a scroll bar's repeat), and no longer than this.
+constexpr uint32_t kLongestWaitMs = 50;
 constexpr uint32_t kPresentEveryMs = SdlFrontend::kFrameMs;  // while the queue stays busy
 constexpr int kMaxScreenSide = 4096;
 // Changed rows this close together go to the display as one band: fewer
@@ -160,7 +162,10 @@ bool SdlFrontend::WaitForInput() {
     if (dirty_) Present();
     if (syncKeys_ != syncKeysTold_ && events_.caughtUp && !(events_.busy && events_.busy()))
         events_.caughtUp(syncKeysTold_ = syncKeys_);
-    WaitFor(kWaitMs);
+    // At least a millisecond: a loop that filters messages leaves other windows' due timers waiting.
+    DWORD untilTimer = kLongestWaitMs;
+    if (!NextTimerIn(&untilTimer)) untilTimer = kLongestWaitMs;
+    WaitFor(std::clamp<uint32_t>(untilTimer, 1, kLongestWaitMs));
     return true;
 }
 
