@@ -44,10 +44,10 @@ for follower in "${followers[@]}"; do
   log="$dir/follow.log"
   cp --reflink=auto "$base" "$log"
   cat "$log" >/dev/null  # page-cached, as a log being written is
-  /usr/bin/python3 - "$log" "$seconds" "$follower" "$base_lines" <<'PY'
+  /usr/bin/python3 - "$log" "$seconds" "$follower" "$base_lines" "$viewer" <<'PY'
 import fcntl, os, pty, re, select, statistics, struct, subprocess, sys, termios, time
 
-log, seconds, follower, base_lines = sys.argv[1], float(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+log, seconds, follower, base_lines, tree_viewer = sys.argv[1], float(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
 argv = follower.replace("FILE", log).split()
 # The viewer's status lines say which lines are in view: the marker is the
 # line after the log's, appended line n the one after that plus n.
@@ -138,7 +138,8 @@ os.waitpid(pid, 0)
 if xvfb:
     xvfb.terminate()
     xvfb.wait()
-name = "kvfd view --follow" if viewer else follower
+# Another build of the viewer (in KVFD_FOLLOWERS) is told apart by its path.
+name = follower if not viewer else "kvfd view --follow" + ("" if argv[0] == tree_viewer else " " + argv[0])
 lags = sorted(v * 1000 for v in seen.values())
 p50 = statistics.median(lags) if lags else float("nan")
 p95 = lags[int(len(lags) * 0.95) - 1] if lags else float("nan")
