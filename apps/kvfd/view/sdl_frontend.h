@@ -69,13 +69,16 @@ private:
     // The screen's rows that differ from the last frame shown, as full-width
     // bands in screen pixels; the last frame is brought up to date.
     std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen);
+    bool HoldsTheFrameItself(const SDL_Surface* target) const;
+    void PresentInPlace(const ScreenView& screen, SDL_Surface* target);
+    static void JoinRow(std::vector<SDL_Rect>& bands, int y, int width);
     void ReportFirstFrame();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;  // none: the window surface
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
-    std::vector<uint32_t> shown_;  // the last frame on the window surface
+    std::vector<uint32_t> shown_;  // the last frame on the window surface, unless it holds it itself
     int shownWidth_ = 0, shownHeight_ = 0;
     SDL_Surface* shownSurface_ = nullptr;  // the window surface that frame went to
     int scale_ = 1;
