@@ -13,12 +13,27 @@
 namespace kv16::gdi {
 
 constexpr uint8_t kFullCoverage = 255;
+// A glyph's pixels as drawn in one ink over one plain colour (glyph_ink.cpp).
+struct InkedPixels {
+    uint32_t ink = 0, under = 0;
+    bool mono = false;
+    std::vector<uint32_t> pixels;  // empty: not made yet
+};
+constexpr size_t kInkedPerGlyph = 4;
 struct Glyph {
     int advance = 0, left = 0, top = 0, width = 0, height = 0;
     // Coverage of each pixel, 0 to kFullCoverage (crisp glyphs have only
     // the two ends), rows from `top` above the baseline.
     std::vector<uint8_t> bits;
+    // The colours it was last drawn in and over, reused in turn.
+    mutable std::array<InkedPixels, kInkedPerGlyph> inked;
+    mutable size_t nextInked = 0;
 };
+// Each channel of the ink over what is beneath, by the glyph's coverage; a
+// monochrome surface takes the ink where it is mostly ink.
+uint32_t Shade(bool mono, uint32_t under, uint32_t ink, uint8_t coverage);
+// The glyph's pixels drawn in `ink` over a plain `under`, row by row.
+const std::vector<uint32_t>& InkedGlyph(const Glyph& g, uint32_t ink, uint32_t under, bool mono);
 
 // How glyphs are drawn (text_settings.cpp): the process's choice.
 struct GlyphMode {

@@ -1,6 +1,7 @@
 // Pixel arithmetic and the primitive painters every raster call ends in.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "gdi_surface.h"
 #include "gdi_objects.h"
@@ -65,11 +66,19 @@ uint32_t ApplyRop3(BYTE table, uint32_t pat, uint32_t src, uint32_t dst) {
     return r & kPixelMask;
 }
 
+// The piece's first row is filled by doubling copies and the others copied
+// from it: the library's copy runs at memory speed where a loop of stores
+// may not.
 void FillSolid(const Target& t, const IRect& r, uint32_t px) {
     px = FitPixel(*t.surface, px);
     ForEachClipped(t, r, [&](const IRect& piece) {
-        for (int y = piece.top; y < piece.bottom; ++y)
-            std::fill_n(t.surface->Row(y) + piece.left, piece.right - piece.left, px);
+        const size_t width = size_t(piece.right - piece.left);
+        uint32_t* first = t.surface->Row(piece.top) + piece.left;
+        first[0] = px;
+        for (size_t done = 1; done < width; done *= 2)
+            std::memcpy(first + done, first, std::min(done, width - done) * sizeof(uint32_t));
+        for (int y = piece.top + 1; y < piece.bottom; ++y)
+            std::memcpy(t.surface->Row(y) + piece.left, first, width * sizeof(uint32_t));
     });
 }
 

@@ -51,21 +51,34 @@ Run LayoutRun(const FontInstance& f, const char* s, int n, bool prefixes, int ta
 
 int UnderlineRow(const FontInstance& f, int baseline) { return baseline + (f.descent >= 2 ? 1 : 0); }
 
-// Each channel of the ink over what is beneath, by the glyph's coverage.
-uint32_t Blend(uint32_t under, uint32_t ink, unsigned coverage) {
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16}) {
-        const unsigned u = (under >> shift) & 0xFF, i = (ink >> shift) & 0xFF;
-        out |= ((u * (kFullCoverage - coverage) + i * coverage + kFullCoverage / 2) / kFullCoverage) << shift;
-    }
-    return out;
+// Whether every pixel of the row is `px`.
+bool AllAre(const uint32_t* row, int n, uint32_t px) {
+    uint32_t differ = 0;
+    for (int x = 0; x < n; ++x) differ |= row[x] ^ px;
+    return differ == 0;
 }
 
-// A monochrome surface takes a pixel of a smooth glyph when it is mostly ink.
-uint32_t Shade(const Surface& s, uint32_t under, uint32_t ink, uint8_t coverage) {
-    if (coverage == kFullCoverage) return ink;
-    if (s.mono) return coverage >= kFullCoverage / 2 + 1 ? ink : under;
-    return Blend(under, ink, coverage);
+// The glyph's pixels in `piece` of the surface, the glyph's box at (gx, gy).
+// Over a plain colour (the cell an opaque text filled first) its rows come
+// ready blended from the glyph; else each pixel is blended as it lies.
+void PaintGlyphPiece(Surface& s, const Glyph& g, uint32_t px, int gx, int gy, const IRect& piece) {
+    const int width = piece.right - piece.left;
+    const uint32_t under = s.Row(piece.top)[piece.left];
+    bool plain = true;
+    for (int y = piece.top; y < piece.bottom && plain; ++y) plain = AllAre(s.Row(y) + piece.left, width, under);
+    if (plain) {
+        const std::vector<uint32_t>& inked = InkedGlyph(g, px, under, s.mono);
+        for (int y = piece.top; y < piece.bottom; ++y)
+            std::memcpy(s.Row(y) + piece.left, inked.data() + size_t((y - gy) * g.width + (piece.left - gx)),
+                        size_t(width) * sizeof(uint32_t));
+        return;
+    }
+    for (int y = piece.top; y < piece.bottom; ++y) {
+        const uint8_t* bits = g.bits.data() + size_t((y - gy) * g.width);
+        uint32_t* row = s.Row(y);
+        for (int x = piece.left; x < piece.right; ++x)
+            if (const uint8_t coverage = bits[x - gx]) row[x] = Shade(s.mono, row[x], px, coverage);
+    }
 }
 
 // Glyph pixels in the text colour only, blended by their coverage; (sx, sy)
@@ -78,14 +91,8 @@ void PaintRun(const Target& t, const FontInstance& f, const LOGFONT& lf, const R
     for (const RunItem& item : run.items) {
         const Glyph& g = GlyphOf(f, item.codePoint);
         int gx = sx + item.x + g.left, gy = baseline - g.top;
-        ForEachClipped(t, {gx, gy, gx + g.width, gy + g.height}, [&](const IRect& piece) {
-            for (int y = piece.top; y < piece.bottom; ++y) {
-                const uint8_t* bits = g.bits.data() + size_t((y - gy) * g.width);
-                uint32_t* row = s.Row(y);
-                for (int x = piece.left; x < piece.right; ++x)
-                    if (const uint8_t coverage = bits[x - gx]) row[x] = Shade(s, row[x], px, coverage);
-            }
-        });
+        ForEachClipped(t, {gx, gy, gx + g.width, gy + g.height},
+                       [&](const IRect& piece) { PaintGlyphPiece(s, g, px, gx, gy, piece); });
         if (item.underline) FillSolid(t, {sx + item.x, underline, sx + item.x + g.advance, underline + 1}, px);
     }
     if (lf.lfUnderline) FillSolid(t, {sx, underline, sx + run.width, underline + 1}, px);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kv16/frontend.h"
 #include "user_state.h"
 
 namespace kv16::user {
@@ -73,5 +74,13 @@ void ResetTimers() { Timers().clear(); }
 using namespace kv16::user;
 
 UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, void*) { return SetTimerInternal(hwnd, id, elapseMs, false); }
+
+bool NextTimerIn(DWORD* ms) {
+    DWORD due = 0;
+    if (!NextTimerDue(&due)) return false;
+    const DWORD left = due - PlatformTicks();
+    *ms = left < 0x80000000u ? left : 0;  // the clock moved past it meanwhile
+    return true;
+}
 
 BOOL KillTimer(HWND hwnd, UINT id) { return KillTimerInternal(hwnd, id, false) ? TRUE16 : FALSE16; }

@@ -9,8 +9,12 @@
 # its start shows), then, from there on, its CPU (per cent of one core,
 # from /proc over the run) and the lag from a line's write to its
 # appearance in the follower's output (median and 95th percentile, ms),
-# side by side in one run.
+# side by side in one run. When the tree is built (or KVFD_BIN names a
+# kvfd), `kvfd view --follow` runs too, in its window of 800x560 pixels
+# under an Xvfb of its own; it draws pixels, so a line counts as shown when
+# the status line of its transcript puts that line in view.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mb=${1:-1024}
 seconds=${2:-10}
 dir=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
@@ -26,6 +30,11 @@ if [ ! -s "$base" ]; then
 fi
 
 followers=("tail -n 1 -f FILE" "less +F FILE" "less -n +F FILE")  # -n: no line numbers, as for a large log
+viewer=${KVFD_BIN:-$root/build/bin/kvfd}
+if [ -x "$viewer" ] && command -v Xvfb >/dev/null; then
+  followers+=("$viewer view FILE --follow --transcript /dev/stdout")
+fi
+base_lines=$(wc -l <"$base")
 if [ -n "${KVFD_FOLLOWERS:-}" ]; then
   while IFS= read -r line; do [ -n "$line" ] && followers+=("$line"); done <<<"$KVFD_FOLLOWERS"
 fi
@@ -35,11 +44,24 @@ for follower in "${followers[@]}"; do
   log="$dir/follow.log"
   cp --reflink=auto "$base" "$log"
   cat "$log" >/dev/null  # page-cached, as a log being written is
-  /usr/bin/python3 - "$log" "$seconds" "$follower" <<'PY'
-import fcntl, os, pty, re, select, statistics, struct, sys, termios, time
+  /usr/bin/python3 - "$log" "$seconds" "$follower" "$base_lines" "$viewer" <<'PY'
+import fcntl, os, pty, re, select, statistics, struct, subprocess, sys, termios, time
 
-log, seconds, follower = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+log, seconds, follower, base_lines, tree_viewer = sys.argv[1], float(sys.argv[2]), sys.argv[3], int(sys.argv[4]), sys.argv[5]
 argv = follower.replace("FILE", log).split()
+# The viewer's status lines say which lines are in view: the marker is the
+# line after the log's, appended line n the one after that plus n.
+viewer = len(argv) > 1 and argv[1] == "view"
+xvfb = None
+if viewer:
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    display = b""
+    while not display.endswith(b"\n"):
+        display += os.read(read_end, 16)
+    os.environ["DISPLAY"] = ":" + display.decode().strip()
 clock = os.sysconf("SC_CLK_TCK")
 
 def cpu_seconds(pid):
@@ -54,6 +76,7 @@ if pid == 0:
     os.environ["LESS"] = ""
     os.execvp(argv[0], argv)
 os.set_blocking(master, False)
+MARKER = 999999999  # the marker's number, past any line's
 
 tail = b""  # the end of the output so far: a line may arrive in two reads
 
@@ -74,12 +97,20 @@ def drain(until, seen, sent):
             n = int(stamp)
             if n in sent and n not in seen:
                 seen[n] = now - sent[n]
+        if viewer:
+            for last in re.findall(rb"Lines \d+-(\d+) of", tail):
+                past = int(last) - base_lines  # lines in view past the log's, the marker first
+                if past > 0 and MARKER in sent and MARKER not in seen:
+                    seen[MARKER] = now - sent[MARKER]
+                for n in range(past - 1):
+                    if n in sent and n not in seen:
+                        seen[n] = now - sent[n]
         tail = tail[-64:]
 
 # Measure from when the follower has reached the log's end: a marker line
 # appended now must show first (less +F reads all of the log on its way).
 seen, sent = {}, {}
-ready = 999999999  # the marker's number, past any line's
+ready = MARKER
 sent[ready] = time.monotonic()
 with open(log, "ab", buffering=0) as out:
     out.write(b"caught up STAMP%dEND\n" % ready)
@@ -104,10 +135,15 @@ elapsed = time.monotonic() - start
 cpu = (cpu_seconds(pid) - start_cpu) / elapsed * 100
 os.kill(pid, 15)
 os.waitpid(pid, 0)
+if xvfb:
+    xvfb.terminate()
+    xvfb.wait()
+# Another build of the viewer (in KVFD_FOLLOWERS) is told apart by its path.
+name = follower if not viewer else "kvfd view --follow" + ("" if argv[0] == tree_viewer else " " + argv[0])
 lags = sorted(v * 1000 for v in seen.values())
 p50 = statistics.median(lags) if lags else float("nan")
 p95 = lags[int(len(lags) * 0.95) - 1] if lags else float("nan")
-print(f"{follower:<40} {catch_up:10.2f} {cpu:8.2f} {p50:12.2f} {p95:12.2f} {len(seen):4d}/{len(sent)}")
+print(f"{name:<40} {catch_up:10.2f} {cpu:8.2f} {p50:12.2f} {p95:12.2f} {len(seen):4d}/{len(sent)}")
 PY
   rm -f "$log"
 done

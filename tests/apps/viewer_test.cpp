@@ -827,6 +827,28 @@ protected:
             }
         return count;
     }
+    // Once F12 has written the snapshot `numbered` (of `size` screen pixels),
+    // the window shows it: it is drawn when the viewer next waits for input.
+    void ExpectWindowShows(const Session& s, const std::string& numbered, int scale, std::pair<int, int> size) {
+        for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos;
+             waited += 50ms) {
+            ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
+            std::this_thread::sleep_for(50ms);
+        }
+        Picture screen;
+        ASSERT_TRUE(ReadPng(numbered, &screen));
+        ASSERT_EQ(std::make_pair(screen.width, screen.height), size);
+        std::vector<uint32_t> window;
+        std::string why, first;
+        int wrong = -1;
+        for (auto waited = 0ms; wrong != 0 && waited < 10s; waited += 50ms) {
+            if (wrong > 0) std::this_thread::sleep_for(50ms);
+            ASSERT_TRUE(ReadWindowPixels(display_, s.window, screen.width * scale, screen.height * scale, &window, &why))
+                << why;
+            wrong = Mismatches(screen, scale, window, &first);
+        }
+        EXPECT_EQ(wrong, 0) << numbered << ": first at " << first;
+    }
     // The GL libraries (libGL, Mesa's DRI drivers, LLVM) among the process's mappings.
     static std::set<std::string> GlLibraries(pid_t pid) {
         std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
@@ -853,26 +875,38 @@ TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
                 "key F12")
                   .status,
               0);
-    for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos; waited += 50ms) {
-        ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
-        std::this_thread::sleep_for(50ms);
-    }
-    Picture screen;
-    ASSERT_TRUE(ReadPng(numbered, &screen));
-    ASSERT_EQ(std::make_pair(screen.width, screen.height), std::make_pair(600 / c.scale, 400 / c.scale));
-    // The window is drawn when the viewer next waits for input.
-    std::vector<uint32_t> window;
-    std::string why, first;
-    int wrong = -1;
-    for (auto waited = 0ms; wrong != 0 && waited < 10s; waited += 50ms) {
-        if (wrong > 0) std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(ReadWindowPixels(display_, s.window, screen.width * c.scale, screen.height * c.scale, &window, &why))
-            << why;
-        wrong = Mismatches(screen, c.scale, window, &first);
-    }
-    EXPECT_EQ(wrong, 0) << "first at " << first;
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowShows(s, numbered, c.scale, {600 / c.scale, 400 / c.scale}));
     const std::set<std::string> gl = GlLibraries(s.viewer->Pid());
     EXPECT_EQ(!gl.empty(), c.mapsGl) << testing::PrintToString(gl);
+    ASSERT_EQ(X("key q").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
+}
+
+// While following, each update changes most rows at once (the lines move
+// up, the status bar counts them): after each the window is the screen.
+TEST_P(ViewerWindow, ShowsEachUpdateOfAFollowedFile) {
+    const WindowCase c = GetParam();
+    const std::filesystem::path file = folder_ / "app.log";
+    const std::string shot = (folder_ / "shot.png").string();
+    Append(file, 1, 10, std::ios::trunc);
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(file,
+                                   {"--follow", "--size", "480x320", "--scale", std::to_string(c.scale), "--renderer",
+                                    c.renderer, "--snapshot", shot},
+                                   &s));
+    int total = 10;
+    for (int update = 1; update <= 3; ++update) {
+        Append(file, total + 1, total + 7 * update);
+        total += 7 * update;
+        const std::string counted = " of " + std::to_string(total) + " (";
+        for (auto waited = 0ms; ReadFile(s.transcript).find(counted) == std::string::npos; waited += 50ms) {
+            ASSERT_LT(waited, 10s) << "no status counting " << total << " lines\n" << ReadFile(s.transcript);
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_EQ(X("key F12").status, 0);
+        const std::string numbered = (folder_ / ("shot-" + std::to_string(update) + ".png")).string();
+        ASSERT_NO_FATAL_FAILURE(ExpectWindowShows(s, numbered, c.scale, {480, 320}));
+    }
     ASSERT_EQ(X("key q").status, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
 }

@@ -102,6 +102,45 @@ TEST_F(SmoothText, CrispTextIsTheSameAfterSmoothTextWasDrawn) {
     EXPECT_EQ(Drawn("DejaVu Sans Mono", OPAQUE, kWhite), before);
 }
 
+// Transparent text in `ink` over rows of `paper` with every `stripeEvery`
+// row `stripe` (0: no stripes), as the canvas's pixels.
+std::vector<COLORREF> OverStripes(COLORREF ink, COLORREF paper, COLORREF stripe, int stripeEvery) {
+    TextCanvas c(260, 20, "DejaVu Sans", -13, paper);
+    for (int16_t y = 0; stripeEvery > 0 && y < c.height(); y = int16_t(y + stripeEvery))
+        c.Fill({0, y, c.width(), int16_t(y + 1)}, stripe);
+    SetBkMode(c.dc(), TRANSPARENT);
+    SetTextColor(c.dc(), ink);
+    TextOut(c.dc(), 0, 0, kSample, -1);
+    return c.Colours();
+}
+
+// Over a plain colour a glyph's pixels come ready blended, over anything
+// else each is blended as it lies: text over stripes (never plain) is, row
+// for row, the text over each stripe's colour alone. More colour pairs than
+// a glyph keeps, and the first again after them.
+TEST_F(SmoothText, TextOverAPlainColourIsTheTextBlendedOverEachPixel) {
+    SetSmoothText(TRUE16);
+    struct Case {
+        COLORREF ink, paper, stripe;
+    } cases[] = {{kBlue, kWhite, kRed},           {kBlack, RGB(200, 220, 240), kWhite},
+                 {kWhite, kBlack, RGB(90, 0, 40)}, {RGB(10, 200, 30), kBlue, kBlack},
+                 {kRed, RGB(128, 128, 128), kGreen}, {RGB(250, 250, 0), RGB(0, 0, 90), kWhite},
+                 {kBlue, kWhite, kRed}};
+    const int width = 260;
+    for (const Case& c : cases) {
+        const std::vector<COLORREF> onPaper = OverStripes(c.ink, c.paper, c.paper, 0);
+        const std::vector<COLORREF> onStripe = OverStripes(c.ink, c.stripe, c.stripe, 0);
+        const std::vector<COLORREF> striped = OverStripes(c.ink, c.paper, c.stripe, 2);
+        ASSERT_EQ(striped.size(), onPaper.size());
+        for (size_t i = 0; i < striped.size(); ++i) {
+            const bool stripeRow = (i / width) % 2 == 0;
+            ASSERT_EQ(striped[i], stripeRow ? onStripe[i] : onPaper[i])
+                << std::hex << "ink " << c.ink << " pixel " << std::dec << i % width << "," << i / width;
+        }
+        EXPECT_NE(onPaper, OverStripes(c.paper, c.paper, c.paper, 0)) << "the text drew nothing";
+    }
+}
+
 // A monochrome bitmap has no grey: a pixel mostly covered is ink.
 TEST_F(SmoothText, AMonochromeBitmapTakesOnlyInkOrPaper) {
     SetSmoothText(TRUE16);

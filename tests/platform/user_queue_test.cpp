@@ -95,6 +95,32 @@ TEST_F(Queue, GetMessageWaitsForATimerAndEndsAtQuit) {
     EXPECT_EQ(m.wParam, 3);
 }
 
+// What an idle wait may sleep: until the soonest timer of any window, none
+// when no timer is set, nothing once one is past due.
+TEST_F(Queue, NextTimerInIsTheTimeToTheSoonestTimer) {
+    UseVirtualClock(true);
+    DWORD ms = 12345;
+    EXPECT_FALSE(NextTimerIn(&ms));
+    SetTimer(a, 1, 250, nullptr);
+    SetTimer(b, 2, 100, nullptr);
+    ASSERT_TRUE(NextTimerIn(&ms));
+    EXPECT_EQ(ms, 100u);
+    AdvanceClock(30);
+    ASSERT_TRUE(NextTimerIn(&ms));
+    EXPECT_EQ(ms, 70u);
+    AdvanceClock(500);
+    ASSERT_TRUE(NextTimerIn(&ms));
+    EXPECT_EQ(ms, 0u) << "past due";
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, b, WM_TIMER, WM_TIMER, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&m, a, WM_TIMER, WM_TIMER, PM_REMOVE));
+    ASSERT_TRUE(NextTimerIn(&ms));
+    EXPECT_EQ(ms, 100u) << "b's next period";
+    KillTimer(a, 1);
+    KillTimer(b, 2);
+    EXPECT_FALSE(NextTimerIn(&ms));
+}
+
 TEST_F(Queue, PumpReportsQuit) {
     PostMessage(a, WM_USER, 0, 0);
     EXPECT_TRUE(PumpMessages());

@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kWaitMs = 10;          // short, so platform timers (scroll-bar repeat) keep running
+// An idle wait lasts until the platform's next timer (a file watch's tick,
+// a scroll bar's repeat), and no longer than this.
+constexpr uint32_t kLongestWaitMs = 50;
 constexpr uint32_t kPresentEveryMs = SdlFrontend::kFrameMs;  // while the queue stays busy
 constexpr int kMaxScreenSide = 4096;
 // Changed rows this close together go to the display as one band: fewer
@@ -115,9 +117,9 @@ void SdlFrontend::Attach(FrontendEvents events) {
     events_ = std::move(events);
     feed_.Attach(&events_);
     attached_ = true;
-    dirty_ = true;
+    MarkDirty();
     SetFrontendHooks({
-        .screenChanged = [this] { dirty_ = true; },
+        .screenChanged = [this] { MarkDirty(); },
         .nextInput = [this](InputEvent& out) { return NextInput(out); },
         .idle = [this] { return WaitForInput(); },
         .clipboardChanged =
@@ -160,7 +162,10 @@ bool SdlFrontend::WaitForInput() {
     if (dirty_) Present();
     if (syncKeys_ != syncKeysTold_ && events_.caughtUp && !(events_.busy && events_.busy()))
         events_.caughtUp(syncKeysTold_ = syncKeys_);
-    WaitFor(kWaitMs);
+    // At least a millisecond: a loop that filters messages leaves other windows' due timers waiting.
+    DWORD untilTimer = kLongestWaitMs;
+    if (!NextTimerIn(&untilTimer)) untilTimer = kLongestWaitMs;
+    WaitFor(std::clamp<uint32_t>(untilTimer, 1, kLongestWaitMs));
     return true;
 }
 
@@ -264,25 +269,32 @@ void SdlFrontend::TranslateWindow(const SDL_Event& event) {
         const int w = std::clamp(event.window.data1 / scale_, 1, kMaxScreenSide);
         const int h = std::clamp(event.window.data2 / scale_, 1, kMaxScreenSide);
         if (events_.resized) events_.resized(w, h);
-        dirty_ = true;
+        MarkDirty();
         wholeFrame_ = true;
         break;
     }
     case SDL_WINDOWEVENT_EXPOSED:
-        dirty_ = true;
+        MarkDirty();
         wholeFrame_ = true;
         break;
     default: break;
     }
 }
 
+void SdlFrontend::MarkDirty() {
+    if (!dirty_) dirtySince_ = SDL_GetTicks();
+    dirty_ = true;
+}
+
+// A screen changed a frame ago is shown though the queue is still busy; one
+// changed just now waits for what else the same update paints (a reload's
+// control, then its status bar), shown together when the queue runs dry.
 void SdlFrontend::PresentIfDue() {
-    if (dirty_ && SDL_GetTicks() - lastPresent_ >= kPresentEveryMs) Present();
+    if (dirty_ && SDL_GetTicks() - dirtySince_ >= kPresentEveryMs) Present();
 }
 
 void SdlFrontend::Present() {
     dirty_ = false;
-    lastPresent_ = SDL_GetTicks();
     const ScreenView screen = GetScreen();
     if (!window_ || !screen.pixels) return;
     if (renderer_)
@@ -314,6 +326,7 @@ void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
 void SdlFrontend::PresentOnSurface(const ScreenView& screen) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    if (!wholeFrame_ && target == shownSurface_ && HoldsTheFrameItself(target)) return PresentInPlace(screen, target);
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(screen.pixels), screen.width, screen.height, 32,
                                            screen.width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
@@ -340,6 +353,40 @@ void SdlFrontend::PresentOnSurface(const ScreenView& screen) {
     shownSurface_ = target;
 }
 
+// At scale 1 in the screen's own format, the window surface is the last
+// frame shown, pixel for pixel.
+bool SdlFrontend::HoldsTheFrameItself(const SDL_Surface* target) const {
+    return scale_ == 1 && target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target);
+}
+
+// The screen's rows that differ from the window surface's are copied to it
+// and only they are sent: one pass over each row, without a copy of the
+// frame beside the window's own.
+void SdlFrontend::PresentInPlace(const ScreenView& screen, SDL_Surface* target) {
+    const int width = std::min(screen.width, target->w), height = std::min(screen.height, target->h);
+    const size_t rowBytes = size_t(width) * sizeof(uint32_t);
+    std::vector<SDL_Rect> bands;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* now = screen.pixels + size_t(y) * size_t(screen.width);
+        auto* shown = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + size_t(y) * size_t(target->pitch));
+        if (std::memcmp(now, shown, rowBytes) == 0) continue;
+        std::memcpy(shown, now, rowBytes);
+        JoinRow(bands, y, width);
+    }
+    // The frame's copy beside the window's is not kept up to date.
+    shown_ = {};
+    shownWidth_ = shownHeight_ = 0;
+    if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), int(bands.size()));
+}
+
+// Changed rows close together go as one band.
+void SdlFrontend::JoinRow(std::vector<SDL_Rect>& bands, int y, int width) {
+    if (!bands.empty() && y - (bands.back().y + bands.back().h) < kJoinGapRows)
+        bands.back().h = y + 1 - bands.back().y;
+    else
+        bands.push_back(SDL_Rect{0, y, width, 1});
+}
+
 std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen) {
     const size_t width = size_t(screen.width), rowBytes = width * sizeof(uint32_t);
     if (screen.width != shownWidth_ || screen.height != shownHeight_) {
@@ -354,10 +401,7 @@ std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen) {
         uint32_t* before = shown_.data() + size_t(y) * width;
         if (std::memcmp(now, before, rowBytes) == 0) continue;
         std::memcpy(before, now, rowBytes);
-        if (!bands.empty() && y - (bands.back().y + bands.back().h) < kJoinGapRows)
-            bands.back().h = y + 1 - bands.back().y;
-        else
-            bands.push_back(SDL_Rect{0, y, screen.width, 1});
+        JoinRow(bands, y, screen.width);
     }
     return bands;
 }

@@ -62,19 +62,23 @@ private:
     void TranslateWindow(const SDL_Event& event);
     bool OpenRenderer(RendererKind renderer);
     void Present();
+    void MarkDirty();
     void PresentIfDue();
     void PresentThroughRenderer(const ScreenView& screen);
     void PresentOnSurface(const ScreenView& screen);
     // The screen's rows that differ from the last frame shown, as full-width
     // bands in screen pixels; the last frame is brought up to date.
     std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen);
+    bool HoldsTheFrameItself(const SDL_Surface* target) const;
+    void PresentInPlace(const ScreenView& screen, SDL_Surface* target);
+    static void JoinRow(std::vector<SDL_Rect>& bands, int y, int width);
     void ReportFirstFrame();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;  // none: the window surface
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
-    std::vector<uint32_t> shown_;  // the last frame on the window surface
+    std::vector<uint32_t> shown_;  // the last frame on the window surface, unless it holds it itself
     int shownWidth_ = 0, shownHeight_ = 0;
     SDL_Surface* shownSurface_ = nullptr;  // the window surface that frame went to
     int scale_ = 1;
@@ -82,7 +86,7 @@ private:
     bool wholeFrame_ = true;       // the window lost what it showed (exposed, resized)
     bool firstFrameDone_ = false;
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
-    uint32_t lastPresent_ = 0;
+    uint32_t dirtySince_ = 0;  // when the screen changed after the last frame shown
     unsigned syncKeys_ = 0, syncKeysTold_ = 0;  // releases of the sync key: seen, told handled
     InputFeed feed_;
     FrontendEvents events_;

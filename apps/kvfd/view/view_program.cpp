@@ -27,6 +27,9 @@ bool StartsSearch(ViewerCommand command) {
     return false;
 }
 
+// The looks at the file that the timers repeat.
+bool LooksAtFile(ViewerCommand command) { return command == kPollFile; }
+
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
     for (const char* name : {"TopIndexChange", "LoadComplete", "SearchComplete", "MouseDown", "MouseUp", "MouseMove",
@@ -318,7 +321,10 @@ void ViewerProgram::Command(ViewerCommand command) {
     const CommandRow* row = RowOf(command);
     if (row && row->clearsMessage) message_.clear();
     const unsigned errorsBefore = errors_;
-    if (const std::optional<Search::Outcome> outcome = Perform(command)) Finish(*outcome, errorsBefore);
+    const std::optional<Search::Outcome> outcome = Perform(command);
+    // The timers' looks at the file mostly find nothing: then nothing changed.
+    if (!outcome && LooksAtFile(command)) return;
+    if (outcome) Finish(*outcome, errorsBefore);
     // A count is for the key right after it.
     const bool digit = command >= kCount0 && command <= kCount9;
     if (row && row->help[0] != '\0' && !digit) pager_.TakeCount();
@@ -548,9 +554,13 @@ void ViewerProgram::ShowProgress(const std::string& text) {
     if (onBusy_) onBusy_();
 }
 
+// Every load ends here, a follow mode's many a second too: the caption and
+// the desktop's title change only when the name does.
 void ViewerProgram::ShowTitle() {
     const std::string name =
         document_->Loaded() ? std::filesystem::path(source_.Label()).filename().string() : "no file";
+    if (name == titleShown_) return;
+    titleShown_ = name;
     SetWindowText(form_->Window(), name.c_str());
     if (onTitle_) onTitle_("kvfd - " + name);
 }

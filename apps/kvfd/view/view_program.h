@@ -55,7 +55,10 @@ public:
     // the front end shows the screen (it must not dispatch platform messages).
     void OnBusy(std::function<void()> handler) { onBusy_ = std::move(handler); }
     // Called with the window title whenever the file changes.
-    void OnTitle(std::function<void(const std::string&)> handler) { onTitle_ = std::move(handler); }
+    void OnTitle(std::function<void(const std::string&)> handler) {
+        onTitle_ = std::move(handler);
+        titleShown_.clear();
+    }
     // How the loop waits between the steps of a drag past the edge: shows
     // the screen and waits up to `ms` for input. `frameMs` is the shortest
     // time between two shown frames.
@@ -166,6 +169,7 @@ private:
     bool helpTookKey_ = false;  // the key that closed the help screen also typed a character
     logscan::SearchHistory history_{logscan::SearchHistory::DefaultPath()};
     std::function<void(const std::string&)> onTitle_;
+    std::string titleShown_;  // the name the caption shows
     std::function<void(uint32_t)> dragWait_;
     std::function<void()> onBusy_;
     uint32_t frameMs_ = 16;

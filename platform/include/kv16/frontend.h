@@ -30,3 +30,7 @@ struct FrontendHooks {
 
 // Replaces the installed table; FrontendHooks{} removes every hook.
 void SetFrontendHooks(FrontendHooks hooks);
+
+// Milliseconds until the platform's next timer comes due (0: one is due
+// now); false when none is set. An idle wait need last no longer.
+bool NextTimerIn(DWORD* ms);
