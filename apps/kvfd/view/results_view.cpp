@@ -11,9 +11,10 @@ using namespace std::chrono_literals;
 
 // The first rows show at once; later reloads wait until the rows have
 // doubled (so all of them index at most twice the final spool), at least
-// this long, and four times as long as the last took.
-constexpr auto kMinReloadSpacing = 100ms;
-constexpr int kReloadSpacing = 4;
+// this long, and eight times as long as the last took (so that reloading
+// takes at most a ninth of the time the view fills, a core the scan needs).
+constexpr auto kMinReloadSpacing = 150ms;
+constexpr int kReloadSpacing = 8;
 constexpr size_t kLineReadBytes = size_t(64) << 10;
 constexpr int64_t kHeadStartBytes = int64_t(1) << 20;
 
