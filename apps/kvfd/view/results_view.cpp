@@ -125,7 +125,12 @@ StatusNote ResultsView::Tick(Document& results) {
 bool ResultsView::ReloadDue() const {
     if (shownRows_ <= 0) return true;
     if (rows_ < 2 * shownRows_) return false;
-    return Clock::now() - lastShown_ >= std::max<Clock::duration>(kMinReloadSpacing, kReloadSpacing * lastShowTook_);
+    const Clock::time_point now = Clock::now();
+    if (now - lastShown_ < std::max<Clock::duration>(kMinReloadSpacing, kReloadSpacing * lastShowTook_)) return false;
+    // Not when the scan, at the pace it has gone, ends within the spacing:
+    // the reload at the end would follow at once.
+    if (done_ <= 0 || done_ >= total_) return true;
+    return (now - started_) * double(total_ - done_) / double(done_) >= kMinReloadSpacing;
 }
 
 void ResultsView::ShowRows(Document& results, int64_t rows) {
