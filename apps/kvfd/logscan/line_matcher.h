@@ -65,6 +65,7 @@ private:
     std::shared_ptr<const Pattern> pattern_;
     hs_scratch* scratch_ = nullptr;
     pcre2_match_data_8* matchData_ = nullptr;
+    bool literalProbe_ = false;  // a case-sensitive literal Hyperscan would find: probed first
 };
 
 }  // namespace logscan

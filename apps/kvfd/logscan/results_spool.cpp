@@ -84,8 +84,8 @@ bool ResultsSpool::NumberRows(std::span<const MatchedLine> lines, std::span<char
     const size_t room = numberWidth_;
     char number[24];
     // The numbers rise: the last is the widest.
-    if (lines.empty() || std::to_chars(number, number + sizeof number, lines.back().number).ptr - number > ptrdiff_t(room))
-        return false;
+    if (lines.empty()) return false;
+    if (std::to_chars(number, number + sizeof number, lines.back().number).ptr - number > ptrdiff_t(room)) return false;
     size_t at = 0;
     for (const MatchedLine& line : lines) {
         const auto printed = std::to_chars(number, number + sizeof number, line.number);
