@@ -56,8 +56,9 @@ private:
         const std::string& prefix = options_.rowPrefix;
         const std::string& suffix = options_.rowSuffix;
         ReadBuffer& rows = result_.text;
-        const size_t at = rows.Size();
-        rows.Resize(at + prefix.size() + text.size() + suffix.size(), at);
+        const size_t at = rows.Size(), size = prefix.size() + text.size() + suffix.size();
+        if (size == 0) return;  // an empty line with no layout: no room to copy into
+        rows.Resize(at + size, at);
         char* row = rows.Data() + at;
         std::memcpy(row, prefix.data(), prefix.size());
         std::memcpy(row + prefix.size(), text.data(), text.size());
