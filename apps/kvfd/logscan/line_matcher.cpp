@@ -63,9 +63,7 @@ private:
 }  // namespace
 
 LineMatcher::LineMatcher(std::shared_ptr<const Pattern> pattern) : pattern_(std::move(pattern)) {
-    const PatternSpec& spec = pattern_->Spec();
-    literalProbe_ = pattern_->Engine() == LineEngine::Hyperscan && spec.literal && !spec.ignoreCase &&
-                    LiteralProbeFits(spec.text);
+    if (pattern_->Engine() == LineEngine::Hyperscan) probeLiterals_ = ProbeLiterals(pattern_->Spec());
     if (pattern_->Database() && hs_alloc_scratch(pattern_->Database(), &scratch_) != HS_SUCCESS)
         throw std::bad_alloc();
     matchData_ = pcre2_match_data_create_from_pattern(pattern_->Code(), nullptr);
@@ -128,8 +126,8 @@ bool LineMatcher::HyperscanLines(std::string_view buffer, LineSink& sink) {
     // Hyperscan takes less than 4 GiB at once; only one line that long makes a block so large.
     if (buffer.size() > std::numeric_limits<unsigned>::max()) return EachLine(buffer, sink, true);
     size_t from = 0;
-    if (literalProbe_) {
-        const LiteralWalk probed = LiteralLines(buffer, pattern_->Spec().text, sink);
+    if (!probeLiterals_.empty()) {
+        const LiteralWalk probed = LiteralLines(buffer, probeLiterals_, sink);
         if (probed.end != LiteralWalk::End::TooDense) return probed.end == LiteralWalk::End::Done;
         from = probed.resumeAt;
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,7 @@ private:
     std::shared_ptr<const Pattern> pattern_;
     hs_scratch* scratch_ = nullptr;
     pcre2_match_data_8* matchData_ = nullptr;
-    bool literalProbe_ = false;  // a case-sensitive literal Hyperscan would find: probed first
+    std::vector<std::string> probeLiterals_;  // a line holding one matches: probed before Hyperscan
 };
 
 }  // namespace logscan
