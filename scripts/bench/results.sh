@@ -5,7 +5,8 @@
 # under a private Xvfb; its transcript says, once the results are complete,
 # the milliseconds from the start of the filter to its first rows shown
 # (results.first_ms) and to all of them shown (results.ms). Medians over the
-# rounds; ratio = ours / rg (below 1: ours is faster).
+# rounds; ratio = ours / rg (below 1: ours is faster). KVFD_BENCH_CPUS and
+# KVFD_BENCH_CPUS2 (taskset lists) pin the "all" and the two-core runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
@@ -42,6 +43,11 @@ cases=("literal timeout;--literal;-F;timeout"
        "ignore case TIMEOUT;--ignore-case;-i;TIMEOUT")
 declare -A times first rows
 stamp() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN{printf "%.6f", b - a}'; }
+pinned() {
+  run=()
+  if [ "$1" = 2 ]; then run=(taskset -c "${KVFD_BENCH_CPUS2:-0,1}")
+  elif [ -n "${KVFD_BENCH_CPUS:-}" ]; then run=(taskset -c "$KVFD_BENCH_CPUS"); fi
+}
 value() { sed -n "s/^$1 = //p" "$2" | tail -1; }
 
 # One viewer: its filter's times from the transcript, then it is ended.
@@ -50,7 +56,7 @@ viewer() {
   shift 2
   : >"$transcript"
   local run=()
-  [ "$cpus" = 2 ] && run=(taskset -c 0,1)
+  pinned "$cpus"
   DISPLAY=$display WAYLAND_DISPLAY= "${run[@]}" "$kvfd" view "$log" --filter "$pattern" "$@" \
     --transcript "$transcript" 2>/dev/null &
   local pid=$!
@@ -75,8 +81,7 @@ for ((r = 1; r <= rounds; r++)); do
       rows[$c]=$count
       times[ours.$c.$cpus]+="$(awk -v v="$ms" 'BEGIN{print v / 1000}') "
       first[$c.$cpus]+="$first_ms "
-      run=()
-      [ "$cpus" = 2 ] && run=(taskset -c 0,1)
+      pinned "$cpus"
       start=$EPOCHREALTIME
       # shellcheck disable=SC2086
       rows[rg.$c]=$("${run[@]}" rg -c $theirs -- "$pattern" "$log" || true)

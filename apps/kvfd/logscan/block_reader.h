@@ -4,16 +4,28 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace logscan {
 
-// A reader's buffer, kept from block to block so that reading costs one
-// copy and no fresh pages.
+// A reader's buffer (or a block's rows), kept from block to block so that
+// filling it costs one copy and no fresh pages.
 class ReadBuffer {
 public:
+    ReadBuffer() = default;
+    ReadBuffer(ReadBuffer&& other) noexcept { *this = std::move(other); }
+    ReadBuffer& operator=(ReadBuffer&& other) noexcept {
+        data_ = std::move(other.data_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
     char* Data() { return data_.get(); }
     size_t Size() const { return size_; }
+    std::span<char> Span() { return {data_.get(), size_}; }
     // Room for `size` bytes, keeping the first `keep`.
     void Resize(size_t size, size_t keep);
 

@@ -65,9 +65,7 @@ void FilterJob::Run(FilterRequest request) {
         status_.done = done;
     };
     ScanOptions options = request.options;
-    options.keepText = true;
-    options.rowPrefix = spool_.RowPrefix();
-    options.rowSuffix = ResultsSpool::RowSuffix();
+    spool_.LayOutRowsOf(options);
     const ScanSummary summary =
         request.query ? ScanFile([&query = *request.query] { return query.NewFinder(); }, range, options, cancel_,
                                  onBatch, onProgress)

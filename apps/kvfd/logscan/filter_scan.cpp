@@ -17,46 +17,58 @@ namespace logscan {
 namespace {
 
 struct BlockResult {
-    bool ready = false;
+    bool scanned = false;  // its lines found, numbered from the block's first line (0)
+    bool ready = false;    // numbered in the file and laid out: the deliverer's to take
+    bool laidOut = false;
     int error = 0;
-    std::vector<MatchedLine> lines;  // numbers relative to the block's first line (0)
-    std::string text;
+    int64_t firstLine = 0;  // the file's number of its first line, once the blocks before are scanned
+    std::vector<MatchedLine> lines;
+    std::vector<int64_t> starts;  // of the lines in the block, while they are numbered
+    ReadBuffer text;  // the kept rows
     int64_t lineCount = 0;
     int64_t ownedEnd = -1;  // the end of the block's last line; -1 when no line starts in it
 };
 
-// Collects one block's matching lines, numbering them by the line feeds
-// between one and the next.
+// Collects one block's matching lines; once the block is searched, they
+// are numbered by one pass over its line feeds.
 class BlockCollector final : public LineSink {
 public:
     BlockCollector(std::string_view lines, int64_t offset, const ScanOptions& options, BlockResult& result)
         : lines_(lines), offset_(offset), options_(options), result_(result) {}
 
     bool Line(size_t start, size_t end) override {
-        lineIndex_ += CountLineFeeds(lines_.data() + counted_, start - counted_);
-        counted_ = start;
         const std::string_view text = LineText(lines_.substr(start, end - start));
-        result_.lines.push_back({lineIndex_, offset_ + int64_t(start), int64_t(text.size())});
-        if (options_.keepText) {
-            result_.text += options_.rowPrefix;
-            result_.text += text;
-            result_.text += options_.rowSuffix;
-        }
+        result_.starts.push_back(int64_t(start));
+        result_.lines.push_back({0, offset_ + int64_t(start), int64_t(text.size())});
+        if (options_.keepText) AddRow(text);
         return true;
     }
 
-    int64_t LineCount() {
-        const int64_t total = lineIndex_ + CountLineFeeds(lines_.data() + counted_, lines_.size() - counted_);
-        return total + (!lines_.empty() && lines_.back() != '\n');
+    // Numbers the lines from the block's first (0); gives the block's lines.
+    int64_t NumberLines() {
+        const int64_t feeds = LineFeedsBefore(lines_.data(), lines_.size(), result_.starts);
+        for (size_t k = 0; k < result_.lines.size(); ++k) result_.lines[k].number = result_.starts[k];
+        return feeds + (!lines_.empty() && lines_.back() != '\n');
     }
 
 private:
+    void AddRow(std::string_view text) {
+        const std::string& prefix = options_.rowPrefix;
+        const std::string& suffix = options_.rowSuffix;
+        ReadBuffer& rows = result_.text;
+        const size_t at = rows.Size(), size = prefix.size() + text.size() + suffix.size();
+        if (size == 0) return;  // an empty line with no layout: no room to copy into
+        rows.Resize(at + size, at);
+        char* row = rows.Data() + at;
+        std::memcpy(row, prefix.data(), prefix.size());
+        std::memcpy(row + prefix.size(), text.data(), text.size());
+        std::memcpy(row + prefix.size() + text.size(), suffix.data(), suffix.size());
+    }
+
     std::string_view lines_;
     int64_t offset_;
     const ScanOptions& options_;
     BlockResult& result_;
-    int64_t lineIndex_ = 0;
-    size_t counted_ = 0;
 };
 
 class ParallelScan {
@@ -70,6 +82,7 @@ public:
         const unsigned wanted = options.threads ? options.threads : UsableCores();
         threadCount_ = std::max<size_t>(1, std::min<size_t>(wanted, blockCount_));
         window_ = threadCount_ * 3;
+        nextFirstLine_ = range.firstLine;
     }
 
     ScanSummary Run(const BatchReceiver& onBatch, const ProgressReceiver& onProgress) {
@@ -104,8 +117,10 @@ private:
         BlockResult spare;
         spare.lines = std::move(block.lines);
         spare.text = std::move(block.text);
+        spare.starts = std::move(block.starts);
+        spare.starts.clear();
         spare.lines.clear();
-        spare.text.clear();
+        spare.text.Resize(0, 0);
         block = BlockResult{};
         std::lock_guard lock(mutex_);
         spares_.push_back(std::move(spare));
@@ -130,7 +145,6 @@ private:
             if (!block.ready) return summary.cancelled = true, false;
         }
         if (block.error) return summary.readError = block.error, false;
-        for (MatchedLine& line : block.lines) line.number += summary.resumeLine;
         summary.matchedLines += int64_t(block.lines.size());
         summary.resumeLine += block.lineCount;
         if (block.ownedEnd > summary.resumeOffset) summary.resumeOffset = block.ownedEnd;
@@ -139,8 +153,8 @@ private:
             summary.resumeLine -= 1;
             summary.resumeOffset = partialLineStart_;
         }
-        const ScanBatch batch{block.lines, block.text, summary.resumeOffset, options_.rowPrefix.size(),
-                              options_.rowSuffix.size()};
+        const ScanBatch batch{block.lines, block.text.Span(), summary.resumeOffset, options_.rowPrefix.size(),
+                              options_.rowSuffix.size(), block.laidOut};
         if (!onBatch(batch)) return summary.cancelled = true, false;
         return !cancel_.load(std::memory_order_relaxed) || (summary.cancelled = true, false);
     }
@@ -170,11 +184,37 @@ private:
                 index = next_++;
             }
             BlockResult result = ScanBlock(*finder, buffer, index);
+            size_t from = 0, to = 0;
+            {
+                std::lock_guard lock(mutex_);
+                blocks_[index] = std::move(result);
+                blocks_[index].scanned = true;
+                from = sequenced_;
+                Sequence();
+                to = sequenced_;
+            }
+            // The blocks this one made numbered are this worker's until ready.
+            for (size_t k = from; k < to; ++k) LayOut(blocks_[k]);
+            if (from == to) continue;
             std::lock_guard lock(mutex_);
-            blocks_[index] = std::move(result);
-            blocks_[index].ready = true;
+            for (size_t k = from; k < to; ++k) blocks_[k].ready = true;
             blockReady_.notify_one();
         }
+    }
+
+    // Gives each scanned block after the numbered ones its first line's
+    // number, in file order (the mutex held).
+    void Sequence() {
+        for (; sequenced_ < blockCount_ && blocks_[sequenced_].scanned; ++sequenced_) {
+            blocks_[sequenced_].firstLine = nextFirstLine_;
+            nextFirstLine_ += blocks_[sequenced_].lineCount;
+        }
+    }
+
+    void LayOut(BlockResult& block) {
+        for (MatchedLine& line : block.lines) line.number += block.firstLine;
+        if (options_.layOutRows && options_.keepText && !block.lines.empty())
+            block.laidOut = options_.layOutRows(block.lines, block.text.Span());
     }
 
     BlockResult ScanBlock(LineFinder& finder, ReadBuffer& buffer, size_t index) {
@@ -191,7 +231,7 @@ private:
         if (lines.empty()) return result;  // only a last line without '\n', left for later
         BlockCollector collector(lines, owned.offset, options_, result);
         finder.MatchingLines(lines, collector);
-        result.lineCount = collector.LineCount();
+        result.lineCount = collector.NumberLines();
         if (lines.back() != '\n') {
             const void* feed = memrchr(lines.data(), '\n', lines.size());
             std::lock_guard lock(mutex_);
@@ -215,6 +255,8 @@ private:
     std::condition_variable windowMoved_;  // workers ahead of the window wait here
     std::vector<BlockResult> spares_;
     size_t delivered_ = 0;
+    size_t sequenced_ = 0;  // the blocks before this one are numbered
+    int64_t nextFirstLine_ = 0;
     bool stop_ = false;
     int64_t partialLineStart_ = -1;
 };

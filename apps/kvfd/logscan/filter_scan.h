@@ -37,6 +37,10 @@ struct ScanOptions {
     // the text, so the receiver only fills in what depends on the order).
     std::string rowPrefix;
     std::string rowSuffix;
+    // Runs on a worker once a block's line numbers are known (blocks in any
+    // order, on any worker): fills in what of the kept rows depends on the
+    // numbers, so that the receiver need not; true when it did.
+    std::function<bool(std::span<const MatchedLine> lines, std::span<char> text)> layOutRows;
 };
 
 // One block's matching lines, in order; `text` holds their rows one after
@@ -48,6 +52,7 @@ struct ScanBatch {
     int64_t scannedTo = 0;  // the file is decided up to here
     size_t prefixBytes = 0;
     size_t suffixBytes = 0;
+    bool laidOut = false;  // layOutRows filled the rows in
 };
 
 struct ScanSummary {

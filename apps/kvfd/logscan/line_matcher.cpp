@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "literal_lines.h"
+
 namespace logscan {
 namespace {
 
@@ -47,9 +49,21 @@ int OnHit(unsigned, unsigned long long, unsigned long long to, unsigned, void* c
     return 0;
 }
 
+// A sink for the part of a buffer from `offset` on.
+class ShiftedSink final : public LineSink {
+public:
+    ShiftedSink(LineSink& sink, size_t offset) : sink_(sink), offset_(offset) {}
+    bool Line(size_t start, size_t end) override { return sink_.Line(start + offset_, end + offset_); }
+
+private:
+    LineSink& sink_;
+    size_t offset_;
+};
+
 }  // namespace
 
 LineMatcher::LineMatcher(std::shared_ptr<const Pattern> pattern) : pattern_(std::move(pattern)) {
+    if (pattern_->Engine() == LineEngine::Hyperscan) probeLiterals_ = ProbeLiterals(pattern_->Spec());
     if (pattern_->Database() && hs_alloc_scratch(pattern_->Database(), &scratch_) != HS_SUCCESS)
         throw std::bad_alloc();
     matchData_ = pcre2_match_data_create_from_pattern(pattern_->Code(), nullptr);
@@ -112,8 +126,16 @@ bool LineMatcher::EachLine(std::string_view buffer, LineSink& sink, bool test) {
 bool LineMatcher::HyperscanLines(std::string_view buffer, LineSink& sink) {
     // Hyperscan takes less than 4 GiB at once; only one line that long makes a block so large.
     if (buffer.size() > std::numeric_limits<unsigned>::max()) return EachLine(buffer, sink, true);
-    HitWalk walk{buffer, &sink, pattern_->Engine() == LineEngine::HyperscanConfirm ? this : nullptr};
-    hs_scan(pattern_->Database(), buffer.data(), static_cast<unsigned>(buffer.size()), 0, scratch_, OnHit, &walk);
+    size_t from = 0;
+    if (!probeLiterals_.empty()) {
+        const LiteralWalk probed = LiteralLines(buffer, probeLiterals_, sink);
+        if (probed.end != LiteralWalk::End::TooDense) return probed.end == LiteralWalk::End::Done;
+        from = probed.resumeAt;
+    }
+    ShiftedSink shifted(sink, from);
+    const std::string_view rest = buffer.substr(from);
+    HitWalk walk{rest, &shifted, pattern_->Engine() == LineEngine::HyperscanConfirm ? this : nullptr};
+    hs_scan(pattern_->Database(), rest.data(), static_cast<unsigned>(rest.size()), 0, scratch_, OnHit, &walk);
     return !walk.stopped;
 }
 

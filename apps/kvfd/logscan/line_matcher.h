@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,7 @@ private:
     std::shared_ptr<const Pattern> pattern_;
     hs_scratch* scratch_ = nullptr;
     pcre2_match_data_8* matchData_ = nullptr;
+    std::vector<std::string> probeLiterals_;  // a line holding one matches: probed before Hyperscan
 };
 
 }  // namespace logscan

@@ -42,7 +42,7 @@ bool ResultsSpool::AppendRow(const MatchedLine& line, std::string_view text) {
     buffer_ += text;
     buffer_ += '\n';
     bytes_ += rowBytes;
-    rows_.push_back({line.number, line.offset});
+    rows_.Append(line);
     return true;
 }
 
@@ -74,17 +74,53 @@ bool ResultsSpool::AppendLaidOut(const ScanBatch& batch) {
         std::memcpy(batch.text.data() + at + room - digits, number, digits);
         at += rowBytes;
         bytes_ += int64_t(rowBytes);
-        rows_.push_back({line.number, line.offset});
+        rows_.Append(line);
     }
     writeRun();
     return !full_;
+}
+
+bool ResultsSpool::NumberRows(std::span<const MatchedLine> lines, std::span<char> text) const {
+    const size_t room = numberWidth_;
+    char number[24];
+    // The numbers rise: the last is the widest.
+    if (lines.empty()) return false;
+    if (std::to_chars(number, number + sizeof number, lines.back().number).ptr - number > ptrdiff_t(room)) return false;
+    size_t at = 0;
+    for (const MatchedLine& line : lines) {
+        const auto printed = std::to_chars(number, number + sizeof number, line.number);
+        const size_t digits = size_t(printed.ptr - number);
+        std::memcpy(text.data() + at + room - digits, number, digits);
+        at += room + 2 + size_t(line.length) + 1;
+    }
+    return true;
+}
+
+void ResultsSpool::LayOutRowsOf(ScanOptions& options) const {
+    options.keepText = true;
+    options.rowPrefix = RowPrefix();
+    options.rowSuffix = RowSuffix();
+    options.layOutRows = [this](std::span<const MatchedLine> lines, std::span<char> text) {
+        return NumberRows(lines, text);
+    };
+}
+
+// Rows numbered by the scan's workers go to the file as they are when all
+// of them fit under the cap.
+bool ResultsSpool::AppendNumbered(const ScanBatch& batch) {
+    rows_.Append(batch.lines);
+    bytes_ += int64_t(batch.text.size());
+    if (Flush()) WriteAll(batch.text.data(), batch.text.size());
+    return !writeError_;
 }
 
 bool ResultsSpool::Append(const ScanBatch& batch) {
     if (full_ || writeError_) return false;
     const bool laidOut = batch.prefixBytes == numberWidth_ + 2 && batch.suffixBytes == 1;
     bool more = true;
-    if (laidOut) {
+    if (laidOut && batch.laidOut && bytes_ + int64_t(batch.text.size()) <= maxBytes_) {
+        more = AppendNumbered(batch);
+    } else if (laidOut) {
         more = AppendLaidOut(batch);
     } else {
         size_t textAt = 0;
@@ -118,9 +154,7 @@ bool ResultsSpool::Flush() {
 }
 
 int64_t ResultsSpool::RowAtOrAfter(int64_t line) const {
-    const auto found = std::lower_bound(rows_.begin(), rows_.end(), line,
-                                        [](const SpoolRow& row, int64_t wanted) { return row.line < wanted; });
-    return int64_t(found - rows_.begin());
+    return rows_.LowerBound(line);
 }
 
 }  // namespace logscan

@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "filter_scan.h"
+#include "row_table.h"
 
 namespace logscan {
-
-struct SpoolRow {
-    int64_t line = 0;    // 1-based line number in the file
-    int64_t offset = 0;  // byte offset of that line
-};
 
 class ResultsSpool {
 public:
@@ -36,21 +32,29 @@ public:
     // RowPrefix() and RowSuffix() lays the rows out already.
     bool Append(const ScanBatch& batch);
     std::string RowPrefix() const { return std::string(numberWidth_, ' ') + ": "; }
+    // Writes the lines' numbers into rows laid out with RowPrefix() and
+    // RowSuffix() (any thread); false, with nothing written, when one is too
+    // wide for the room (Append then lays that row out itself).
+    bool NumberRows(std::span<const MatchedLine> lines, std::span<char> text) const;
+    // Has a scan keep the text and lay its rows out for this spool, numbers
+    // written by the workers. The spool must outlive the scan.
+    void LayOutRowsOf(ScanOptions& options) const;
     static std::string RowSuffix() { return "\n"; }
     // Writes what is buffered; the file then holds every row counted.
     bool Flush();
 
-    int64_t Rows() const { return int64_t(rows_.size()); }
+    int64_t Rows() const { return rows_.Size(); }
     int64_t Bytes() const { return bytes_; }
     bool Full() const { return full_; }
     int WriteError() const { return writeError_; }
-    const SpoolRow& Row(int64_t index) const { return rows_[size_t(index)]; }
+    const SpoolRow& Row(int64_t index) const { return rows_[index]; }
     // The first row whose line is at or after `line` (Rows() when none is).
     int64_t RowAtOrAfter(int64_t line) const;
 
 private:
     bool AppendRow(const MatchedLine& line, std::string_view text);
     bool AppendLaidOut(const ScanBatch& batch);
+    bool AppendNumbered(const ScanBatch& batch);
     bool WriteAll(const char* data, size_t size);
 
     ResultsSpool(int fd, unsigned numberWidth, int64_t maxBytes)
@@ -59,7 +63,7 @@ private:
     int fd_;
     unsigned numberWidth_;
     int64_t maxBytes_;
-    std::vector<SpoolRow> rows_;
+    RowTable rows_;
     std::string buffer_;
     int64_t bytes_ = 0;  // rows counted, written or buffered
     bool full_ = false;

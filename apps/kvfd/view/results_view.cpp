@@ -12,9 +12,10 @@ using namespace std::chrono_literals;
 
 // The first rows show at once; later reloads wait until the rows have
 // doubled (so all of them index at most twice the final spool), at least
-// this long, and four times as long as the last took.
-constexpr auto kMinReloadSpacing = 100ms;
-constexpr int kReloadSpacing = 4;
+// this long, and eight times as long as the last took (so that reloading
+// takes at most a ninth of the time the view fills, a core the scan needs).
+constexpr auto kMinReloadSpacing = 150ms;
+constexpr int kReloadSpacing = 8;
 constexpr size_t kLineReadBytes = size_t(64) << 10;
 constexpr int64_t kHeadStartBytes = int64_t(1) << 20;
 
@@ -131,7 +132,12 @@ StatusNote ResultsView::Tick(Document& results) {
 bool ResultsView::ReloadDue() const {
     if (shownRows_ <= 0) return true;
     if (rows_ < 2 * shownRows_) return false;
-    return Clock::now() - lastShown_ >= std::max<Clock::duration>(kMinReloadSpacing, kReloadSpacing * lastShowTook_);
+    const Clock::time_point now = Clock::now();
+    if (now - lastShown_ < std::max<Clock::duration>(kMinReloadSpacing, kReloadSpacing * lastShowTook_)) return false;
+    // Not when the scan, at the pace it has gone, ends within the spacing:
+    // the reload at the end would follow at once.
+    if (done_ <= 0 || done_ >= total_) return true;
+    return (now - started_) * double(total_ - done_) / double(done_) >= kMinReloadSpacing;
 }
 
 void ResultsView::ShowRows(Document& results, int64_t rows) {

@@ -50,9 +50,8 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
     const std::atomic<bool> cancel{false};
     double first = -1;  // when the first matching line was handed over
     logscan::ScanOptions options;
-    options.rowPrefix = spool->RowPrefix();
-    options.rowSuffix = logscan::ResultsSpool::RowSuffix();
-    options.keepText = spooled;
+    options.keepText = false;
+    if (spooled) spool->LayOutRowsOf(options);
     if (const char* threads = std::getenv("KVFD_LOGSCAN_THREADS")) options.threads = unsigned(std::atoi(threads));
     const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, options, cancel,
                                            [&](const logscan::ScanBatch& batch) {
