@@ -195,7 +195,8 @@ TEST_F(ViewerProgramKeys, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFou
 }
 
 // A file that cannot be shown: the reason in full and a title that names no
-// file; Ctrl+O then opens another one.
+// file; Ctrl+O then opens another one. (A file too large for the control is
+// shown through a window on it: see viewer_window_test.cpp.)
 TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
     const std::string good = WriteFile("good.txt", Lines());
     struct Case {
@@ -203,7 +204,6 @@ TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
         long long size;  // -1: the file does not exist
     } cases[] = {
         {"absent.txt", "No such file or directory", -1},
-        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30},  // sparse: no disk space taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

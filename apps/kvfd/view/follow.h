@@ -11,6 +11,8 @@
 
 // How often the viewer looks at its file (a stat and a 64-byte read).
 constexpr unsigned kFilePollMs = 250;
+// How often the file watch is asked whether it has news (a poll of its descriptor).
+constexpr unsigned kWatchFileMs = 10;
 
 class Follow {
 public:

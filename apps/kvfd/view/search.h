@@ -28,6 +28,9 @@ public:
 class ForwardMatcher final : public Matcher {
 public:
     Match Find(Document& doc, const std::string& text) const override;
+
+private:
+    Match FindAcrossWindows(Document& doc, const std::string& text) const;
 };
 
 // The last occurrence before the selection, by the viewer's own reads.
@@ -54,3 +57,5 @@ private:
 };
 
 StatusNote NotFound(const std::string& text);
+// The hit and its line noted after a search; not found is said so.
+StatusNote NoteSearchEnd(Document& doc);

@@ -1,5 +1,6 @@
 // What the viewer was asked for on its command line.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,10 @@ struct ViewOptions {
     std::string snapshot;              // PNG of the screen written on exit; empty: none
     bool follow = false;               // keep the view at the end while the file grows
     RendererKind renderer = RendererKind::Surface;
+    // The window on a file too large for the control, and on a followed
+    // file's tail (tests make them small).
+    uint64_t windowBytes = uint64_t(512) << 20;
+    uint64_t tailBytes = uint64_t(1) << 20;
 };
 
 // The look the viewer gives its control, as saved-property values.

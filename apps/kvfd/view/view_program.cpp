@@ -59,12 +59,14 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     document_ = std::make_unique<Document>(
         control_, options_.encoding,
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); },
-                        [this](const std::string& text) { ShowProgress(text); }, [this] { ShowTitle(); }});
+                        [this](const std::string& text) { ShowProgress(text); }, [this] { ShowTitle(); }},
+        Document::WindowSizes{options_.windowBytes, options_.tailBytes});
     if (!err.Ok()) document_->Report(err, "the control's look");
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
     status_.Repeat(kPollFile, kFilePollMs);
+    status_.Repeat(kWatchFile, kWatchFileMs);
     if (options_.follow) Apply(follow_.Start(*document_));
     Layout(screenWidth, screenHeight);
     SetActiveWindow(form_->Window());
@@ -83,6 +85,7 @@ void ViewerProgram::Stop() {
             transcript_->Line(err.Ok() ? PropertyLine(name, kvhost::PropType::Int32, v) : ErrorLine(err));
         }
         transcript_->Line("status = " + kvhost::QuoteText(status_.Text()));
+        for (const std::string& line : document_->DescribeLines()) transcript_->Line(line);
     }
     kvhost::Host::Instance().Stop();
     document_.reset();
@@ -93,8 +96,9 @@ void ViewerProgram::Stop() {
 void ViewerProgram::Open(const std::string& path) {
     message_.clear();
     document_->NoteHit({});
+    if (follow_.On()) document_->HoldTail(true);  // the tail alone from the first load
     const bool loaded = document_->Load(path);
-    if (loaded && follow_.On()) follow_.PinToEnd(*document_);
+    if (loaded && follow_.On()) HoldTail();
     UpdateStatus();
 }
 
@@ -108,7 +112,11 @@ void ViewerProgram::Run() {
 
 void ViewerProgram::OnControlEvent(const std::string& event) {
     if (event == "SearchComplete") Apply(search_.Completed(*document_));
-    if (event == "TopIndexChange") Apply(follow_.TopChanged(*document_));
+    if (event == "TopIndexChange") {
+        Apply(follow_.TopChanged(*document_));
+        if (!document_->Repositioning()) status_.Post(follow_.On() == document_->HoldsTail() ? kKeepWindow : kHoldTail);
+    }
+    if (event == "MouseUp") status_.Post(kKeepWindow);
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
@@ -237,13 +245,18 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kPromptBackspace: prompt_.Backspace(GetACP() == CP_UTF8); break;
     case kCancelPrompt: prompt_.Close(); break;
     case kFirstLine: document_->ShowLine(1); break;
-    case kLastLine: document_->ShowLine(int64_t(document_->Number("TotalLines")) + 1); break;
+    case kLastLine: document_->ShowEnd(); break;
     case kReload:
         if (document_->Reload(Document::KeepView::Position) == Document::Reloaded::AtEnd) follow_.PinnedBy(*document_);
         outcome.note = StatusNote::Say("");
         break;
-    case kFollow: outcome.note = follow_.Toggle(*document_); break;
+    case kFollow:
+        outcome.note = follow_.Toggle(*document_);
+        HoldTail();
+        break;
+    case kWatchFile:
     case kPollFile: {
+        if (command == kWatchFile && !document_->Watched()) return std::nullopt;
         const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
         if (!news && !outcome.note.says) return std::nullopt;
@@ -269,6 +282,10 @@ void ViewerProgram::Act(ViewerCommand command) {
         if (follow_.On()) follow_.PinToEnd(*document_);
         break;
     case kSnapshot: WriteNumberedSnapshot(); break;
+    case kKeepWindow:
+        if (GetCapture() != control_->Window()) document_->KeepWindowAroundView();
+        break;
+    case kHoldTail: HoldTail(); break;
     case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); break;
     case kCloseFind: find_.Close(); break;
     case kQuit: PostQuitMessage(0); break;
@@ -301,12 +318,19 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     prompt_.Close();
     if (answer.empty()) return {};
     switch (kind) {
-    case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
+    case PromptKind::GoToLine: return {document_->ShowLine(std::stoll(answer))};
     case PromptKind::Search: return search_.Next(*document_, answer);
     case PromptKind::Open: Open(PlatformToDesktop(answer)); break;
     case PromptKind::None: break;
     }
     return {};
+}
+
+// While following, the control holds the file's tail alone; the whole file
+// comes back when follow mode ends.
+void ViewerProgram::HoldTail() {
+    document_->HoldTail(follow_.On());
+    if (follow_.On()) follow_.PinToEnd(*document_);
 }
 
 void ViewerProgram::ShowFindDialog() {
@@ -406,15 +430,19 @@ StatusFacts ViewerProgram::Facts() const {
     f.fileNamed = !d.Path().empty();
     f.loaded = d.Loaded();
     if (f.loaded) {
-        f.totalLines = d.Number("TotalLines");
-        f.totalBytes = d.Number("TotalBytes");
-        f.topLine = d.Number("TopLineNumber");
+        f.totalLines = d.FileLines();
+        f.totalBytes = int64_t(d.FileSize());
+        f.topLine = d.Windowed() ? d.FileLineAt(d.Number("TopByteOffset")) : d.Number("TopLineNumber");
+        f.topCounted = f.topLine > 0 || !d.Windowed();
+        f.linesCounted = d.LinesCounted();
+        f.countedPercent = d.CountedPercent();
         f.visibleRows = d.VisibleRows();
         f.selLength = d.Number("SelLength");
         f.selStart = d.Number("SelStart");
         f.lineNumber = d.Number("LineNumber");
         f.hitStart = d.LastHit().start;
         f.hitLine = d.LastHit().line;
+        if (d.Windowed()) f.lineNumber = f.hitLine = d.FileLineAt(f.selStart);
     }
     f.following = follow_.On();
     f.change = d.Change();

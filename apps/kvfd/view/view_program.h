@@ -68,6 +68,7 @@ private:
     void Act(ViewerCommand command);
     void Finish(Search::Outcome outcome, unsigned errorsBefore);
     void ShowFindDialog();
+    void HoldTail();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);

@@ -32,4 +32,8 @@ enum ViewerCommand : UINT {
     kRelayout,   // the status bar needs another height
     kPlaceFind,  // the Find dialog, once it is open, away from the hit
     kPollFile,   // a look at the file for changes
+    // The window on the file.
+    kWatchFile,      // the file watch may have news
+    kKeepWindow,     // the view moved: the window follows it near its edges
+    kHoldTail,       // follow mode changed: the tail alone, or the whole file again
 };
