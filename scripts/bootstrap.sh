@@ -7,7 +7,6 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libutf8proc-dev fonts-droid-fallback
           libhyperscan-dev libpcre2-dev
           zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libuchardet-dev)
-          zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libuchardet-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
