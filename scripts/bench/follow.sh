@@ -7,8 +7,11 @@
 # same log. The table gives each one's CPU (per cent of one core, from
 # /proc over the run) and the lag from a line's write to its appearance in
 # the follower's output (median and 95th percentile, ms), side by side in
-# one run.
+# one run. When the tree is built, `kvfd view --follow` runs too, under a
+# private Xvfb, its lag read from the status lines of its transcript (the
+# last line in view, as it shows it).
 set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mb=${1:-1024}
 seconds=${2:-10}
 dir=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
@@ -23,6 +26,11 @@ if [ "$(stat -c %s "$base" 2>/dev/null || echo 0)" != "$((size_mb * 1048576))" ]
 fi
 
 followers=("tail -n 1 -f FILE" "less +F FILE")
+viewer=${KVFD_BIN:-$root/build/bin/kvfd}
+if [ -x "$viewer" ] && command -v Xvfb >/dev/null; then
+  followers+=("$viewer view FILE --follow --transcript /dev/stdout")
+fi
+base_lines=$(wc -l <"$base")
 if [ -n "${KVFD_FOLLOWERS:-}" ]; then
   while IFS= read -r line; do [ -n "$line" ] && followers+=("$line"); done <<<"$KVFD_FOLLOWERS"
 fi
@@ -32,11 +40,23 @@ for follower in "${followers[@]}"; do
   log="$dir/follow.log"
   cp --reflink=auto "$base" "$log"
   cat "$log" >/dev/null  # page-cached, as a log being written is
-  /usr/bin/python3 - "$log" "$seconds" "$follower" <<'PY'
-import os, pty, re, select, statistics, sys, time
+  /usr/bin/python3 - "$log" "$seconds" "$follower" "$base_lines" <<'PY'
+import os, pty, re, select, statistics, subprocess, sys, time
 
-log, seconds, follower = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+log, seconds, follower, base_lines = sys.argv[1], float(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 argv = follower.replace("FILE", log).split()
+# The viewer draws pixels: its transcript's status lines say which lines it shows.
+viewer = len(argv) > 1 and argv[1] == "view"
+xvfb = None
+if viewer:
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    display = b""
+    while not display.endswith(b"\n"):
+        display += os.read(read_end, 16)
+    os.environ["DISPLAY"] = ":" + display.decode().strip()
 clock = os.sysconf("SC_CLK_TCK")
 
 def cpu_seconds(pid):
@@ -63,6 +83,11 @@ def drain(until, seen, sent):
             continue
         now = time.monotonic()
         buffer = (buffer + chunk)[-4096:]
+        if viewer:
+            for last in re.findall(rb"Lines \d+-(\d+) of", buffer):
+                for n in range(int(last) - base_lines):
+                    if n in sent and n not in seen:
+                        seen[n] = now - sent[n]
         for stamp in re.findall(rb"STAMP(\d+)END", buffer):
             n = int(stamp)
             if n in sent and n not in seen:
@@ -87,10 +112,14 @@ elapsed = time.monotonic() - start
 cpu = (cpu_seconds(pid) - start_cpu) / elapsed * 100
 os.kill(pid, 15)
 os.waitpid(pid, 0)
+if xvfb:
+    xvfb.terminate()
+    xvfb.wait()
+name = "kvfd view --follow" if viewer else follower
 lags = sorted(v * 1000 for v in seen.values())
 p50 = statistics.median(lags) if lags else float("nan")
 p95 = lags[int(len(lags) * 0.95) - 1] if lags else float("nan")
-print(f"{follower:<40} {cpu:8.2f} {p50:12.2f} {p95:12.2f} {len(seen):4d}/{len(sent)}")
+print(f"{name:<40} {cpu:8.2f} {p50:12.2f} {p95:12.2f} {len(seen):4d}/{len(sent)}")
 PY
   rm -f "$log"
 done

@@ -1,7 +1,7 @@
 // Follow mode: the view kept at the end while the file grows, as `tail -f`.
-// The control indexes a file once per FileName set, so every reload reads
-// the whole file again; follow mode spaces its reloads by the time the last
-// load took. Any move of the view above where it was put ends it.
+// The document then gives the control the file's tail alone, so a reload
+// reads a bounded amount; reloads are still spaced by the time the last one
+// took. Any move of the view above where it was put ends it.
 #pragma once
 #include <cstdint>
 #include <string>

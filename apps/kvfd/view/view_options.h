@@ -34,7 +34,7 @@ struct ViewOptions {
     // The window on a file too large for the control, and on a followed
     // file's tail (tests make them small).
     uint64_t windowBytes = uint64_t(512) << 20;
-    uint64_t tailBytes = uint64_t(1) << 20;
+    uint64_t tailBytes = uint64_t(256) << 10;
 };
 
 // The look the viewer gives its control, as saved-property values.
