@@ -225,10 +225,16 @@ void Document::KeepWindowAroundView() {
         MoveWindowTo(WindowStart() + top, true);
 }
 
+// The window is asked for around a point a quarter span past `from`: it
+// then starts at or before `from` and reaches at least half a span past it,
+// even inside a line longer than the span.
 bool Document::AdvanceWindow(uint64_t from) {
     if (!loaded_ || !whole_.Windowed() || whole_.Window().toEnd) return false;
-    MoveWindowTo(from, false);
-    return true;
+    const uint64_t end = WindowStart() + uint64_t(Number("TotalBytes"));
+    const MovingView moving(*this);
+    PlaceWindow(from + sizes_.view / 4);
+    if (whole_.Window().start > from || whole_.Window().start + whole_.Window().length <= end) return false;
+    return LoadControl("Find next");
 }
 
 void Document::HoldTail(bool tail) {
