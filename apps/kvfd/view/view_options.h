@@ -1,5 +1,6 @@
 // What the viewer was asked for on its command line.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,10 @@ struct ViewOptions {
     // Sources: an encoding iconv knows, for --encoding NAME other than the code pages.
     std::string transcodeFrom;
     bool showEscapes = false;  // colour sequences shown as bytes, not hidden
+    // The window on a file too large for the control, and on a followed
+    // file's tail (tests make them small).
+    uint64_t windowBytes = uint64_t(512) << 20;
+    uint64_t tailBytes = uint64_t(256) << 10;
 };
 
 // The look the viewer gives its control, as saved-property values.

@@ -96,6 +96,7 @@ private:
     void ShowFindDialog();
     void WatchWorkers();
     void UpdateDecorations();
+    void HoldTail();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);
@@ -168,6 +169,7 @@ private:
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;  // F12 presses so far
     bool started_ = false;
+    bool pollingWorkers_ = false;  // the kPollWorkers timer is set
     // The results view (filter).
     kvhost::Control* resultsControl_ = nullptr;
     std::unique_ptr<Document> resultsDoc_;

@@ -85,7 +85,8 @@ bool ViewerProgram::CreateResultsView() {
     ShowWindow(resultsControl_->Window(), SW_HIDE);
     resultsDoc_ = std::make_unique<Document>(
         resultsControl_, MainFileEncoding(),
-        Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}});
+        Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}},
+        Document::WindowSizes{options_.windowBytes, options_.tailBytes});
     resultsControl_->OnEvent([this](kvhost::Control&, const std::string& event) { OnResultsEvent(event); });
     return true;
 }
