@@ -119,10 +119,13 @@ Document::Reloaded Document::Reload(KeepView keep) {
 bool Document::CheckFile() {
     const FileStamp now = StatFile(path_);
     const FileChange change = CompareStamps(stamp_, now, ReadTail(path_, stamp_.size));
-    // The count's progress is news too, up to its end.
-    const uint64_t counted = whole_.Counting().countedBytes;
-    const bool news = change != change_ || now.size != sizeNow_ || counted != countedAtLook_;
-    countedAtLook_ = counted;
+    // The count's progress is news too, up to its end (which may come after
+    // its last bytes were counted).
+    const kvfd::sources::IndexProgress counting = whole_.Counting();
+    const bool countNews = counting.countedBytes != countedAtLook_ || counting.running != countRunningAtLook_;
+    const bool news = change != change_ || now.size != sizeNow_ || countNews;
+    countedAtLook_ = counting.countedBytes;
+    countRunningAtLook_ = counting.running;
     change_ = change;
     sizeNow_ = now.size;
     return news;
@@ -178,7 +181,7 @@ void Document::ShowEnd() {
 void Document::PlaceWindow(uint64_t wanted) {
     if (!whole_.IsOpen()) return;
     if (tail_) whole_.PlaceTail(sizes_.tail);
-    else whole_.PlaceAround(std::min<uint64_t>(wanted, whole_.Size()), sizes_.view);
+    else whole_.PlaceAround(std::min<uint64_t>(wanted, whole_.Size()), sizes_.view, sizes_.whole);
 }
 
 // Gives the control the window as placed; the file's stamp stays the load's.
@@ -289,8 +292,11 @@ std::vector<std::string> Document::DescribeLines() const {
     const auto line = [](const char* name, int64_t value) {
         return "document." + std::string(name) + " = " + std::to_string(value);
     };
-    const int64_t top = Windowed() ? FileLineAt(Number("TopByteOffset")) : Number("TopLineNumber");
-    return {line("TotalLines", FileLines()), line("TopLine", top), line("WindowStart", int64_t(WindowStart()))};
+    return {line("TotalLines", FileLines()), line("TopLine", TopLine()), line("WindowStart", int64_t(WindowStart()))};
+}
+
+int64_t Document::TopLine() const {
+    return Windowed() ? FileLineAt(Number("TopByteOffset")) : Number("TopLineNumber");
 }
 
 int32_t Document::ShowLastPage() {

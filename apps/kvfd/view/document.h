@@ -20,12 +20,6 @@
 #include "status_note.h"
 #include "whole_file.h"
 
-// How much of a file too large for the control it is given at a time, and
-// how much of its end while following.
-struct DocumentWindowSizes {
-    uint64_t view = uint64_t(512) << 20, tail = uint64_t(256) << 10;
-};
-
 class Document {
 public:
     // An error, with the text the status bar should show for it.
@@ -41,7 +35,6 @@ public:
         std::function<void()> loaded;
     };
 
-    using WindowSizes = DocumentWindowSizes;
 
     Document(kvhost::Control* control, Encoding encoding, Sinks sinks, WindowSizes sizes = {});
     Document(const Document&) = delete;
@@ -91,6 +84,8 @@ public:
     // The line (1-based) of the file that holds `offset` of the control's
     // window; 0 while the count has not reached it.
     int64_t FileLineAt(int32_t offset) const;
+    // The top line of the whole file (1-based; 0 while the count has not reached it).
+    int64_t TopLine() const;
     // Lines of the whole file: counted so far, and whether the count is done.
     int64_t FileLines() const;
     bool LinesCounted() const;
@@ -162,5 +157,6 @@ private:
     bool tail_ = false;    // following: the control holds the file's end
     uint64_t wanted_ = 0;  // the file's byte the next load shows
     uint64_t countedAtLook_ = 0;
+    bool countRunningAtLook_ = false;
     std::unique_ptr<kvfd::sources::FileWatch> watch_;
 };

@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "desktop_look.h"
+#include "whole_file.h"
 
 // How the window shows the screen: SDL's window surface, its software
 // renderer (both without GL), or its accelerated renderer.
@@ -52,9 +53,8 @@ struct ViewOptions {
     std::string transcodeFrom;
     bool showEscapes = false;  // colour sequences shown as bytes, not hidden
     // The window on a file too large for the control, and on a followed
-    // file's tail (tests make them small).
-    uint64_t windowBytes = uint64_t(512) << 20;
-    uint64_t tailBytes = uint64_t(256) << 10;
+    // file's tail (tests make them small, and the largest file given whole).
+    WindowSizes window;
 };
 
 // The look the viewer gives its control, as saved-property values.

@@ -78,7 +78,7 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
                             ShowTitle();
                             MainLoaded();
                         }},
-        Document::WindowSizes{options_.windowBytes, options_.tailBytes});
+        options_.window);
     if (!err.Ok()) document_->Report(err, "the control's look");
     std::vector<std::string> ruleErrors;
     LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
@@ -451,7 +451,7 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
     Document& d = *document_;
     switch (command) {
     case kFirstLine: outcome.note = pager_.GoTo(d, 1); break;
-    case kLastLine: outcome.note = pager_.GoTo(d, int64_t(d.Number("TotalLines")) + 1); break;
+    case kLastLine: outcome.note = pager_.GoToEnd(d); break;
     case kPercent: outcome.note = pager_.Percent(d); break;
     case kLineDown: outcome.note = pager_.Lines(d, 1); break;
     case kLineUp: outcome.note = pager_.Lines(d, -1); break;
@@ -630,7 +630,10 @@ std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
         d.Reload(Document::KeepView::Position);
     } else if (d.Reload(Document::KeepView::End) != Document::Reloaded::Failed) {
         follow_.PinnedBy(d);
-        if (source_.FromPipe()) follow_.Toggle(d);
+        if (source_.FromPipe()) {
+            follow_.Toggle(d);
+            HoldTail();  // the whole spool again, the view kept
+        }
     }
     return ended;
 }
@@ -656,10 +659,15 @@ StatusNote ViewerProgram::ToggleEscapes() {
                                                 : "colour sequences hidden (E shows them)");
 }
 
+std::vector<std::string> ViewerProgram::DocumentLines() const {
+    if (!document_->Loaded()) return {};
+    std::vector<std::string> lines = source_.TranscriptLines();
+    for (std::string& line : document_->DescribeLines()) lines.push_back(std::move(line));
+    return lines;
+}
+
 void ViewerProgram::WriteDocumentLines() {
-    if (!document_->Loaded()) return;
-    for (const std::string& line : source_.TranscriptLines()) transcript_->Line(line);
-    for (const std::string& line : document_->DescribeLines()) transcript_->Line(line);
+    for (const std::string& line : DocumentLines()) transcript_->Line(line);
 }
 
 // ---- Layout and the status bar ---------------------------------------------------
@@ -739,7 +747,7 @@ StatusFacts ViewerProgram::Facts() const {
     if (f.loaded) {
         f.totalLines = d.FileLines();
         f.totalBytes = int64_t(d.FileSize());
-        f.topLine = d.Windowed() ? d.FileLineAt(d.Number("TopByteOffset")) : d.Number("TopLineNumber");
+        f.topLine = d.TopLine();
         f.topCounted = f.topLine > 0 || !d.Windowed();
         f.linesCounted = d.LinesCounted();
         f.countedPercent = d.CountedPercent();

@@ -77,8 +77,10 @@ public:
     const HelpScreen& Help() const { return help_; }
     const LineNumberMargin& Margin() const { return margin_; }
     // The marked lines, for an overview of the file.
-    std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
+    std::vector<int64_t> MarkedLines() const { return pager_.MarkedLines(); }
     const TextSource& Source() const { return source_; }
+    // The transcript's `document.NAME = VALUE` lines, as of now.
+    std::vector<std::string> DocumentLines() const;
 
 private:
     UINT FilterKey(const KeyPress& key);

@@ -86,7 +86,7 @@ bool ViewerProgram::CreateResultsView() {
     resultsDoc_ = std::make_unique<Document>(
         resultsControl_, MainFileEncoding(),
         Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}},
-        Document::WindowSizes{options_.windowBytes, options_.tailBytes});
+        options_.window);
     resultsControl_->OnEvent([this](kvhost::Control&, const std::string& event) { OnResultsEvent(event); });
     return true;
 }

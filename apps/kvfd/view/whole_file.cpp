@@ -76,8 +76,8 @@ void WholeFile::Grow() {
 
 std::string WholeFile::ControlName() const { return name_ ? name_ : path_; }
 
-bool WholeFile::PlaceAround(uint64_t wanted, uint64_t span) {
-    if (size_ <= kvfd::sources::kLargestControlFile) return Place({0, size_, true});
+bool WholeFile::PlaceAround(uint64_t wanted, uint64_t span, uint64_t whole) {
+    if (size_ <= whole) return Place({0, size_, true});
     return Place(ChooseWindow(fd_, index_.get(), size_, wanted, span));
 }
 

@@ -13,6 +13,13 @@
 #include "sources/line_index.h"
 #include "sources/window_choice.h"
 
+// How much of a file too large for the control it is given at a time, how
+// much of its end while following, and the largest file it is given whole.
+struct WindowSizes {
+    uint64_t view = uint64_t(512) << 20, tail = uint64_t(256) << 10;
+    uint64_t whole = kvfd::sources::kLargestControlFile;
+};
+
 class WholeFile {
 public:
     WholeFile() = default;
@@ -39,8 +46,8 @@ public:
     std::string ControlName() const;
 
     // Places the window for a view at `wanted` (`span` bytes at most, the
-    // whole file when it fits); true when the window changed.
-    bool PlaceAround(uint64_t wanted, uint64_t span);
+    // whole file when it has `whole` bytes at most); true when the window changed.
+    bool PlaceAround(uint64_t wanted, uint64_t span, uint64_t whole = kvfd::sources::kLargestControlFile);
     // The last `span` bytes (from a line start), growing with the file.
     bool PlaceTail(uint64_t span);
 
