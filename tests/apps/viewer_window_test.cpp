@@ -399,6 +399,17 @@ TEST_F(ViewerWindowedSpool, APipesSpoolPastWhatTheControlTakesIsShownThroughTheW
     EXPECT_NE(Status().find("Selection: line 59000, 12 bytes"), std::string::npos) << Status();
     EXPECT_GT(DocumentFactNow("WindowStart"), uint64_t(kWindow));
     EXPECT_EQ(DocumentFactNow("TotalLines"), uint64_t(kPipeLines));
+    Type("#");
+    Pump();
+    EXPECT_EQ(program_->Margin().FirstNumber(), LinesShown(Status()).first) << "the margin numbers the whole spool";
+    // Every row in view holds the pattern: all but the selected hit are
+    // highlighted, their bytes read at the window's offset.
+    Type("/");
+    Type("pipe");
+    Press(VK_RETURN);
+    Pump();
+    EXPECT_NE(Status().find("Selection: line 59001, 4 bytes"), std::string::npos) << Status();
+    EXPECT_GE(program_->MainHighlighter()->Boxes().size(), size_t(VisibleRowsNow() - 1));
     const std::string lines = Exit();
     EXPECT_NE(lines.find("document.Source = \"pipe\""), std::string::npos);
 }

@@ -75,8 +75,10 @@ private:
 };
 
 
-Highlighter::Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern)
-    : control_(control), window_(control.Window()), rules_(rules), pattern_(std::move(pattern)) {
+Highlighter::Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern,
+                         FileSource file)
+    : control_(control), window_(control.Window()), rules_(rules), pattern_(std::move(pattern)),
+      file_(std::move(file)) {
     Highlighters()[window_] = this;
     original_ = SubclassWindow(window_, &Highlighter::Procedure);
 }
@@ -124,6 +126,10 @@ bool Highlighter::KeyOfView(ViewKey& key, int& lineHeight) const {
     if (area.lineHeight <= 0 || area.text.bottom <= area.text.top) return false;
     const int32_t total = Number("TotalLines"), maxLine = Number("MaxLine");
     key.file = file.text;
+    if (const ShownFile shown = file_ ? file_() : ShownFile{}; !shown.path.empty()) {
+        key.file = shown.path;
+        key.base = shown.base;
+    }
     key.topLine = Number("TopLineNumber");
     key.topOffset = Number("TopByteOffset");
     key.totalBytes = Number("TotalBytes");
@@ -145,7 +151,7 @@ bool Highlighter::KeyOfView(ViewKey& key, int& lineHeight) const {
 }
 
 void Highlighter::Recompute(const ViewKey& key, int lineHeight) {
-    const bool sameText = keyValid_ && key.generation == key_.generation && key.file == key_.file &&
+    const bool sameText = keyValid_ && key.generation == key_.generation && key.file == key_.file && key.base == key_.base &&
                           key.totalBytes == key_.totalBytes && matcher_ != nullptr;
     if (!sameText) {
         const CurrentPattern current = pattern_ ? pattern_() : CurrentPattern{};
@@ -169,7 +175,8 @@ void Highlighter::Recompute(const ViewKey& key, int lineHeight) {
             decor = std::move(it->second);
         } else {
             if (fd < 0 && (fd = ::open(key.file.c_str(), O_RDONLY | O_CLOEXEC)) < 0) break;
-            if (!ReadShownLine(fd, offset, key.totalBytes, decor.line)) break;
+            if (!ReadShownLine(fd, key.base + offset, key.base + key.totalBytes, decor.line)) break;
+            if (decor.line.next >= 0) decor.line.next -= key.base;
             Decorate(decor);
         }
         PlaceLine(decor, offset, key.top + (firstRow + row) * lineHeight, lineHeight, measure);

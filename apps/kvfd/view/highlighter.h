@@ -46,9 +46,17 @@ public:
         uint64_t generation = 0;
     };
     using PatternSource = std::function<CurrentPattern()>;
+    // The file the control's offsets count in, from `base` on (the control
+    // may hold a window of it); an empty path: the control's FileName from its start.
+    struct ShownFile {
+        std::string path;
+        int64_t base = 0;
+    };
+    using FileSource = std::function<ShownFile()>;
 
     // `rules` may be null; both it and the control outlive the highlighter.
-    Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern);
+    Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern,
+                FileSource file = {});
     ~Highlighter();
     Highlighter(const Highlighter&) = delete;
     Highlighter& operator=(const Highlighter&) = delete;
@@ -64,6 +72,7 @@ private:
     // What the boxes were worked out for: when it holds, they are painted again as they are.
     struct ViewKey {
         std::string file;
+        int64_t base = 0;
         int32_t topLine = 0, topOffset = 0, totalBytes = 0, rows = 0, lastLine = 0;
         int32_t selFrom = 0, selTo = 0;  // the selection, its ends in order
         COLORREF textColour = 0;
@@ -95,6 +104,7 @@ private:
     HWND window_;
     logscan::HighlightRules* rules_;
     PatternSource pattern_;
+    FileSource file_;
     WNDPROC original_ = nullptr;
     std::unique_ptr<logscan::LineMatcher> matcher_;
     ViewKey key_;

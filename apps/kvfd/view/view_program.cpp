@@ -83,9 +83,14 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
     std::vector<std::string> ruleErrors;
     LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
     for (const std::string& e : ruleErrors) Apply(StatusNote::Warn("highlight rule " + e));
-    highlighter_ = std::make_unique<Highlighter>(*control_, &highlightRules_, [this] {
-        return Highlighter::CurrentPattern{patterns_.Current(), patterns_.Generation()};
-    });
+    highlighter_ = std::make_unique<Highlighter>(
+        *control_, &highlightRules_,
+        [this] { return Highlighter::CurrentPattern{patterns_.Current(), patterns_.Generation()}; },
+        [this] {
+            // A window's registered name is the platform's alone: the file is read at the window's offset.
+            const Document& d = *document_;
+            return d.Windowed() ? Highlighter::ShownFile{d.Path(), int64_t(d.WindowStart())} : Highlighter::ShownFile{};
+        });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
@@ -179,7 +184,7 @@ void ViewerProgram::OnControlEvent(const std::string& event) {
             if (follow_.On() != document_->HoldsTail()) status_.Post(kHoldTail);
             else if (document_->Windowed() && !document_->HoldsTail()) status_.Post(kKeepWindow);
         }
-        overview_.ShowView(document_->Number("TopLineNumber"), document_->VisibleRows(), document_->Number("TotalLines"));
+        ShowOverviewView();
     }
     if (event == "TopIndexChange" || event == "LoadComplete") FollowMargin();
     if (event == "MouseUp" && document_->Windowed() && !document_->HoldsTail()) status_.Post(kKeepWindow);
@@ -340,10 +345,19 @@ void ViewerProgram::Command(ViewerCommand command) {
 void ViewerProgram::UpdateDecorations() {
     if (highlighter_) highlighter_->Refresh();
     const Document& d = *document_;
-    const bool shown = d.Loaded();
-    overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),
-                    shown ? d.Number("TotalLines") : 0);
-    overview_.ShowView(d.Number("TopLineNumber"), d.VisibleRows(), shown ? d.Number("TotalLines") : 0);
+    const int64_t bytes = d.Windowed() ? int64_t(d.FileSize()) : d.Number("TotalBytes");
+    overview_.Watch(d.Loaded() ? d.Path() : "", patterns_.Current(), patterns_.Generation(), bytes, OverviewLines());
+    ShowOverviewView();
+}
+
+// The overview is of the whole file, once its lines are counted.
+int64_t ViewerProgram::OverviewLines() const {
+    const Document& d = *document_;
+    return d.Loaded() && d.LinesCounted() ? d.FileLines() : 0;
+}
+
+void ViewerProgram::ShowOverviewView() {
+    overview_.ShowView(document_->TopLine(), document_->VisibleRows(), OverviewLines());
 }
 
 void ViewerProgram::WaitForWorkers() const {

@@ -98,6 +98,8 @@ private:
     void ShowFindDialog();
     void WatchWorkers();
     void UpdateDecorations();
+    int64_t OverviewLines() const;
+    void ShowOverviewView();
     void HoldTail();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
