@@ -414,6 +414,36 @@ TEST_F(ViewerWindowedSpool, APipesSpoolPastWhatTheControlTakesIsShownThroughTheW
     EXPECT_NE(lines.find("document.Source = \"pipe\""), std::string::npos);
 }
 
+// A selection made in one window stays on its bytes when the view's moves
+// take the window on, as long as the new window holds it.
+TEST_F(ViewerWindowedSpool, ASelectionStaysOnItsBytesWhenTheWindowMoves) {
+    std::string text;
+    for (int n = 1; n <= 60000; ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "file line %07d\n", n);
+        text += line;
+    }
+    path_ = WriteFile("moves.log", text);
+    ViewOptions o;
+    o.window = {kWindow, kTail, uint64_t(256) << 10};
+    ASSERT_NO_FATAL_FAILURE(Start(path_, o));
+    ASSERT_EQ(DocumentFactNow("WindowStart"), 0u);
+    Type("/");
+    Type("line 0003000");
+    Press(VK_RETURN);
+    Pump();
+    ASSERT_NE(Status().find("Selection: line 3000, 12 bytes"), std::string::npos) << Status();
+    ASSERT_EQ(DocumentFactNow("WindowStart"), 0u) << "the hit lies in the first window";
+    // Pages down until the view nears the window's end and the window moves on.
+    for (int page = 0; page < 40 && DocumentFactNow("WindowStart") == 0; ++page) {
+        Press(VK_NEXT);
+        Pump();
+    }
+    ASSERT_GT(DocumentFactNow("WindowStart"), 0u) << Status();
+    EXPECT_NE(Status().find("Selection: line 3000, 12 bytes"), std::string::npos) << Status();
+    EXPECT_EQ(SelectedBytes(), "line 0003000") << "what a copy takes";
+}
+
 INSTANTIATE_TEST_SUITE_P(Watches, ViewerTail, ::testing::Values("", "poll"),
                          [](const auto& info) { return *info.param ? std::string("Polling") : std::string("Inotify"); });
 
