@@ -171,7 +171,7 @@ TEST_F(ViewerHighlight, TheOverviewDrawsMarksApartFromMatchesAndKeepsThemInStep)
     Pump();
     Type("500gma1500gmb");
     Pump();
-    ASSERT_EQ(program_->MarkedLines(), (std::vector<int32_t>{500, 1500}));
+    ASSERT_EQ(program_->MarkedLines(), (std::vector<int64_t>{500, 1500}));
     const HWND strip = program_->OverviewWindow();
     RECT client;
     GetClientRect(strip, &client);

@@ -96,7 +96,7 @@ TEST_F(ViewerPager, MarksReturnToTheirLinesAndOutlastAReload) {
     Type("'Z");
     Pump();
     EXPECT_EQ(Top(), 700);
-    EXPECT_EQ(program_->MarkedLines(), (std::vector<int32_t>{200, 700}));
+    EXPECT_EQ(program_->MarkedLines(), (std::vector<int64_t>{200, 700}));
     Type("'q");
     Pump();
     EXPECT_NE(Status().find("mark 'q' is not set"), std::string::npos) << Status();

@@ -196,7 +196,8 @@ TEST_F(ViewerProgramKeys, AfterTheFindDialogTheKeysScrollAndTheStatusNamesTheFou
 
 // A file that cannot be shown: the reason in plain words (the control's code
 // only in the transcript) and a title that names no file; Ctrl+O then opens
-// another one.
+// another one. (A file too large for the control is shown through a window
+// on it: see viewer_window_test.cpp.)
 TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
     const std::string good = WriteFile("good.txt", Lines());
     struct Case {
@@ -205,7 +206,6 @@ TEST_F(ViewerProgramKeys, ARefusedFileIsReportedAndCtrlOOpensAnother) {
         bool controlRefuses;
     } cases[] = {
         {"absent.txt", "no such file", -1, false},
-        {"huge.log", "file is larger than 2147483647 bytes", 3LL << 30, true},  // sparse: no disk space taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,6 +135,10 @@ constexpr std::array kTable = {
     CommandRow{kPollResults, {}, 0, kEverywhere, kNeedsFindClosed, Delivery::Post, false, ""},
     CommandRow{kPollWorkers, {}, 0, kEverywhere, kNeedsNothing, Delivery::Post, false, ""},
     CommandRow{kOverviewClick, {}, 0, kEverywhere, kNeedsLines | kNeedsFindClosed, Delivery::Post, true, ""},
+    // The window on the file (posted by the program).
+    CommandRow{kWatchFile, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
+    CommandRow{kKeepWindow, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
+    CommandRow{kHoldTail, {}, 0, kEverywhere, kNeedsFileName | kNeedsFindClosed, Delivery::Post, false, ""},
 };
 
 bool Holds(Mod mod, bool held) { return mod == Mod::Any || (mod == Mod::On) == held; }

@@ -1,8 +1,13 @@
 #include "document.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <poll.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "kv16/gdi.h"
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "load_progress.h"
@@ -19,10 +24,17 @@ std::string BaseName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-Document::Document(kvhost::Control* control, Encoding encoding, Sinks sinks)
-    : control_(control), encoding_(encoding), sinks_(std::move(sinks)) {}
+Document::Document(kvhost::Control* control, Encoding encoding, Sinks sinks, WindowSizes sizes)
+    : control_(control), encoding_(encoding), sinks_(std::move(sinks)), sizes_(sizes) {}
 
 bool Document::Load(const std::string& path) {
+    const bool sameFile = path == path_ && whole_.Names(path);
+    if (!sameFile || change_ != FileChange::Grown) {
+        if (!whole_.Open(path)) whole_.Close();  // the control says why
+        watch_ = std::make_unique<kvfd::sources::FileWatch>(path);
+    } else {
+        whole_.Grow();
+    }
     path_ = path;
     UseEncoding(encoding_, path);
     const FileStamp before = StatFile(path);
@@ -32,8 +44,11 @@ bool Document::Load(const std::string& path) {
     {
         // The caller shows the status once the view is where it wants it.
         const MovingView moving(*this);
-        LoadProgress progress(BaseName(path), before.size, sinks_.progress);
-        err = control_->Set("FileName", Value(path));
+        PlaceWindow(std::exchange(wanted_, 0));
+        LoadProgress progress(BaseName(path), int64_t(whole_.IsOpen() ? whole_.Window().length : before.size),
+                              sinks_.progress);
+        err = control_->Set("FileName", Value(whole_.IsOpen() ? whole_.ControlName() : path));
+        shown_ = whole_.Window();
     }
     loadEndTick_ = GetTickCount();
     lastLoadMs_ = loadEndTick_ - start;
@@ -43,7 +58,10 @@ bool Document::Load(const std::string& path) {
     stamp_ = before;
     const FileStamp after = StatFile(path);
     if (err.Ok()) {
-        stamp_.size = Number("TotalBytes");
+        // A window that ends before the file's end was given all it asked for.
+        const auto& window = whole_.Window();
+        stamp_.size = whole_.IsOpen() && !window.toEnd ? int64_t(whole_.Size())
+                                                       : int64_t(window.start) + Number("TotalBytes");
         if (after.inode == before.inode && after.device == before.device && after.size == stamp_.size)
             stamp_.mtimeNs = after.mtimeNs;
     }
@@ -64,7 +82,26 @@ Document::Reloaded Document::Reload(KeepView keep) {
     const Hit hit = hit_;
     hit_ = {};
     const MovingView moving(*this);
+    const uint64_t before = WindowStart();
+    const uint64_t wanted = keep == KeepView::End ? UINT64_MAX : before + uint64_t(std::max(Number("TopByteOffset"), 0));
+    wanted_ = wanted;
     if (!Load(path_)) return Reloaded::Failed;
+    if (WindowStart() != before || whole_.Windowed()) {
+        // Offsets in the control moved with the window: the view and the
+        // selection are put back by the file's offsets.
+        if (keep == KeepView::End || wanted >= whole_.Size()) {
+            ShowLastPage();
+            return Reloaded::AtEnd;
+        }
+        Set("TopByteOffset", int32_t(wanted - WindowStart()), "F5");
+        const int64_t low = int64_t(before) + std::min<int64_t>(selStart, int64_t(selStart) + selLength) -
+                            int64_t(WindowStart());
+        if (selLength != 0 && low >= 0 && low + std::abs(selLength) <= Number("TotalBytes") &&
+            Set("SelStart", int32_t(low + (selLength < 0 ? std::abs(selLength) : 0)), "F5") &&
+            Set("SelLength", selLength, "F5"))
+            hit_ = {int32_t(low), 0};
+        return Reloaded::AtPosition;
+    }
     // The selection stays where both its ends still lie in the file.
     const int64_t low = std::min<int64_t>(selStart, int64_t(selStart) + selLength);
     const int64_t high = std::max<int64_t>(selStart, int64_t(selStart) + selLength);
@@ -82,7 +119,13 @@ Document::Reloaded Document::Reload(KeepView keep) {
 bool Document::CheckFile() {
     const FileStamp now = StatFile(path_);
     const FileChange change = CompareStamps(stamp_, now, ReadTail(path_, stamp_.size));
-    const bool news = change != change_ || now.size != sizeNow_;
+    // The count's progress is news too, up to its end (which may come after
+    // its last bytes were counted).
+    const kvfd::sources::IndexProgress counting = whole_.Counting();
+    const bool countNews = counting.countedBytes != countedAtLook_ || counting.running != countRunningAtLook_;
+    const bool news = change != change_ || now.size != sizeNow_ || countNews;
+    countedAtLook_ = counting.countedBytes;
+    countRunningAtLook_ = counting.running;
     change_ = change;
     sizeNow_ = now.size;
     return news;
@@ -93,21 +136,167 @@ bool Document::RestedAfterLoad(int spacing) const {
 }
 
 ScanResult Document::Scan(const std::function<ScanResult(const ReadAt& read, int64_t size)>& scan) const {
-    const PositionalFile file(path_);
+    const PositionalFile file(whole_.IsOpen() ? "/proc/self/fd/" + std::to_string(whole_.Fd()) : path_);
     if (!file.Ok()) return ScanResult::ReadFailed();
-    return scan(file.Reader(), Number("TotalBytes"));
+    return scan(file.Reader(), int64_t(FileSize()));
 }
 
-void Document::ShowLine(int64_t line) {
+StatusNote Document::ShowLine(int64_t line) {
     const int32_t total = Number("TotalLines");
-    if (!loaded_ || total <= 0) return;
-    if (line > total) {
+    if (!loaded_ || total <= 0) return StatusNote::Keep();
+    if (whole_.Windowed()) {
+        const uint64_t wanted = uint64_t(std::max<int64_t>(line, 1) - 1);
+        if (const auto start = whole_.LineStart(wanted)) {
+            // As the control does, a line on the last page shows the last page.
+            if (ShowOffset(*start, "Go to line " + std::to_string(line)) && whole_.Window().toEnd && Number("TopLineNumber") > LastPageTop())
+                Set("TopLineNumber", LastPageTop(), "Go to line " + std::to_string(line));
+        } else if (LinesCounted()) {
+            ShowEnd();
+        } else {
+            return StatusNote::Say("line " + std::to_string(line) + " is past the " + std::to_string(FileLines()) +
+                                   " lines counted so far");
+        }
+    } else if (line > total) {
         if (Set("TopByteOffset", Number("TotalBytes"), "Go to the end")) Set("TopLineNumber", LastPageTop(), "Go to the end");
     } else {
         const int32_t first = int32_t(std::max<int64_t>(line, 1));
         if (Set("TopLineNumber", first, "Go to line " + std::to_string(first)))
             Set("TopByteOffset", Number("TopByteOffset"), "Go to line " + std::to_string(first));
     }
+    return StatusNote::Keep();
+}
+
+void Document::ShowEnd() {
+    if (!loaded_ || Number("TotalLines") <= 0) return;
+    if (whole_.Windowed() && !whole_.Window().toEnd) {
+        const MovingView moving(*this);
+        PlaceWindow(UINT64_MAX);
+        LoadControl("Go to the end");
+    }
+    if (Set("TopByteOffset", Number("TotalBytes"), "Go to the end")) Set("TopLineNumber", LastPageTop(), "Go to the end");
+}
+
+// ---- The window ------------------------------------------------------------------
+
+void Document::PlaceWindow(uint64_t wanted) {
+    if (!whole_.IsOpen()) return;
+    if (tail_) whole_.PlaceTail(sizes_.tail);
+    else whole_.PlaceAround(std::min<uint64_t>(wanted, whole_.Size()), sizes_.view, sizes_.whole);
+}
+
+// Gives the control the window as placed; the file's stamp stays the load's.
+bool Document::LoadControl(const std::string& what) {
+    const MovingView moving(*this);
+    LoadProgress progress(BaseName(path_), int64_t(whole_.Window().length), sinks_.progress);
+    const bool ok = Set("FileName", Value(whole_.ControlName()), what);
+    shown_ = whole_.Window();
+    loaded_ = ok;
+    return ok;
+}
+
+// The window around `top`, the view at it; the selection goes with it
+// where the new window holds it (a go-to leaves it at the top line's start).
+bool Document::MoveWindowTo(uint64_t top, bool keepSelection) {
+    const MovingView moving(*this);
+    const int64_t selStart = int64_t(WindowStart()) + Number("SelStart"), selLength = Number("SelLength");
+    PlaceWindow(top);
+    const auto& placed = whole_.Window();
+    if (placed.start != shown_.start || placed.toEnd != shown_.toEnd ||
+        (!placed.toEnd && placed.length != shown_.length)) {
+        const int32_t redraw = Number("SetRedraw");
+        Set("SetRedraw", kRedrawOff, "SetRedraw");
+        if (!LoadControl("the file's window")) return false;
+        Set("SetRedraw", redraw != 0 ? kRedrawOn : kRedrawOff, "SetRedraw");
+    }
+    const int32_t at = int32_t(std::min<uint64_t>(top - std::min(top, WindowStart()), uint64_t(Number("TotalBytes"))));
+    if (!Set("TopByteOffset", at, "Go to byte " + std::to_string(top))) return false;
+    if (!keepSelection) return true;
+    const int64_t held = selStart - int64_t(WindowStart());
+    if (selLength != 0 && held >= 0 && held + selLength <= Number("TotalBytes")) {
+        Set("SelStart", int32_t(held), "the file's window");
+        Set("SelLength", int32_t(selLength), "the file's window");
+    }
+    return true;
+}
+
+// Inside the window this is a move as the user's; elsewhere the window
+// moves (a followed tail is left for an offset before it).
+bool Document::ShowOffset(uint64_t offset, const std::string& what) {
+    if (!loaded_) return false;
+    offset = std::min(offset, FileSize());
+    if (tail_ && offset < WindowStart()) tail_ = false;
+    if (offset >= WindowStart() && offset - WindowStart() <= uint64_t(Number("TotalBytes")))
+        return Set("TopByteOffset", int32_t(offset - WindowStart()), what);
+    return MoveWindowTo(offset, false);
+}
+
+void Document::KeepWindowAroundView() {
+    if (!loaded_ || tail_ || !whole_.Windowed()) return;
+    const uint64_t top = uint64_t(std::max(Number("TopByteOffset"), 0));
+    if (kvfd::sources::NearWindowEdge(whole_.Window(), whole_.Size(), top, top))
+        MoveWindowTo(WindowStart() + top, true);
+}
+
+// The window is asked for around a point a quarter span past `from`: it
+// then starts at or before `from` and reaches at least half a span past it,
+// even inside a line longer than the span.
+bool Document::AdvanceWindow(uint64_t from) {
+    if (!loaded_ || !whole_.Windowed() || whole_.Window().toEnd) return false;
+    const uint64_t end = WindowStart() + uint64_t(Number("TotalBytes"));
+    const MovingView moving(*this);
+    PlaceWindow(from + sizes_.view / 4);
+    if (whole_.Window().start > from || whole_.Window().start + whole_.Window().length <= end) return false;
+    return LoadControl("Find next");
+}
+
+void Document::HoldTail(bool tail) {
+    if (tail == tail_) return;
+    const uint64_t top = WindowStart() + uint64_t(std::max(Number("TopByteOffset"), 0));
+    tail_ = tail;
+    if (!loaded_ || !whole_.IsOpen()) return;
+    const MovingView moving(*this);
+    PlaceWindow(top);
+    if (whole_.Window().start == shown_.start && whole_.Window().toEnd == shown_.toEnd) return;
+    if (!tail) MoveWindowTo(top, true);
+    else if (LoadControl("Follow")) ShowLastPage();
+}
+
+bool Document::Watched() {
+    if (!watch_ || watch_->Fd() < 0) return false;
+    pollfd ready{watch_->Fd(), POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return false;
+    watch_->Check();
+    return true;
+}
+
+// The control cuts long lines into pieces of its own, so a line of the file
+// is found by its offset, not by counting the control's lines.
+int64_t Document::FileLineAt(int32_t offset) const {
+    const auto line = whole_.LineOf(WindowStart() + uint64_t(std::max(offset, 0)));
+    return line ? int64_t(*line) + 1 : 0;
+}
+
+int64_t Document::FileLines() const {
+    if (!whole_.Windowed()) return Number("TotalLines");
+    return int64_t(whole_.Counting().countedLines);
+}
+
+bool Document::LinesCounted() const { return !whole_.Windowed() || whole_.Counted(); }
+
+int Document::CountedPercent() const {
+    const auto p = whole_.Counting();
+    return p.targetBytes == 0 ? 100 : int(p.countedBytes * 100 / std::max<uint64_t>(whole_.Size(), 1));
+}
+
+std::vector<std::string> Document::DescribeLines() const {
+    const auto line = [](const char* name, int64_t value) {
+        return "document." + std::string(name) + " = " + std::to_string(value);
+    };
+    return {line("TotalLines", FileLines()), line("TopLine", TopLine()), line("WindowStart", int64_t(WindowStart()))};
+}
+
+int64_t Document::TopLine() const {
+    return Windowed() ? FileLineAt(Number("TopByteOffset")) : Number("TopLineNumber");
 }
 
 int32_t Document::ShowLastPage() {

@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/encoding.h"
 #include "file_stamp.h"
@@ -14,6 +16,9 @@
 #include "kvhost/host.h"
 #include "positional_read.h"
 #include "scan_result.h"
+#include "sources/file_watch.h"
+#include "status_note.h"
+#include "whole_file.h"
 
 class Document {
 public:
@@ -30,7 +35,8 @@ public:
         std::function<void()> loaded;
     };
 
-    Document(kvhost::Control* control, Encoding encoding, Sinks sinks);
+
+    Document(kvhost::Control* control, Encoding encoding, Sinks sinks, WindowSizes sizes = {});
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -63,8 +69,39 @@ public:
 
     // Lines from 1; past the end is the last page, as in pagers. A search then
     // starts there (TopByteOffset moves the selection to the line's start), and
-    // after the end of the file it starts at the end.
-    void ShowLine(int64_t line);
+    // after the end of the file it starts at the end. A line the count has not
+    // reached yet is said so.
+    StatusNote ShowLine(int64_t line);
+    void ShowEnd();
+
+    // ---- The whole file, of which the control may hold a window ----------------
+    // Byte `offset` of the file at the top (the window moved there when
+    // needed, and a followed tail left when it lies before it); false after
+    // an error.
+    bool ShowOffset(uint64_t offset, const std::string& what);
+    uint64_t WindowStart() const { return shown_.start; }
+    uint64_t FileSize() const { return whole_.IsOpen() ? whole_.Size() : uint64_t(Number("TotalBytes")); }
+    // The line (1-based) of the file that holds `offset` of the control's
+    // window; 0 while the count has not reached it.
+    int64_t FileLineAt(int32_t offset) const;
+    // The top line of the whole file (1-based; 0 while the count has not reached it).
+    int64_t TopLine() const;
+    // Lines of the whole file: counted so far, and whether the count is done.
+    int64_t FileLines() const;
+    bool LinesCounted() const;
+    bool Windowed() const { return whole_.Windowed(); }
+    bool HoldsTail() const { return tail_; }
+    int CountedPercent() const;
+    // After a move of the view: the window moves when the view nears its edge.
+    void KeepWindowAroundView();
+    // The window moved on past its end, the view at `from` in it; false at the file's end.
+    bool AdvanceWindow(uint64_t from);
+    // While following only the file's end is held; leaving shows the whole again, the view kept.
+    void HoldTail(bool tail);
+    // The file watch has news (inotify, or the polling timer's tick).
+    bool Watched();
+    // The transcript's `document.` lines of the whole file: TotalLines, TopLine, WindowStart.
+    std::vector<std::string> DescribeLines() const;
     // The last whole page; the selection stays as it is. Gives the top line.
     int32_t ShowLastPage();
     int32_t VisibleRows() const;
@@ -99,6 +136,10 @@ public:
     bool Report(const kvhost::PropError& error, const std::string& what);
 
 private:
+    bool LoadControl(const std::string& what);
+    void PlaceWindow(uint64_t wanted);
+    bool MoveWindowTo(uint64_t top, bool keepSelection);
+
     kvhost::Control* control_;
     Encoding encoding_;
     Sinks sinks_;
@@ -110,4 +151,12 @@ private:
     DWORD lastLoadMs_ = 0, loadEndTick_ = 0;
     Hit hit_;
     int repositioning_ = 0;
+    WindowSizes sizes_;
+    WholeFile whole_;
+    kvfd::sources::WindowSpan shown_;  // the window the control holds
+    bool tail_ = false;    // following: the control holds the file's end
+    uint64_t wanted_ = 0;  // the file's byte the next load shows
+    uint64_t countedAtLook_ = 0;
+    bool countRunningAtLook_ = false;
+    std::unique_ptr<kvfd::sources::FileWatch> watch_;
 };

@@ -1,7 +1,7 @@
 // Follow mode: the view kept at the end while the file grows, as `tail -f`.
-// The control indexes a file once per FileName set, so every reload reads
-// the whole file again; follow mode spaces its reloads by the time the last
-// load took. Any move of the view above where it was put ends it.
+// The document then gives the control the file's tail alone, so a reload
+// reads a bounded amount; reloads are still spaced by the time the last one
+// took. Any move of the view above where it was put ends it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +11,8 @@
 
 // How often the viewer looks at its file (a stat and a 64-byte read).
 constexpr unsigned kFilePollMs = 250;
+// How often the file watch is asked whether it has news (a poll of its descriptor).
+constexpr unsigned kWatchFileMs = 10;
 
 class Follow {
 public:
@@ -28,9 +30,9 @@ public:
     StatusNote Look(Document& doc, bool dragging);
     // The control's top line changed.
     StatusNote TopChanged(Document& doc);
+    StatusNote Stop(const std::string& why);
 
 private:
-    StatusNote Stop(const std::string& why);
 
     bool following_ = false;
     int32_t pinnedTop_ = 0;  // the top line the view was put at the end with

@@ -76,9 +76,9 @@ private:
 
 
 Highlighter::Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern,
-                         TextStart textStart)
+                         TextStart textStart, FileSource file)
     : control_(control), window_(control.Window()), rules_(rules), pattern_(std::move(pattern)),
-      textStart_(std::move(textStart)) {
+      textStart_(std::move(textStart)), file_(std::move(file)) {
     Highlighters()[window_] = this;
     original_ = SubclassWindow(window_, &Highlighter::Procedure);
 }
@@ -127,6 +127,10 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
     if (area.lineHeight <= 0 || area.text.bottom <= area.text.top) return false;
     const int32_t total = Number("TotalLines"), maxLine = Number("MaxLine");
     key.file = file.text;
+    if (const ShownFile shown = file_ ? file_() : ShownFile{}; !shown.path.empty()) {
+        key.file = shown.path;
+        key.base = shown.base;
+    }
     key.topLine = Number("TopLineNumber");
     key.topOffset = Number("TopByteOffset");
     key.totalBytes = Number("TotalBytes");
@@ -153,6 +157,7 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
 // again only when the columns, the font or its part of the selection changed.
 void Highlighter::Recompute(const ViewKey& key) {
     const bool sameText = keyValid_ && key.generation == key_.generation && key.file == key_.file &&
+                          key.base == key_.base &&
                           key.totalBytes == key_.totalBytes;
     if (!sameText) {
         const CurrentPattern current = pattern_ ? pattern_() : CurrentPattern{};
@@ -180,10 +185,11 @@ void Highlighter::Recompute(const ViewKey& key) {
         } else {
             decor.offset = offset;
             if ((fd < 0 && (fd = ::open(key.file.c_str(), O_RDONLY | O_CLOEXEC)) < 0) ||
-                !ReadShownLine(fd, offset, key.totalBytes, decor.line)) {
+                !ReadShownLine(fd, key.base + offset, key.base + key.totalBytes, decor.line)) {
                 nextRows_.pop_back();
                 break;
             }
+            if (decor.line.next >= 0) decor.line.next -= key.base;
             Decorate(decor);
         }
         decor.y = key.top + (firstRow + row) * key.lineHeight;

@@ -50,10 +50,17 @@ public:
     // Where a row's text starts, for rows that carry more than the line (the
     // results view's "LINE: "); what comes before is neither matched nor tinted.
     using TextStart = std::function<size_t(std::string_view row)>;
+    // The file the control's offsets count in, from `base` on (the control
+    // may hold a window of it); an empty path: the control's FileName from its start.
+    struct ShownFile {
+        std::string path;
+        int64_t base = 0;
+    };
+    using FileSource = std::function<ShownFile()>;
 
     // `rules` may be null; both it and the control outlive the highlighter.
     Highlighter(kvhost::Control& control, logscan::HighlightRules* rules, PatternSource pattern,
-                TextStart textStart = {});
+                TextStart textStart = {}, FileSource file = {});
     ~Highlighter();
     Highlighter(const Highlighter&) = delete;
     Highlighter& operator=(const Highlighter&) = delete;
@@ -69,6 +76,7 @@ private:
     // What the boxes were worked out for: when it holds, they are painted again as they are.
     struct ViewKey {
         std::string file;
+        int64_t base = 0;
         int32_t topLine = 0, topOffset = 0, totalBytes = 0, rows = 0, lastLine = 0;
         int32_t selFrom = 0, selTo = 0;  // the selection, its ends in order
         COLORREF textColour = 0;
@@ -132,6 +140,7 @@ private:
     logscan::HighlightRules* rules_;
     PatternSource pattern_;
     TextStart textStart_;
+    FileSource file_;
     WNDPROC original_ = nullptr;
     std::vector<std::unique_ptr<logscan::LineMatcher>> matchers_;
     ViewKey key_;

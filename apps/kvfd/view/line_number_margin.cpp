@@ -45,7 +45,7 @@ bool LineNumberMargin::Create(HWND parent) {
 
 int16_t LineNumberMargin::WidthFor(const Document& doc) const {
     if (!on_) return 0;
-    const int digits = int(std::to_string(std::max<int32_t>(doc.Number("TotalLines"), 1)).size());
+    const int digits = int(std::to_string(std::max<int64_t>(doc.FileLines(), 1)).size());
     const int digitWidth = std::max(RowsOf(doc.Window(), FrameOf(doc)).digitWidth, 1);
     return int16_t(digits * digitWidth + 2 * kPadding);
 }
@@ -55,8 +55,11 @@ void LineNumberMargin::Follow(const Document& doc) {
     if (!on_) return;
     const RowLayout rows = RowsOf(doc.Window(), FrameOf(doc));
     const int32_t total = doc.Loaded() ? doc.Number("TotalLines") : 0;
-    const int32_t top = std::max<int32_t>(doc.Number("TopLineNumber"), 1);
-    const int32_t numbered = total > 0 ? std::clamp<int32_t>(total - top + 1, 0, rows.rows) : 0;
+    const int32_t controlTop = std::max<int32_t>(doc.Number("TopLineNumber"), 1);
+    // The whole file's numbers; none past the part counted so far.
+    const int64_t top = std::max<int64_t>(doc.TopLine(), 1);
+    const bool known = doc.TopLine() > 0 || !doc.Windowed();
+    const int32_t numbered = total > 0 && known ? std::clamp<int32_t>(total - controlTop + 1, 0, rows.rows) : 0;
     const uint32_t paper = uint32_t(doc.Number("FillColor")), ink = uint32_t(doc.Number("TextColor"));
     if (doc.Window() == control_ && top == shownTop_ && numbered == numberedRows_ && rows.top == rowTop_ &&
         rows.height == rowHeight_ && paper == paper_ && ink == ink_)

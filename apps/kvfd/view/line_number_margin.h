@@ -25,7 +25,7 @@ public:
     void Follow(const Document& doc);
 
     // What is shown: the number of the first row and how many rows have one.
-    int32_t FirstNumber() const { return shownTop_; }
+    int64_t FirstNumber() const { return shownTop_; }
     int32_t NumberedRows() const { return numberedRows_; }
 
 private:
@@ -35,7 +35,8 @@ private:
     HWND window_ = 0;
     bool on_ = false;
     HWND control_ = 0;
-    int32_t shownTop_ = 0, numberedRows_ = 0;
+    int64_t shownTop_ = 0;
+    int32_t numberedRows_ = 0;
     int rowTop_ = 0, rowHeight_ = 0;
     uint32_t paper_ = 0, ink_ = 0;  // the control's colours
 };

@@ -9,10 +9,7 @@ constexpr logscan::Rgb kOverviewMarkColour{40, 110, 230};
 class MarksInOverview final : public OverviewLines {
 public:
     explicit MarksInOverview(const PagerNavigation& pager) : pager_(pager) {}
-    std::vector<int64_t> Lines() const override {
-        const std::vector<int32_t> marked = pager_.MarkedLines();
-        return {marked.begin(), marked.end()};
-    }
+    std::vector<int64_t> Lines() const override { return pager_.MarkedLines(); }
     logscan::Rgb Colour() const override { return kOverviewMarkColour; }
 
 private:

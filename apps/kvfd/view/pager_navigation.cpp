@@ -16,14 +16,26 @@ void PagerNavigation::Digit(int digit) { count_ = std::min(count_.value_or(0) * 
 
 StatusNote PagerNavigation::Percent(Document& doc) {
     const int64_t percent = std::min<int64_t>(TakeCount().value_or(0), 100);
-    const int64_t total = doc.Number("TotalLines");
     // All of it is the end, shown as G shows it.
-    doc.ShowLine(percent == 100 ? total + 1 : std::max<int64_t>(1, percent * total / 100));
+    if (percent == 100) {
+        doc.ShowEnd();
+    } else if (doc.Windowed()) {
+        // A byte position: reached at once, counted or not.
+        doc.ShowOffset(doc.FileSize() / 100 * uint64_t(percent), std::to_string(percent) + "%");
+    } else {
+        doc.ShowLine(std::max<int64_t>(1, percent * doc.Number("TotalLines") / 100));
+    }
     return StatusNote::Keep();
 }
 
 StatusNote PagerNavigation::GoTo(Document& doc, int64_t withoutCount) {
     doc.ShowLine(TakeCount().value_or(withoutCount));
+    return StatusNote::Keep();
+}
+
+StatusNote PagerNavigation::GoToEnd(Document& doc) {
+    if (const std::optional<int64_t> line = TakeCount()) return doc.ShowLine(*line);
+    doc.ShowEnd();
     return StatusNote::Keep();
 }
 
@@ -50,7 +62,7 @@ size_t PagerNavigation::Slot(char name) { return name >= 'a' ? size_t(name - 'a'
 StatusNote PagerNavigation::SetMark(Document& doc, char name) {
     count_.reset();
     if (!IsMarkName(name)) return StatusNote::Beep("a mark is a letter");
-    const int32_t line = std::max<int32_t>(doc.Number("TopLineNumber"), 1);
+    const int64_t line = std::max<int64_t>(doc.TopLine(), 1);
     marks_[Slot(name)] = line;
     return StatusNote::Say(MarkText(name) + " set at line " + std::to_string(line));
 }
@@ -58,17 +70,17 @@ StatusNote PagerNavigation::SetMark(Document& doc, char name) {
 StatusNote PagerNavigation::GoToMark(Document& doc, char name) {
     count_.reset();
     if (!IsMarkName(name)) return StatusNote::Beep("a mark is a letter");
-    const int32_t line = marks_[Slot(name)];
+    const int64_t line = marks_[Slot(name)];
     if (line == 0) return StatusNote::Beep(MarkText(name) + " is not set");
     doc.ShowLine(line);
-    if (line > doc.Number("TotalLines"))
+    if (doc.LinesCounted() && line > doc.FileLines())
         return StatusNote::Say(MarkText(name) + " was line " + std::to_string(line) + ": past the end");
     return StatusNote::Say("");
 }
 
-std::vector<int32_t> PagerNavigation::MarkedLines() const {
-    std::vector<int32_t> lines;
-    for (const int32_t line : marks_)
+std::vector<int64_t> PagerNavigation::MarkedLines() const {
+    std::vector<int64_t> lines;
+    for (const int64_t line : marks_)
         if (line != 0) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());

@@ -25,6 +25,8 @@ public:
     StatusNote Percent(Document& doc);
     // Line N of the count, or `withoutCount` (1 or past the end) when none.
     StatusNote GoTo(Document& doc, int64_t withoutCount);
+    // G: the line of the count, else the end (of the whole file, counted or not).
+    StatusNote GoToEnd(Document& doc);
     // `direction` lines (times the count) down, or up when negative.
     StatusNote Lines(Document& doc, int direction);
     StatusNote HalfPage(Document& doc, int direction);
@@ -35,7 +37,7 @@ public:
     StatusNote GoToMark(Document& doc, char name);
     void ForgetMarks() { marks_.fill(0); }
     // The marked lines, ascending, each once: what an overview of the file draws.
-    std::vector<int32_t> MarkedLines() const;
+    std::vector<int64_t> MarkedLines() const;
 
 private:
     static constexpr size_t kMarks = 52;
@@ -43,5 +45,5 @@ private:
     void MoveTop(Document& doc, int64_t delta);
 
     std::optional<int64_t> count_;
-    std::array<int32_t, kMarks> marks_{};  // 0: not set
+    std::array<int64_t, kMarks> marks_{};  // 0: not set
 };

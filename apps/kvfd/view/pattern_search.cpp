@@ -39,10 +39,12 @@ StatusNote PatternSearch::Repeat(Document& doc, bool reverse) {
     return Launch(doc, current_->Spec(), direction);
 }
 
-StatusNote PatternSearch::PreviousFindString(Document& doc) {
+StatusNote PatternSearch::PreviousFindString(Document& doc) { return FindString(doc, SearchDirection::Backward); }
+
+StatusNote PatternSearch::FindString(Document& doc, SearchDirection direction) {
     const std::string text = doc.Text("FindString");
     if (text.empty()) return StatusNote::Keep();
-    return Launch(doc, PlatformSpec(text, true, doc.Number("FindCase") == 0), SearchDirection::Backward);
+    return Launch(doc, PlatformSpec(text, true, doc.Number("FindCase") == 0), direction);
 }
 
 void PatternSearch::Completed(Document& doc) {
@@ -65,9 +67,11 @@ StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& type
     worker_.Cancel();
     if (worker_.Running()) worker_.Finish();
     // Forward past the start of the hit shown, so that the next one is found.
-    const int64_t selStart = doc.Number("SelStart");
+    // Offsets are the whole file's: a window the control holds is moved to the hit.
+    const int32_t selStart = doc.Number("SelStart");
     const bool onHit = doc.Number("SelLength") != 0 || doc.LastHit().start == selStart;
-    SearchRequest request{doc.Path(), pattern, direction, selStart, doc.Number("TotalBytes")};
+    SearchRequest request{doc.Path(), pattern, direction, int64_t(doc.WindowStart()) + selStart,
+                          int64_t(doc.FileSize())};
     if (direction == SearchDirection::Forward && onHit) ++request.offset;
     int openError = 0;
     if (!worker_.Start(std::move(request), &openError))
@@ -100,10 +104,11 @@ StatusNote PatternSearch::Poll(Document& doc) {
 }
 
 void PatternSearch::ShowHit(Document& doc, const SearchFound& found) {
-    const int32_t offset = int32_t(found.match.offset), length = int32_t(found.match.length);
+    if (!doc.ShowOffset(uint64_t(found.match.offset), "Search")) return;
+    const int32_t offset = int32_t(uint64_t(found.match.offset) - doc.WindowStart());
+    const int32_t length = int32_t(found.match.length);
     const bool asText = length > 0 && found.text.size() == size_t(length) && found.text.size() <= kLongestFindString &&
                         std::memchr(found.text.data(), '\0', found.text.size()) == nullptr;
-    if (!doc.Set("TopByteOffset", offset, "Search")) return;
     if (asText) {
         // From the hit itself the control's search finds exactly it, and
         // shows it as it shows every hit (SearchComplete notes its line).

@@ -31,6 +31,9 @@ public:
     // Shift+F3: the Find dialog's text backwards, under its case rule; it
     // becomes the current pattern.
     StatusNote PreviousFindString(Document& doc);
+    // The Find dialog's text, that way, under its case rule (F3 on a window:
+    // the control's own search sees only the part it holds).
+    StatusNote FindString(Document& doc, SearchDirection direction);
     // The control's SearchComplete: a search of the control's own (F3, the
     // dialog) makes its text the current pattern, as literal text.
     void Completed(Document& doc);

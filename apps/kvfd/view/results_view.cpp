@@ -58,7 +58,7 @@ StatusNote ResultsView::Start(const Document& main, Document& results, const log
     spec_ = *spec;
     query_ = std::move(query);
     path_ = main.Path();
-    mainLines_ = main.Number("TotalLines");
+    mainLines_ = main.FileLines();
     return Restart(results, growing);
 }
 
@@ -183,7 +183,7 @@ void ResultsView::WaitForScan() {
 
 StatusNote ResultsView::MainLoaded(const Document& main, Document& results, bool growing) {
     if (!Open()) return StatusNote::Keep();
-    mainLines_ = main.Number("TotalLines");
+    mainLines_ = main.FileLines();
     if (main.Path() != path_) {
         path_ = main.Path();
         Recode();
@@ -229,8 +229,9 @@ ResultsView::Target ResultsView::RowTarget(int64_t row) const {
 StatusNote ResultsView::Jump(Document& main, int64_t row) const {
     const Target target = RowTarget(row);
     if (target.line == 0) return StatusNote::Keep();
-    const int64_t total = main.Number("TotalBytes");
-    if (target.line > main.Number("TotalLines") || target.offset >= total) {
+    // Offsets and lines are the whole file's; the control may hold a window of it.
+    const int64_t total = int64_t(main.FileSize());
+    if ((main.LinesCounted() && target.line > main.FileLines()) || target.offset >= total) {
         main.ShowLine(target.line);
         return StatusNote::Say("line " + std::to_string(target.line) + " came after the load: F5 reloads");
     }
@@ -246,10 +247,13 @@ StatusNote ResultsView::Jump(Document& main, int64_t row) const {
         return ScanResult::NotFound();
     });
     const int64_t end = feed.Found() ? feed.offset + 1 : total;
-    main.ShowLine(target.line);
     const std::string what = "Result line " + std::to_string(target.line);
-    if (main.Set("SelStart", int32_t(target.offset), what) && main.Set("SelLength", int32_t(end - target.offset), what))
-        main.NoteHit({int32_t(target.offset), int32_t(target.line)});
+    if (main.Windowed()) main.ShowOffset(uint64_t(target.offset), what);
+    else main.ShowLine(target.line);
+    const int64_t start = target.offset - int64_t(main.WindowStart());
+    if (start >= 0 && end - int64_t(main.WindowStart()) <= main.Number("TotalBytes") &&
+        main.Set("SelStart", int32_t(start), what) && main.Set("SelLength", int32_t(end - target.offset), what))
+        main.NoteHit({int32_t(start), int32_t(target.line)});
     return StatusNote::Say("");
 }
 

@@ -8,17 +8,28 @@ namespace {
 // began: the hit's own line is remembered for it.
 std::string SelectionPart(const StatusFacts& f) {
     if (f.selLength == 0) return "";
-    const int32_t line = f.selStart == f.hitStart && f.hitLine > 0 ? f.hitLine : f.lineNumber;
+    const int64_t line = f.selStart == f.hitStart && f.hitLine > 0 ? f.hitLine : f.lineNumber;
     return " | Selection: line " + std::to_string(line) + ", " + std::to_string(f.selLength) + " bytes";
 }
 
-std::string ViewPart(const StatusFacts& f) {
-    if (f.totalLines <= 0) return "Empty file";
-    const int32_t top = std::max<int32_t>(f.topLine, 1);
-    const int32_t last = int32_t(std::clamp<int64_t>(int64_t(top) + f.visibleRows - 1, top, f.totalLines));
-    const int64_t percent = int64_t(last) * 100 / f.totalLines;
+// While the whole file's lines are counted, the total is what was counted so
+// far, and a view past that part has no line number yet.
+std::string LinesPart(const StatusFacts& f) {
+    const std::string counting = " (counting: " + std::to_string(f.countedPercent) + "% of the file)";
+    if (!f.topCounted) return "Lines past the " + std::to_string(f.totalLines) + " counted so far" + counting;
+    const int64_t top = std::max<int64_t>(f.topLine, 1);
+    const int64_t lastInView = top + std::max(f.visibleRows, 1) - 1;
+    const int64_t last = f.linesCounted ? std::clamp<int64_t>(lastInView, top, f.totalLines) : lastInView;
+    if (!f.linesCounted)
+        return "Lines " + std::to_string(top) + "-" + std::to_string(last) + " of at least " +
+               std::to_string(std::max(f.totalLines, last)) + counting;
     return "Lines " + std::to_string(top) + "-" + std::to_string(last) + " of " + std::to_string(f.totalLines) + " (" +
-           std::to_string(percent) + "%) | " + std::to_string(f.totalBytes) + " bytes" + SelectionPart(f);
+           std::to_string(last * 100 / f.totalLines) + "%)";
+}
+
+std::string ViewPart(const StatusFacts& f) {
+    if (f.totalLines <= 0 && f.linesCounted) return "Empty file";
+    return LinesPart(f) + " | " + std::to_string(f.totalBytes) + " bytes" + SelectionPart(f);
 }
 
 std::string FilePart(const StatusFacts& f) {

@@ -10,11 +10,17 @@
 struct StatusFacts {
     std::string prompt;  // the open question's line; empty: none open
     bool fileNamed = false, loaded = false;
-    // Of the loaded file.
-    int32_t totalLines = 0, totalBytes = 0;
-    int32_t topLine = 0, visibleRows = 0;
-    int32_t selStart = 0, selLength = 0, lineNumber = 0;
-    int32_t hitStart = -1, hitLine = 0;  // the last search hit and its line
+    // Of the loaded file (the whole file, of which the control may hold a window).
+    int64_t totalLines = 0, totalBytes = 0;
+    int64_t topLine = 0;
+    int32_t visibleRows = 0;
+    bool topCounted = true;    // false: the count has not reached the top line yet
+    bool linesCounted = true;  // false while the count runs: totalLines is what it has counted
+    int countedPercent = 100;
+    int32_t selStart = 0, selLength = 0;
+    int64_t lineNumber = 0;
+    int32_t hitStart = -1;  // the last search hit and its line
+    int64_t hitLine = 0;
     // Of the file under the name.
     bool following = false;
     FileChange change = FileChange::None;

@@ -1,11 +1,13 @@
 // What the viewer was asked for on its command line.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/encoding.h"
 #include "desktop_look.h"
+#include "whole_file.h"
 
 // How the window shows the screen: SDL's window surface, its software
 // renderer (both without GL), or its accelerated renderer.
@@ -50,6 +52,9 @@ struct ViewOptions {
     // Sources: an encoding iconv knows, for --encoding NAME other than the code pages.
     std::string transcodeFrom;
     bool showEscapes = false;  // colour sequences shown as bytes, not hidden
+    // The window on a file too large for the control, and on a followed
+    // file's tail (tests make them small, and the largest file given whole).
+    WindowSizes window;
 };
 
 // The look the viewer gives its control, as saved-property values.

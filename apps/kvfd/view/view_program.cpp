@@ -28,7 +28,7 @@ bool StartsSearch(ViewerCommand command) {
 }
 
 // The looks at the file that the timers repeat.
-bool LooksAtFile(ViewerCommand command) { return command == kPollFile; }
+bool LooksAtFile(ViewerCommand command) { return command == kPollFile || command == kWatchFile; }
 
 // Events after which what the status bar shows may have changed.
 bool ChangesStatus(const std::string& event) {
@@ -80,21 +80,31 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
                         [this](const std::string& text) { ShowProgress(text); }, [this] {
                             ShowTitle();
                             MainLoaded();
-                        }});
+                        }},
+        options_.window);
     if (!err.Ok()) document_->Report(err, "the control's look");
     std::vector<std::string> ruleErrors;
     LoadHighlightRules(options_.highlights, highlightRules_, ruleErrors);
     for (const std::string& e : ruleErrors) Apply(StatusNote::Warn("highlight rule " + e));
-    highlighter_ = std::make_unique<Highlighter>(*control_, &highlightRules_, [this] {
-        Highlighter::CurrentPattern current{{}, patterns_.Generation()};
-        if (patterns_.Current()) current.patterns.push_back(patterns_.Current());
-        return current;
-    });
+    highlighter_ = std::make_unique<Highlighter>(
+        *control_, &highlightRules_,
+        [this] {
+            Highlighter::CurrentPattern current{{}, patterns_.Generation()};
+            if (patterns_.Current()) current.patterns.push_back(patterns_.Current());
+            return current;
+        },
+        Highlighter::TextStart{},
+        [this] {
+            // A window's registered name is the platform's alone: the file is read at the window's offset.
+            const Document& d = *document_;
+            return d.Windowed() ? Highlighter::ShownFile{d.Path(), int64_t(d.WindowStart())} : Highlighter::ShownFile{};
+        });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))
         return *error = "cannot create the status bar", false;
     if (!margin_.Create(form_->Window())) return *error = "cannot create the line numbers' margin", false;
     status_.Repeat(kPollFile, kFilePollMs);
+    status_.Repeat(kWatchFile, kWatchFileMs);
     if (!overview_.Create(form_->Window(), [this](int64_t line) {
             overviewLine_ = line;
             status_.Post(kOverviewClick);
@@ -149,10 +159,11 @@ void ViewerProgram::Open(const std::string& path) {
     wantedView_.reset();
     document_->NoteHit({});
     document_->SetEncoding(source_.CodePage());
+    if (follow_.On()) document_->HoldTail(true);  // the tail alone from the first load
     const bool loaded = document_->Load(source_.LoadName());
     // A pipe is followed until it closes.
     if (loaded && source_.FromPipe() && !follow_.On()) follow_.Start(*document_);
-    if (loaded && follow_.On()) follow_.PinToEnd(*document_);
+    if (loaded && follow_.On()) HoldTail();
     if (loaded && !options_.search.empty()) {
         Apply(patterns_.Begin(*document_, options_.search, SearchDirection::Forward, true));
         options_.search.clear();  // the file's first view only
@@ -178,9 +189,16 @@ void ViewerProgram::OnControlEvent(const std::string& event) {
     }
     if (event == "TopIndexChange") {
         Apply(follow_.TopChanged(*document_));
-        overview_.ShowView(document_->Number("TopLineNumber"), document_->VisibleRows(), document_->Number("TotalLines"));
+        // The window follows the view near its edges; the viewer's own moves
+        // place it themselves, and a file the control holds whole has none.
+        if (!document_->Repositioning()) {
+            if (follow_.On() != document_->HoldsTail()) status_.Post(kHoldTail);
+            else if (document_->Windowed() && !document_->HoldsTail()) status_.Post(kKeepWindow);
+        }
+        ShowOverviewView();
     }
     if (event == "TopIndexChange" || event == "LoadComplete") FollowMargin();
+    if (event == "MouseUp" && document_->Windowed() && !document_->HoldsTail()) status_.Post(kKeepWindow);
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
@@ -303,6 +321,8 @@ void ViewerProgram::Drop(const std::string& path) {
 // ---- Commands ----------------------------------------------------------------------
 
 void ViewerProgram::Command(ViewerCommand command) {
+    // The file watch's frequent tick costs a poll of its descriptor until it has news.
+    if (command == kWatchFile && !document_->Watched()) return;
     const ViewerState state = State();
     if (!MayRun(command, state)) {
         // A file dropped while the Find dialog is open would load inside the
@@ -325,6 +345,8 @@ void ViewerProgram::Command(ViewerCommand command) {
     // The timers' looks at the file mostly find nothing: then nothing changed.
     if (!outcome && LooksAtFile(command)) return;
     if (outcome) Finish(*outcome, errorsBefore);
+    // A move before the followed tail (a search's hit, a line) has left it.
+    if (follow_.On() && document_->Loaded() && !document_->HoldsTail()) Apply(follow_.Stop("scrolled up"));
     // A count is for the key right after it.
     const bool digit = command >= kCount0 && command <= kCount9;
     if (row && row->help[0] != '\0' && !digit) pager_.TakeCount();
@@ -338,11 +360,20 @@ void ViewerProgram::UpdateDecorations() {
     if (highlighter_) highlighter_->Refresh();
     if (resultsHighlighter_) resultsHighlighter_->Refresh();
     const Document& d = *document_;
-    const bool shown = d.Loaded();
-    overview_.Watch(shown ? d.Path() : "", patterns_.Current(), patterns_.Generation(), d.Number("TotalBytes"),
-                    shown ? d.Number("TotalLines") : 0);
-    overview_.ShowView(d.Number("TopLineNumber"), d.VisibleRows(), shown ? d.Number("TotalLines") : 0);
+    const int64_t bytes = d.Windowed() ? int64_t(d.FileSize()) : d.Number("TotalBytes");
+    overview_.Watch(d.Loaded() ? d.Path() : "", patterns_.Current(), patterns_.Generation(), bytes, OverviewLines());
+    ShowOverviewView();
     overview_.FollowLines();
+}
+
+// The overview is of the whole file, once its lines are counted.
+int64_t ViewerProgram::OverviewLines() const {
+    const Document& d = *document_;
+    return d.Loaded() && d.LinesCounted() ? d.FileLines() : 0;
+}
+
+void ViewerProgram::ShowOverviewView() {
+    overview_.ShowView(document_->TopLine(), document_->VisibleRows(), OverviewLines());
 }
 
 void ViewerProgram::WaitForWorkers() const {
@@ -353,8 +384,13 @@ void ViewerProgram::WaitForWorkers() const {
 // The loop looks at a running search until it has answered, and at the
 // overview's scan until it has ended; a search asked for meanwhile runs then.
 void ViewerProgram::WatchWorkers() {
-    if (WorkersRunning()) return void(status_.Repeat(kPollWorkers, kSearchPollMs));
-    status_.StopRepeating(kPollWorkers);
+    // Set once: setting the timer again would put its tick off, and commands
+    // that come more often than it (a filter's) would hold it off for ever.
+    if (WorkersRunning()) {
+        if (!pollingWorkers_) pollingWorkers_ = status_.Repeat(kPollWorkers, kSearchPollMs);
+        return;
+    }
+    if (std::exchange(pollingWorkers_, false)) status_.StopRepeating(kPollWorkers);
     if (afterSearch_.empty()) return;
     const ViewerCommand next = afterSearch_.front();
     afterSearch_.pop_front();
@@ -368,7 +404,13 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     Search::Outcome outcome;
     switch (command) {
     case kFind: ShowFindDialog(); break;
-    case kFindNext: outcome = search_.Next(*document_, document_->Text("FindString")); break;
+    case kFindNext:
+        // The control's own search sees only the window it holds.
+        if (document_->Windowed() && !document_->Text("FindString").empty())
+            outcome.note = patterns_.FindString(*document_, SearchDirection::Forward);
+        else
+            outcome = search_.Next(*document_, document_->Text("FindString"));
+        break;
     case kFindPrevious: outcome.note = patterns_.PreviousFindString(*document_); break;
     case kSearchPrompt:
         history_.Rewind();
@@ -405,7 +447,11 @@ std::optional<Search::Outcome> ViewerProgram::Perform(ViewerCommand command) {
     case kCancelPrompt: prompt_.Close(); break;
     case kReload: outcome.note = ReloadSource(); break;
     case kToggleEscapes: outcome.note = ToggleEscapes(); break;
-    case kFollow: outcome.note = follow_.Toggle(*document_); break;
+    case kFollow:
+        outcome.note = follow_.Toggle(*document_);
+        HoldTail();
+        break;
+    case kWatchFile:
     case kPollFile: {
         const bool news = document_->CheckFile();
         outcome.note = follow_.Look(*document_, GetCapture() == control_->Window());
@@ -436,7 +482,7 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
     Document& d = *document_;
     switch (command) {
     case kFirstLine: outcome.note = pager_.GoTo(d, 1); break;
-    case kLastLine: outcome.note = pager_.GoTo(d, int64_t(d.Number("TotalLines")) + 1); break;
+    case kLastLine: outcome.note = pager_.GoToEnd(d); break;
     case kPercent: outcome.note = pager_.Percent(d); break;
     case kLineDown: outcome.note = pager_.Lines(d, 1); break;
     case kLineUp: outcome.note = pager_.Lines(d, -1); break;
@@ -485,6 +531,10 @@ void ViewerProgram::Act(ViewerCommand command) {
         if (follow_.On()) follow_.PinToEnd(*document_);
         break;
     case kSnapshot: WriteNumberedSnapshot(); break;
+    case kKeepWindow:
+        if (GetCapture() != control_->Window()) document_->KeepWindowAroundView();
+        break;
+    case kHoldTail: HoldTail(); break;
     case kPlaceFind: find_.Place(*document_, [this] { status_.Post(kPlaceFind); }); break;
     case kCloseFind: find_.Close(); break;
     case kQuit: PostQuitMessage(0); break;
@@ -517,7 +567,7 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     prompt_.Close();
     if (answer.empty()) return {};
     switch (kind) {
-    case PromptKind::GoToLine: document_->ShowLine(std::stoll(answer)); break;
+    case PromptKind::GoToLine: return {document_->ShowLine(std::stoll(answer))};
     case PromptKind::Search:
     case PromptKind::SearchBackward:
         history_.Add(PlatformToDesktop(answer));  // kept in UTF-8, whatever the file shown
@@ -535,6 +585,13 @@ Search::Outcome ViewerProgram::AnswerPrompt() {
     case PromptKind::None: break;
     }
     return {};
+}
+
+// While following, the control holds the file's tail alone; the whole file
+// comes back when follow mode ends.
+void ViewerProgram::HoldTail() {
+    document_->HoldTail(follow_.On());
+    if (follow_.On()) follow_.PinToEnd(*document_);
 }
 
 void ViewerProgram::ShowFindDialog() {
@@ -610,7 +667,10 @@ std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
         d.Reload(Document::KeepView::Position);
     } else if (d.Reload(Document::KeepView::End) != Document::Reloaded::Failed) {
         follow_.PinnedBy(d);
-        if (source_.FromPipe()) follow_.Toggle(d);
+        if (source_.FromPipe()) {
+            follow_.Toggle(d);
+            HoldTail();  // the whole spool again, the view kept
+        }
     }
     return ended;
 }
@@ -636,9 +696,15 @@ StatusNote ViewerProgram::ToggleEscapes() {
                                                 : "colour sequences hidden (E shows them)");
 }
 
+std::vector<std::string> ViewerProgram::DocumentLines() const {
+    if (!document_->Loaded()) return {};
+    std::vector<std::string> lines = source_.TranscriptLines();
+    for (std::string& line : document_->DescribeLines()) lines.push_back(std::move(line));
+    return lines;
+}
+
 void ViewerProgram::WriteDocumentLines() {
-    if (!document_->Loaded()) return;
-    for (const std::string& line : source_.TranscriptLines()) transcript_->Line(line);
+    for (const std::string& line : DocumentLines()) transcript_->Line(line);
 }
 
 // ---- Layout and the status bar ---------------------------------------------------
@@ -716,9 +782,12 @@ StatusFacts ViewerProgram::Facts() const {
     f.fileNamed = !d.Path().empty();
     f.loaded = d.Loaded();
     if (f.loaded) {
-        f.totalLines = d.Number("TotalLines");
-        f.totalBytes = d.Number("TotalBytes");
-        f.topLine = d.Number("TopLineNumber");
+        f.totalLines = d.FileLines();
+        f.totalBytes = int64_t(d.FileSize());
+        f.topLine = d.TopLine();
+        f.topCounted = f.topLine > 0 || !d.Windowed();
+        f.linesCounted = d.LinesCounted();
+        f.countedPercent = d.CountedPercent();
         f.visibleRows = d.VisibleRows();
         f.selLength = d.Number("SelLength");
         f.selStart = d.Number("SelStart");
@@ -726,6 +795,7 @@ StatusFacts ViewerProgram::Facts() const {
         f.hitStart = d.LastHit().start;
         f.hitLine = d.LastHit().line;
         f.matchCase = d.Number("FindCase") != 0;
+        if (d.Windowed()) f.lineNumber = f.hitLine = d.FileLineAt(f.selStart);
     }
     f.following = follow_.On();
     f.change = d.Change();

@@ -81,8 +81,10 @@ public:
     const HelpScreen& Help() const { return help_; }
     const LineNumberMargin& Margin() const { return margin_; }
     // The marked lines, for an overview of the file.
-    std::vector<int32_t> MarkedLines() const { return pager_.MarkedLines(); }
+    std::vector<int64_t> MarkedLines() const { return pager_.MarkedLines(); }
     const TextSource& Source() const { return source_; }
+    // The transcript's `document.NAME = VALUE` lines, as of now.
+    std::vector<std::string> DocumentLines() const;
 
 private:
     UINT FilterKey(const KeyPress& key);
@@ -100,6 +102,9 @@ private:
     void ShowFindDialog();
     void WatchWorkers();
     void UpdateDecorations();
+    int64_t OverviewLines() const;
+    void ShowOverviewView();
+    void HoldTail();
     Search::Outcome AnswerPrompt();
     void Apply(const StatusNote& note);
     void Apply(const Search::Outcome& outcome);
@@ -183,6 +188,7 @@ private:
     int16_t barHeight_ = 0;
     int snapshotsTaken_ = 0;  // F12 presses so far
     bool started_ = false;
+    bool pollingWorkers_ = false;  // the kPollWorkers timer is set
     // The results view (filter).
     kvhost::Control* resultsControl_ = nullptr;
     std::unique_ptr<Document> resultsDoc_;

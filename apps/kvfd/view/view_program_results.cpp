@@ -88,7 +88,8 @@ bool ViewerProgram::CreateResultsView() {
     ShowWindow(resultsControl_->Window(), SW_HIDE);
     resultsDoc_ = std::make_unique<Document>(
         resultsControl_, MainFileEncoding(),
-        Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}});
+        Document::Sinks{[this](const PropError& e, const std::string& message) { ReportError(e, message); }, {}, {}},
+        options_.window);
     resultsControl_->OnEvent([this](kvhost::Control&, const std::string& event) { OnResultsEvent(event); });
     // The filter's patterns are highlighted in the rows' text, never in their numbers.
     resultsHighlighter_ = std::make_unique<Highlighter>(

@@ -66,4 +66,8 @@ enum ViewerCommand : UINT {
     kOverviewClick,  // a click in the overview strip
     // Sources: a file's colour sequences hidden or shown as they are.
     kToggleEscapes,
+    // The window on the file.
+    kWatchFile,      // the file watch may have news
+    kKeepWindow,     // the view moved: the window follows it near its edges
+    kHoldTail,       // follow mode changed: the tail alone, or the whole file again
 };
