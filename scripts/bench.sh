@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
 scripts/bootstrap.sh
 if ! command -v rg >/dev/null || ! command -v hyperfine >/dev/null; then
@@ -21,20 +21,11 @@ if ! command -v rg >/dev/null || ! command -v hyperfine >/dev/null; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get install -y -qq --no-install-recommends ripgrep hyperfine
 fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd_perf KVFDVW -j8 >/dev/null
+bench_build "$dir" kvfd_perf KVFDVW
 perf="$dir/bin/kvfd_perf"
 
-mkdir -p "$files"
 declare -A size=([log]=1073741824 [short]=268435456 [long]=268435456 [crlf]=268435456)
-for kind in log short long crlf; do
-  f="$files/$kind.txt"
-  if [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" != "${size[$kind]}" ]; then
-    echo "bench.sh: writing $f" >&2
-    "$perf" gen "$kind" "$f" "${size[$kind]}"
-  fi
-  cat "$f" >/dev/null
-done
+for kind in log short long crlf; do bench_file "$dir" "$kind" "${size[$kind]}" >/dev/null; done
 log="$files/log.txt"
 # Find Next through a hit on every line: the same steps over 8 MB and 1 GiB.
 head -c 8388608 "$log" >"$files/log8m.txt"
@@ -57,7 +48,6 @@ ours() {
   times[$key]+="${out%% *} "
   peak[$key]=${out##* }
 }
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
 patterns=("zqxjkv_needle" " the_zqx" "e e e")
 for ((r = 1; r <= rounds; r++)); do
@@ -82,8 +72,6 @@ for ((r = 1; r <= rounds; r++)); do
   ours "steps.large" steps "$log" " id=" 2000
 done
 
-m() { echo "${times[$1]}" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 mb() { awk -v k="$1" 'BEGIN{printf "%.0f", k / 1024}'; }
 echo
 echo "page-cached files, medians of $rounds rounds; ratio = control / tool"

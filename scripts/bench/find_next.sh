@@ -14,18 +14,16 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
 if [ ! -x "$dir/bin/kvfd_perf" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-  cmake --build "$dir" --target kvfd_perf KVFDVW -j6 >/dev/null
+  bench_build "$dir" kvfd_perf KVFDVW
 fi
 perf="$dir/bin/kvfd_perf"
 size=268435456
 needle=needle_zqxj
 read -r -a cpusets <<<"${KVFD_BENCH_CPUS:-0 0,1 0-$(($(nproc) - 1))}"
 
-mkdir -p "$files"
 # A log of `distance` bytes and the needle's line: one step's bytes; the
 # file is that block repeated.
 spacings=(5000000 32000000)
@@ -44,8 +42,6 @@ done
 
 declare -A times
 add() { times[$1]+="$2 "; }
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-m() { echo "${times[$1]}" | median; }
 first() { local out; out=$("$@") || { echo "find_next.sh: $* failed" >&2; exit 1; }; echo "${out%% *}"; }
 for ((r = 1; r <= rounds; r++)); do
   echo "find_next.sh: round $r of $rounds" >&2

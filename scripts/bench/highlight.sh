@@ -11,14 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 steps=${2:-300}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd_highlight_bench kvfd_perf KVFDVW -j8 >/dev/null
-mkdir -p "$files"
-log="$files/log.txt" long="$files/long.txt"
-[ "$(stat -c %s "$log" 2>/dev/null || echo 0)" = 1073741824 ] || "$dir/bin/kvfd_perf" gen log "$log" 1073741824
-[ "$(stat -c %s "$long" 2>/dev/null || echo 0)" = 268435456 ] || "$dir/bin/kvfd_perf" gen long "$long" 268435456
+bench_build "$dir" kvfd_highlight_bench kvfd_perf KVFDVW
+log=$(bench_file "$dir" log 1073741824)
+long=$(bench_file "$dir" long 268435456)
 
 dense="$files/dense_warn.txt" sparse_tint="$files/dense.txt"
 if [ ! -s "$dense" ]; then

@@ -14,22 +14,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd_perf KVFDVW -j6 >/dev/null
+bench_build "$dir" kvfd_perf KVFDVW
 perf="$dir/bin/kvfd_perf"
 
-mkdir -p "$files"
-declare -A size=([log]=1073741824 [short]=268435456)
-for kind in log short; do
-  f="$files/$kind.txt"
-  if [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" != "${size[$kind]}" ]; then
-    echo "load.sh: writing $f" >&2
-    "$perf" gen "$kind" "$f" "${size[$kind]}"
-  fi
-  cat "$f" >/dev/null
-done
+bench_file "$dir" log 1073741824 >/dev/null
+bench_file "$dir" short 268435456 >/dev/null
 
 last=$(($(nproc) - 1))
 sets=()
@@ -66,9 +57,6 @@ for ((r = 1; r <= rounds; r++)); do
   done
 done
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-m() { echo "${times[$1]}" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 # The worst round's load / wc -l.
 worst() {
   paste <(echo "${times[load.$1]}" | tr ' ' '\n' | grep .) <(echo "${times[wc.$1]}" | tr ' ' '\n' | grep .) |

@@ -10,26 +10,17 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd_logscan_bench kvfd_perf -j8 >/dev/null
+bench_build "$dir" kvfd_logscan_bench kvfd_perf
 bench="$dir/bin/kvfd_logscan_bench"
-mkdir -p "$files"
-log="$files/log.txt"
-if [ "$(stat -c %s "$log" 2>/dev/null || echo 0)" != 1073741824 ]; then
-  echo "logscan.sh: writing $log" >&2
-  "$dir/bin/kvfd_perf" gen log "$log" 1073741824
-fi
-long="$files/long.txt"
-if [ "$(stat -c %s "$long" 2>/dev/null || echo 0)" != 268435456 ]; then
-  "$dir/bin/kvfd_perf" gen long "$long" 268435456
-fi
+log=$(bench_file "$dir" log 1073741824)
+long=$(bench_file "$dir" long 268435456)
 near="$files/aaa100m.txt"
 if [ "$(stat -c %s "$near" 2>/dev/null || echo 0)" != 104857600 ]; then
   head -c 104857600 < <(yes "$(printf "a%.0s" $(seq 200))") >"$near"
 fi
-cat "$log" "$long" "$near" >/dev/null
+cat "$near" >/dev/null
 
 # name; our flags; rg flags; pattern (the log's lines: time, level, worker-NN, words, id=NNNNNN)
 cases=("literal timeout;-F;-F;timeout"
@@ -68,9 +59,6 @@ for ((r = 1; r <= rounds; r++)); do
   times[back]+="$("$bench" backward "$near" "$(printf 'a%.0s' $(seq 79))b" -F | cut -d' ' -f1) "
 done
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-m() { echo "${times[$1]}" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 echo
 echo "filter of the 1 GiB log (count + spool), medians of $rounds rounds; ratio = ours / rg -c"
 echo "(count: the same scan without the spool; @2: on two cores)"

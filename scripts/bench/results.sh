@@ -11,17 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
 scripts/bootstrap.sh  # Xvfb
 command -v rg >/dev/null || { echo "results.sh: needs rg (apt-get install ripgrep)" >&2; exit 1; }
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd KVFDVW kvfd_perf -j8 >/dev/null
+bench_build "$dir" kvfd KVFDVW kvfd_perf
 kvfd="$dir/bin/kvfd"
-mkdir -p "$files"
-log="$files/log.txt"
-[ "$(stat -c %s "$log" 2>/dev/null || echo 0)" = 1073741824 ] || "$dir/bin/kvfd_perf" gen log "$log" 1073741824
-cat "$log" >/dev/null
+log=$(bench_file "$dir" log 1073741824)
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -30,10 +26,7 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-until [ -s "$work/display" ]; do sleep 0.01; done
-display=":$(head -1 "$work/display")"
+bench_xvfb "$work"
 
 # name; our flags; rg flags; pattern (the log's lines: time, level, worker-NN, words, id=NNNNNN)
 cases=("literal timeout;--literal;-F;timeout"
@@ -90,9 +83,6 @@ for ((r = 1; r <= rounds; r++)); do
   done
 done
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-m() { echo "${times[$1]}" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 echo
 echo "the results view filled from the 1 GiB log (kvfd view --filter), medians of $rounds rounds;"
 echo "ratio = ours / rg -c; first = ms from the filter's start to its first rows shown"

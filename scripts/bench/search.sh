@@ -11,17 +11,15 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 
 if [ ! -x "$dir/bin/kvfd_perf" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-  cmake --build "$dir" --target kvfd_perf KVFDVW -j6 >/dev/null
+  bench_build "$dir" kvfd_perf KVFDVW
 fi
 perf="$dir/bin/kvfd_perf"
 size=268435456
 
 repeat() { local s="" k; for ((k = 0; k < $2; k++)); do s+=$1; done; printf '%s' "$s"; }
-mkdir -p "$files"
 write() {
   local f="$files/$1"; shift
   if [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" != "$size" ]; then
@@ -81,9 +79,6 @@ declare -A times
 add() { times[$1]+="$2 "; }
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN{printf "%.6f", b - a}'; }
 sink="$files/tool.out"
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-m() { echo "${times[$1]}" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", a / b}'; }
 
 for ((r = 1; r <= rounds; r++)); do
   echo "search.sh: round $r of $rounds" >&2

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-build-bench}
 rounds=${2:-5}
-files=${KVFD_BENCH_DIR:-${TMPDIR:-/tmp}/kvfd_bench_$(id -u)}
+. scripts/bench/common.sh
 renderers=(surface software accelerated)
 
 scripts/bootstrap.sh  # Xvfb
@@ -20,14 +20,10 @@ if ! command -v tmux >/dev/null || ! command -v less >/dev/null; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get install -y -qq --no-install-recommends tmux less
 fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVFD_BENCHMARKS=ON >/dev/null
-cmake --build "$dir" --target kvfd KVFDVW kvfd_perf -j8 >/dev/null
+bench_build "$dir" kvfd KVFDVW kvfd_perf
 kvfd="$dir/bin/kvfd"
 
-mkdir -p "$files"
-log="$files/log.txt"
-[ "$(stat -c %s "$log" 2>/dev/null || echo 0)" = 1073741824 ] || "$dir/bin/kvfd_perf" gen log "$log" 1073741824
-cat "$log" >/dev/null
+log=$(bench_file "$dir" log 1073741824)
 tiny="$files/tiny.txt"
 printf 'viewer bench: a tiny file\nof two lines\n' >"$tiny"
 table_mb=$(awk -v n="$(wc -l <"$log")" 'BEGIN{printf "%.1f", 4 * n / 1048576}')
@@ -41,10 +37,7 @@ finish() {
 }
 trap finish EXIT
 # A display number the server picks itself, written once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-until [ -s "$work/display" ]; do sleep 0.01; done
-display=":$(head -1 "$work/display")"
+bench_xvfb "$work"
 tmux -L "$tmux_socket" new-session -d -x 120 -y 40 -s bench
 
 declare -A times rss gl
@@ -85,8 +78,6 @@ pager() {
   tmux -L "$tmux_socket" kill-window -t bench:pager
 }
 
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
-m() { echo "${times[$1]}" | median; }
 r() { echo "${rss[$1]}" | median; }
 
 for ((round = 1; round <= rounds; round++)); do
