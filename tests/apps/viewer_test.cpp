@@ -348,6 +348,21 @@ TEST_F(ViewerUnderXvfb, AFifoWithAnIdleWriterStaysResponsiveAndSigtermEndsIt) {
     ::close(writer);
 }
 
+// Xlib ends the process with exit() when the display goes; the windows are
+// destroyed from the host's exit handler then, and that must not crash.
+TEST_F(ViewerUnderXvfb, TheDisplayGoingAwayEndsTheViewerWithoutACrash) {
+    const std::filesystem::path file = WriteLines(folder_);
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(file, {}, &s));
+    ASSERT_NO_FATAL_FAILURE(Step("key slash l i n e Return"));
+    server_.reset();
+    int status = -1;
+    ASSERT_TRUE(s.viewer->Wait(15s, &status)) << "the viewer did not end when the display went\n" << Log();
+    EXPECT_EQ(status, 1) << "an exit status, not a signal (-1)\n" << Log();
+    // A release build may not notice the windows' maps freed twice; the sanitizer build does.
+    for (const char* fault : {"double free", "AddressSanitizer"}) EXPECT_EQ(Log().find(fault), std::string::npos) << Log();
+}
+
 TEST_F(ViewerUnderXvfb, RefusedFilesAreReportedWholeAndTheTitleSaysNoFile) {
     struct Case {
         std::string name, reason;

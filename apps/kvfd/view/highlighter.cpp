@@ -24,9 +24,11 @@ COLORREF ResolvedColour(int32_t hostColour) {
 // the columns in view, a line is taken to reach the right edge.
 constexpr size_t kMostBytesPerColumn = 4;
 
+// Never destroyed: when the display goes, Xlib ends the process with exit(),
+// and the host's exit handler destroys the windows after the statics are gone.
 std::map<HWND, Highlighter*>& Highlighters() {
-    static std::map<HWND, Highlighter*> all;
-    return all;
+    static auto* all = new std::map<HWND, Highlighter*>;
+    return *all;
 }
 
 Highlighter* Find(HWND hwnd) {

@@ -34,9 +34,11 @@ public:
     static void Forget(HWND hwnd) { Owners().erase(hwnd); }
 
 private:
+    // Never destroyed: the host's exit handler may destroy windows after the
+    // statics are gone (Xlib ends the process with exit() when the display goes).
     static std::map<HWND, Owner*>& Owners() {
-        static std::map<HWND, Owner*> owners;
-        return owners;
+        static auto* owners = new std::map<HWND, Owner*>;
+        return *owners;
     }
     static inline Owner* creating_ = nullptr;  // messages before CreateWindow returns
 };
