@@ -16,9 +16,7 @@ dir=${1:-build-bench}
 rounds=${2:-5}
 . scripts/bench/common.sh
 
-if [ ! -x "$dir/bin/kvfd_perf" ]; then
-  bench_build "$dir" kvfd_perf KVFDVW
-fi
+[ -x "$dir/bin/kvfd_perf" ] || bench_build "$dir" kvfd_perf KVFDVW
 perf="$dir/bin/kvfd_perf"
 size=268435456
 needle=needle_zqxj

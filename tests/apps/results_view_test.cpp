@@ -110,6 +110,20 @@ protected:
         EXPECT_TRUE(program_->Results()->Get("FileName", &name).Ok());
         return ReadAll(name.text);
     }
+    // Filters `text` with `pattern` (a pattern or a query) and checks the rows,
+    // the count and the status against the lines `matches` selects; the count.
+    int64_t ExpectRowsOf(const std::string& text, const std::string& pattern, PatternOptions flags,
+                         const LineTest& matches) {
+        StartFiltered(text, pattern, flags);
+        if (HasFatalFailure()) return 0;
+        const std::string expected = ExpectedRows(text, matches);
+        const int64_t count = int64_t(std::count(expected.begin(), expected.end(), '\n'));
+        EXPECT_GT(count, 3);
+        EXPECT_EQ(ResultsText(), expected);
+        EXPECT_EQ(ResultsNumber("TotalLines"), count);
+        EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
+        return count;
+    }
     std::string file_;
 };
 
@@ -129,13 +143,8 @@ TEST_F(ResultsViewTest, RowsAreTheMatchingLinesOfAPlainScan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        ASSERT_NO_FATAL_FAILURE(StartFiltered(text, c.pattern, c.flags));
-        const std::string expected = ExpectedRows(text, c.matches);
-        const int64_t count = int64_t(std::count(expected.begin(), expected.end(), '\n'));
-        ASSERT_GT(count, 3);
-        EXPECT_EQ(ResultsText(), expected);
-        EXPECT_EQ(ResultsNumber("TotalLines"), count);
-        EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
+        const int64_t count = ExpectRowsOf(text, c.pattern, c.flags, c.matches);
+        if (HasFatalFailure()) return;
         program_->Stop();
         const std::string transcript = TranscriptText();
         EXPECT_NE(transcript.find("results.TotalLines = " + std::to_string(count) + "\n"), std::string::npos);
@@ -169,13 +178,8 @@ TEST_F(ResultsViewTest, AQuerysRowsAreTheLinesItsPerLineEvaluationSelects) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        ASSERT_NO_FATAL_FAILURE(StartFiltered(text, c.query, c.flags));
-        const std::string expected = ExpectedRows(text, c.matches);
-        const int64_t count = int64_t(std::count(expected.begin(), expected.end(), '\n'));
-        ASSERT_GT(count, 3);
-        EXPECT_EQ(ResultsText(), expected);
-        EXPECT_EQ(ResultsNumber("TotalLines"), count);
-        EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
+        ExpectRowsOf(text, c.query, c.flags, c.matches);
+        if (HasFatalFailure()) return;
         program_.reset();
     }
 }
