@@ -1,6 +1,7 @@
 // `kvfd view`: options, start-up, and the PNG when no window can be shown.
 #include "view.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -152,6 +153,11 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
 }
 
 int RunView(const CommandLine& line) {
+    // Worker threads' large buffers (the loads', the counts', the scans') go
+    // back to the system when freed: glibc otherwise raises its mmap threshold
+    // after the first such free and keeps later ones in its heaps, tens of MB
+    // held by a viewer at rest.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     ViewOptions options;
     const std::string problem = ParseArgs(line.args, &options);
     if (!problem.empty()) return Fail(problem);
