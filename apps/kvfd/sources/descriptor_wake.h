@@ -25,14 +25,13 @@ public:
 
 private:
     void Loop();
-    bool WaitOn(int fd, int timeoutMs);
-    void Kick();
+    bool WaitFor(int fd, int timeoutMs);
 
     int fd_;
-    int control_ = -1;  // an eventfd: rearmed, or stopping
+    int stop_ = -1, rearmed_ = -1;  // eventfds
     std::function<void()> wake_;
     std::chrono::milliseconds spacing_;
-    std::atomic<bool> armed_{true}, stopping_{false};
+    std::atomic<bool> armed_{true};
     std::thread thread_;
 };
 
