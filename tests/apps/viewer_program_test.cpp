@@ -8,6 +8,7 @@
 #include <random>
 
 #include "viewer_session.h"
+#include "wake_counter.h"
 
 namespace {
 
@@ -339,6 +340,29 @@ TEST_F(ViewerProgramWatch, FollowKeepsTheEndThroughGrowthTruncationAndRotationUn
 
 // A file removed while shown stays shown and is said to be gone; one that
 // appears under a name that was missing is offered for loading.
+// Woken by the file watch instead of its tick, as the window's viewer is:
+// each burst of appended lines, however many, is shown whole at the next
+// wake-up, and the view stays at the end.
+TEST_F(ViewerProgramWatch, FollowWokenByTheWatchShowsEveryBurstOfAppendedLines) {
+    ViewOptions options;
+    options.follow = true;
+    ASSERT_NO_FATAL_FAILURE(Start(40, options));
+    WakeCounter wakes;
+    program_->WakeOnFileNews(wakes.Callback());
+    long total = 40;
+    size_t woken = 0;
+    for (const long burst : {1L, 3L, 25L, 2L}) {
+        for (long line = total + 1; line <= total + burst; ++line) Append(file_, LogLines(line, line));
+        total += burst;
+        woken = wakes.WaitFor(woken + 1);
+        FileNews();
+        Pump();
+        EXPECT_EQ(LinesShown(Status()).second, total) << "after a burst of " << burst << ": " << Status();
+        EXPECT_NE(Status().find("of " + std::to_string(total) + " "), std::string::npos) << Status();
+        EXPECT_NE(Status().find("| Following"), std::string::npos) << Status();
+    }
+}
+
 TEST_F(ViewerProgramWatch, AGoneFileIsToldAndANewOneOffered) {
     ASSERT_NO_FATAL_FAILURE(Start(20));
     std::filesystem::remove(file_);

@@ -105,6 +105,10 @@ protected:
     void Drop(const std::string& path) {
         raw_.push_back([this, path] { events_.dropped(path); });
     }
+    // What the window's front end does when the file watch wakes it.
+    void FileNews() {
+        raw_.push_back([this] { events_.fileNews(); });
+    }
     void SideWheel(int clicks) {
         raw_.push_back([this, clicks] { events_.sideWheel(clicks); });
     }

@@ -13,6 +13,7 @@
 
 #include "sources/file_watch.h"
 #include "test_temp_path.h"
+#include "wake_counter.h"
 
 namespace {
 
@@ -77,6 +78,71 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileWatching, ::testing::Values(FileWatch::Mode:
                          [](const auto& info) {
                              return std::string(info.param == FileWatch::Mode::Inotify ? "Inotify" : "Polling");
                          });
+
+// Waits until the watch's descriptor is readable (news not yet looked at).
+void AwaitReadable(const FileWatch& watch) {
+    pollfd ready{watch.Fd(), POLLIN, 0};
+    while (::poll(&ready, 1, -1) <= 0) {
+    }
+}
+
+class WokenWatch : public ::testing::Test {
+protected:
+    void TearDown() override { std::remove(path.c_str()); }
+    std::string path = WriteTestTempFile("woken.log", "first\n");
+};
+
+// News that comes before the watch is looked at rides on the wake-up
+// already given; after the look, the next news wakes again, once.
+TEST_F(WokenWatch, AWakeUpComesOncePerBurstOfNewsUntilTheWatchIsLookedAt) {
+    FileWatch watch(path, FileWatch::Mode::Inotify);
+    ASSERT_TRUE(watch.UsesInotify());
+    WakeCounter wakes;
+    watch.WakeOnNews(wakes.Callback(), 0);
+    Append(path, "second\n");
+    Append(path, "third\n");
+    EXPECT_EQ(wakes.WaitFor(1), 1u);
+    Append(path, "fourth\n");  // after the wake-up, before the look
+    AwaitReadable(watch);
+    EXPECT_EQ(watch.Check(), kGrew);
+    EXPECT_EQ(watch.State().size, 26u);
+    Append(path, "fifth\n");
+    EXPECT_EQ(wakes.WaitFor(2), 2u) << "news looked at already woke the watcher again";
+    EXPECT_EQ(watch.Check(), kGrew);
+    EXPECT_EQ(watch.State().size, 32u);
+}
+
+// News within the spacing of the last wake-up waits for the spacing's end.
+TEST_F(WokenWatch, WakeUpsAreSpacedByTheGivenTime) {
+    FileWatch watch(path, FileWatch::Mode::Inotify);
+    WakeCounter wakes;
+    constexpr auto kSpacing = std::chrono::milliseconds(40);
+    watch.WakeOnNews(wakes.Callback(), unsigned(kSpacing.count()));
+    Append(path, "second\n");
+    wakes.WaitFor(1);
+    EXPECT_EQ(watch.Check(), kGrew);
+    Append(path, "third\n");
+    EXPECT_EQ(wakes.WaitFor(2), 2u);
+    EXPECT_GE(wakes.When(1) - wakes.When(0), kSpacing);
+    EXPECT_EQ(watch.Check(), kGrew);
+}
+
+// Where inotify cannot serve, the polling timer's ticks wake the watcher
+// and the look finds what changed.
+TEST_F(WokenWatch, ThePollingFallbackWakesOnItsTicks) {
+    FileWatch watch(path, FileWatch::Mode::Polling, 5);
+    ASSERT_FALSE(watch.UsesInotify());
+    WakeCounter wakes;
+    watch.WakeOnNews(wakes.Callback(), 0);
+    Append(path, "second\n");
+    unsigned change = kUnchanged;
+    for (size_t wake = 1; change == kUnchanged; ++wake) {
+        wakes.WaitFor(wake);
+        change = watch.Check();
+    }
+    EXPECT_EQ(change, kGrew);
+    EXPECT_EQ(watch.State().size, 13u);
+}
 
 TEST(FileWatchMode, TheEnvironmentForcesPolling) {
     const std::string path = WriteTestTempFile("watched", "x");

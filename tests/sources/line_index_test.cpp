@@ -132,6 +132,41 @@ TEST(LineIndexGrowth, ExtendingReadsOnlyWhatWasAppended) {
     EXPECT_EQ(index.Extend(), LineIndex::Update::Shrunk);
 }
 
+// A follower's append (up to 1 MB) is counted on the caller's thread, by
+// the time Extend returns; a larger one in the background. Both give the
+// lines of the file, across the limit and a line cut by it.
+TEST(LineIndexGrowth, SmallAppendsAreCountedAtOnceAndAgreeWithBackgroundRuns) {
+    constexpr uint64_t kInPlace = uint64_t(1) << 20;
+    struct Case {
+        uint64_t appended;
+        bool atOnce;
+    };
+    for (const Case c : {Case{1, true}, Case{kInPlace - 1, true}, Case{kInPlace, true}, Case{kInPlace + 1, false},
+                         Case{5 * kInPlace + 3, false}}) {
+        SparseFile file("appended", 0);
+        file.Write(0, NumberedLines(0, 1000, 40) + "cut");
+        LineIndex index(file.Fd(), 2);
+        ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+        index.Wait();
+        const uint64_t before = file.Size();
+        std::string appended = " line\n" + NumberedLines(1001, c.appended / 40 + 1, 40);
+        appended.resize(size_t(c.appended));
+        file.Write(before, appended);
+        ASSERT_EQ(index.Extend(), LineIndex::Update::Started) << c.appended;
+        if (c.atOnce) {
+            const IndexProgress p = index.Progress();
+            EXPECT_FALSE(p.running) << c.appended;
+            EXPECT_EQ(p.countedBytes, file.Size()) << c.appended;
+        }
+        index.Wait();
+        EXPECT_EQ(index.Progress().readBytes, c.appended);
+        EXPECT_EQ(index.Progress().countedLines, file.Lines()) << c.appended;
+        EXPECT_EQ(index.LineStart(file.Feeds()), file.LineStart(file.Feeds())) << c.appended;
+        EXPECT_EQ(index.LineOf(file.Size() - 1), file.LineOf(file.Size() - 1)) << c.appended;
+        EXPECT_EQ(index.LineOf(before - 1), 1000u) << "the cut line, completed: " << c.appended;
+    }
+}
+
 TEST(LineIndexGrowth, ACancelledIndexKeepsItsCountedPartAndResumes) {
     const uint64_t size = 40 * kGiB;
     SparseFile file("cancelled", size);

@@ -65,6 +65,7 @@ FileWatch::FileWatch(std::string path, Mode mode, unsigned pollMs) : path_(std::
 }
 
 FileWatch::~FileWatch() {
+    wake_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -109,7 +110,17 @@ unsigned FileWatch::Check() {
     // A new file under the name is watched in the old one's place.
     if (inotify_ && (change & kReplaced)) WatchFile();
     state_ = now;
+    Rearm();
     return change;
+}
+
+void FileWatch::WakeOnNews(std::function<void()> wake, unsigned spacingMs) {
+    wake_.reset();
+    if (fd_ >= 0) wake_ = std::make_unique<DescriptorWake>(fd_, std::move(wake), spacingMs);
+}
+
+void FileWatch::Rearm() {
+    if (wake_) wake_->Rearm();
 }
 
 }  // namespace kvfd::sources

@@ -7,7 +7,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "descriptor_wake.h"
 
 namespace kvfd::sources {
 
@@ -44,6 +48,11 @@ public:
     // (FileChange bits).
     unsigned Check();
     const FileState& State() const { return state_; }
+    // From now on `wake` is called (on a thread of the watch's) when Fd()
+    // becomes readable: once until the next Check(), at most every `spacingMs`.
+    void WakeOnNews(std::function<void()> wake, unsigned spacingMs);
+    // After a look at Fd() that found it dry: the next news calls `wake` again.
+    void Rearm();
 
 private:
     bool StartInotify();
@@ -56,6 +65,7 @@ private:
     bool inotify_ = false;
     int fileWatch_ = -1;
     FileState state_;
+    std::unique_ptr<DescriptorWake> wake_;  // stopped before fd_ closes
 };
 
 // What changed between two looks at a file.

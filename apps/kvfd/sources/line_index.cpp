@@ -19,6 +19,9 @@ namespace {
 
 constexpr uint64_t kChunkBytes = uint64_t(64) << 20;  // claimed by one worker at a time
 constexpr size_t kReadBytes = size_t(1) << 20;
+// An append this small (a log's latest lines) is counted on the caller's
+// thread: starting a thread would cost more than the count.
+constexpr uint64_t kCountedInPlace = uint64_t(1) << 20;
 }  // namespace
 
 struct LineIndex::Chunk {
@@ -54,7 +57,7 @@ LineIndex::Update LineIndex::Extend() {
         return Update::Unchanged;
     }
     const uint64_t size = uint64_t(info.st_size);
-    std::lock_guard hold(lock_);
+    std::unique_lock hold(lock_);
     if (size < countedBytes_) return Update::Shrunk;
     if (size == countedBytes_) return Update::Unchanged;
     error_.clear();
@@ -66,14 +69,20 @@ LineIndex::Update LineIndex::Extend() {
     targetBytes_ = size;
     cancel_ = false;
     running_ = true;
-    const unsigned count = unsigned(std::min<size_t>(threads_, run_->chunks));
+    const bool inPlace = size - countedBytes_ <= kCountedInPlace;
+    const unsigned count = inPlace ? 1 : unsigned(std::min<size_t>(threads_, run_->chunks));
     run_->activeWorkers = count;
+    if (inPlace) {
+        hold.unlock();  // Work merges under the lock
+        Work(*run_);
+        return Update::Started;
+    }
     for (unsigned t = 0; t < count; ++t) workers_.emplace_back([this, run = run_.get()] { Work(*run); });
     return Update::Started;
 }
 
 void LineIndex::Work(Run& run) {
-    std::vector<char> buffer(kReadBytes);
+    std::vector<char> buffer(size_t(std::min<uint64_t>(kReadBytes, run.end - run.begin)));
     for (size_t i; !cancel_.load() && !run.failed.load() && (i = run.nextChunk.fetch_add(1)) < run.chunks;) {
         const uint64_t begin = run.begin + i * kChunkBytes;
         Chunk chunk;

@@ -34,7 +34,8 @@ public:
     LineIndex& operator=(const LineIndex&) = delete;
 
     enum class Update { Started, Busy, Unchanged, Shrunk };
-    // Indexes what the file holds past the counted part, in the background.
+    // Indexes what the file holds past the counted part, in the background
+    // (a small append at once, on the calling thread).
     // Shrunk: the file is now smaller than the counted part (make a new index).
     Update Extend();
     void Cancel();

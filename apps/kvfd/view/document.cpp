@@ -32,6 +32,7 @@ bool Document::Load(const std::string& path) {
     if (!sameFile || change_ != FileChange::Grown) {
         if (!whole_.Open(path)) whole_.Close();  // the control says why
         watch_ = std::make_unique<kvfd::sources::FileWatch>(path);
+        if (wake_) watch_->WakeOnNews(wake_, wakeSpacingMs_);
     } else {
         whole_.Grow();
     }
@@ -65,7 +66,7 @@ bool Document::Load(const std::string& path) {
         if (after.inode == before.inode && after.device == before.device && after.size == stamp_.size)
             stamp_.mtimeNs = after.mtimeNs;
     }
-    stamp_.tail = ReadTail(path, stamp_.size);
+    stamp_.tail = TailAsOf(after, stamp_.size);
     sizeNow_ = stamp_.size;
     loaded_ = err.Ok();
     if (sinks_.loaded) sinks_.loaded();
@@ -118,7 +119,7 @@ Document::Reloaded Document::Reload(KeepView keep) {
 
 bool Document::CheckFile() {
     const FileStamp now = StatFile(path_);
-    const FileChange change = CompareStamps(stamp_, now, ReadTail(path_, stamp_.size));
+    const FileChange change = CompareStamps(stamp_, now, TailAsOf(now, stamp_.size));
     // The count's progress is news too, up to its end (which may come after
     // its last bytes were counted).
     const kvfd::sources::IndexProgress counting = whole_.Counting();
@@ -129,6 +130,12 @@ bool Document::CheckFile() {
     change_ = change;
     sizeNow_ = now.size;
     return news;
+}
+
+// Read on the descriptor held open where the name still gives that file.
+std::string Document::TailAsOf(const FileStamp& now, int64_t end) const {
+    if (now.exists && whole_.Holds(now.device, now.inode)) return ReadTailAt(whole_.Fd(), end);
+    return ReadTail(path_, end);
 }
 
 bool Document::RestedAfterLoad(int spacing) const {
@@ -264,9 +271,18 @@ void Document::HoldTail(bool tail) {
 bool Document::Watched() {
     if (!watch_ || watch_->Fd() < 0) return false;
     pollfd ready{watch_->Fd(), POLLIN, 0};
-    if (::poll(&ready, 1, 0) <= 0) return false;
+    if (::poll(&ready, 1, 0) <= 0) {
+        watch_->Rearm();
+        return false;
+    }
     watch_->Check();
     return true;
+}
+
+void Document::WakeOnNews(std::function<void()> wake, unsigned spacingMs) {
+    wake_ = std::move(wake);
+    wakeSpacingMs_ = spacingMs;
+    if (watch_) watch_->WakeOnNews(wake_, wakeSpacingMs_);
 }
 
 // The control cuts long lines into pieces of its own, so a line of the file

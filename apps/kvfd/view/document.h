@@ -100,6 +100,9 @@ public:
     void HoldTail(bool tail);
     // The file watch has news (inotify, or the polling timer's tick).
     bool Watched();
+    // From now on the file watch calls `wake` (on a thread of its own) when
+    // it may have news, instead of being asked on a tick; see FileWatch.
+    void WakeOnNews(std::function<void()> wake, unsigned spacingMs);
     // The transcript's `document.` lines of the whole file: TotalLines, TopLine, WindowStart.
     std::vector<std::string> DescribeLines() const;
     // The last whole page; the selection stays as it is. Gives the top line.
@@ -137,6 +140,7 @@ public:
 
 private:
     bool LoadControl(const std::string& what);
+    std::string TailAsOf(const FileStamp& now, int64_t end) const;
     void PlaceWindow(uint64_t wanted);
     bool MoveWindowTo(uint64_t top, bool keepSelection);
 
@@ -159,4 +163,6 @@ private:
     uint64_t countedAtLook_ = 0;
     bool countRunningAtLook_ = false;
     std::unique_ptr<kvfd::sources::FileWatch> watch_;
+    std::function<void()> wake_;  // given to each new watch
+    unsigned wakeSpacingMs_ = 0;
 };

@@ -16,13 +16,26 @@ FileStamp StatFile(const std::string& path) {
     return stamp;
 }
 
-std::string ReadTail(const std::string& path, int64_t end) {
+namespace {
+
+std::string TailFrom(const ReadAt& read, int64_t end) {
     const int64_t start = end > kStampTailBytes ? end - kStampTailBytes : 0;
     std::string bytes(size_t(end - start), '\0');
     if (bytes.empty()) return bytes;
-    const PositionalFile file(path);
-    bytes.resize(file.Read(start, bytes.data(), bytes.size()));
+    bytes.resize(read(start, bytes.data(), bytes.size()));
     return bytes;
+}
+
+}  // namespace
+
+std::string ReadTail(const std::string& path, int64_t end) {
+    if (end <= 0) return {};
+    const PositionalFile file(path);
+    return TailFrom(file.Reader(), end);
+}
+
+std::string ReadTailAt(int fd, int64_t end) {
+    return TailFrom([fd](int64_t offset, char* into, size_t size) { return ReadAtMost(fd, offset, into, size); }, end);
 }
 
 FileChange CompareStamps(const FileStamp& before, const FileStamp& now, std::string_view nowBeforeOldEnd) {

@@ -31,6 +31,8 @@ FileStamp StatFile(const std::string& path);
 // The bytes of the file from end - kStampTailBytes (or 0) up to `end`, as far
 // as they exist; empty when unreadable.
 std::string ReadTail(const std::string& path, int64_t end);
+// The same from a descriptor the caller holds open on the file.
+std::string ReadTailAt(int fd, int64_t end);
 // What happened to the file between `before` and `now`. `nowBeforeOldEnd` is
 // ReadTail(path, before.size) taken with `now`; it tells an append from a
 // rewrite that left the file longer.

@@ -11,8 +11,12 @@
 
 // How often the viewer looks at its file (a stat and a 64-byte read).
 constexpr unsigned kFilePollMs = 250;
-// How often the file watch is asked whether it has news (a poll of its descriptor).
+// How often the file watch is asked whether it has news (a poll of its
+// descriptor) where nothing wakes the viewer when it has some.
 constexpr unsigned kWatchFileMs = 10;
+// Where the watch wakes the viewer: news this close together comes as one,
+// so a file written to all the time is reloaded at most this often.
+constexpr unsigned kWatchSpacingMs = 30;
 
 class Follow {
 public:

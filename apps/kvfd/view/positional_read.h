@@ -9,6 +9,9 @@
 // Reads up to `size` bytes at `offset` into `into`; returns how many it read.
 using ReadAt = std::function<size_t(int64_t offset, char* into, size_t size)>;
 
+// One pread at a time on `fd` until `size` bytes, the end or an error.
+size_t ReadAtMost(int fd, int64_t offset, char* into, size_t size);
+
 class PositionalFile {
 public:
     // Opened without blocking, so that a FIFO under the name cannot hold the window.

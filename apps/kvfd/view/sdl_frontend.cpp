@@ -1,6 +1,11 @@
 #include "sdl_frontend.h"
 
+#include <utility>
+
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <time.h>
 
@@ -9,10 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "kv16/frontend.h"
 #include "kv16/user.h"
 #include "cp1252_utf8.h"
+#include "sdl_x11_connection.h"
 #include "sdl_x11_errors.h"
 
 namespace {
@@ -73,6 +80,7 @@ SdlFrontend::~SdlFrontend() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (window_ || renderer_) SDL_Quit();
+    if (newsFd_ >= 0) ::close(newsFd_);
 }
 
 bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeight, int scale, RendererKind renderer,
@@ -97,6 +105,9 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole screen pixels, no blur
     SDL_StartTextInput();
+    newsEvent_ = SDL_RegisterEvents(1);
+    xFd_ = X11ConnectionFd(window_);
+    if (xFd_ >= 0) newsFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return true;
 }
 
@@ -162,17 +173,40 @@ bool SdlFrontend::WaitForInput() {
     if (dirty_) Present();
     if (syncKeys_ != syncKeysTold_ && events_.caughtUp && !(events_.busy && events_.busy()))
         events_.caughtUp(syncKeysTold_ = syncKeys_);
+    if (TakeFileNews()) return true;
     // At least a millisecond: a loop that filters messages leaves other windows' due timers waiting.
     DWORD untilTimer = kLongestWaitMs;
     if (!NextTimerIn(&untilTimer)) untilTimer = kLongestWaitMs;
     WaitFor(std::clamp<uint32_t>(untilTimer, 1, kLongestWaitMs));
+    TakeFileNews();
     return true;
+}
+
+// The file watch's news becomes the program's message here, in the idle
+// wait, so that the platform takes it before it waits again.
+bool SdlFrontend::TakeFileNews() {
+    bool news = std::exchange(newsPending_, false);
+    uint64_t count = 0;
+    if (newsFd_ >= 0 && ::read(newsFd_, &count, sizeof count) == sizeof count) news = true;
+    SDL_Event event;
+    while (newsEvent_ != uint32_t(-1) && SDL_PeepEvents(&event, 1, SDL_GETEVENT, newsEvent_, newsEvent_) > 0) news = true;
+    if (news && events_.fileNews) events_.fileNews();
+    return news;
 }
 
 void SdlFrontend::WaitFor(uint32_t ms) {
     if (dirty_) Present();
     if (!firstFrameDone_) ReportFirstFrame();
-    SDL_WaitEventTimeout(nullptr, int(ms));
+    if (xFd_ < 0 || newsFd_ < 0) {
+        SDL_WaitEventTimeout(nullptr, int(ms));
+        return;
+    }
+    // Xlib's queue emptied into SDL's first: then the connection's descriptor
+    // tells of what comes next, beside the file watch's news.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd ready[2] = {{xFd_, POLLIN, 0}, {newsFd_, POLLIN, 0}};
+    ::poll(ready, 2, int(ms));
 }
 
 void SdlFrontend::ReportFirstFrame() {
@@ -194,7 +228,25 @@ void SdlFrontend::KeepPresenting() {
     Present();
 }
 
+std::function<void()> SdlFrontend::FileNewsWaker() const {
+    // On X11 a write to a descriptor the wait polls: an SDL event would cost a round trip to the server.
+    if (xFd_ >= 0 && newsFd_ >= 0)
+        return [fd = newsFd_] {
+            const uint64_t one = 1;
+            (void)!::write(fd, &one, sizeof one);
+        };
+    return [type = newsEvent_] {
+        SDL_Event news{};
+        news.type = type;
+        SDL_PushEvent(&news);
+    };
+}
+
 void SdlFrontend::Translate(const SDL_Event& event) {
+    if (event.type == newsEvent_ && newsEvent_ != uint32_t(-1)) {
+        newsPending_ = true;  // told from the idle wait, where the message it posts is taken next
+        return;
+    }
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: TranslateKey(event); break;

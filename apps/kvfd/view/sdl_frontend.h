@@ -9,6 +9,7 @@
 // the file opened; with the value "quit" it then closes as the window would.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,16 @@ public:
     void WaitFor(uint32_t ms);
     // The shortest time between two shown frames.
     static constexpr uint32_t kFrameMs = 16;
+    // A call any thread may make: the idle wait ends and the program hears
+    // FrontendEvents::fileNews (after Open).
+    std::function<void()> FileNewsWaker() const;
 
 private:
     // The desktop's clipboard, in UTF-8.
     void SetClipboardText(const std::string& utf8);
     bool NextInput(InputEvent& out);
     bool WaitForInput();
+    bool TakeFileNews();
     void Translate(const SDL_Event& event);
     void TranslateKey(const SDL_Event& event);
     void TranslateMouse(const SDL_Event& event);
@@ -86,6 +91,10 @@ private:
     bool wholeFrame_ = true;       // the window lost what it showed (exposed, resized)
     bool firstFrameDone_ = false;
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
+    uint32_t newsEvent_ = uint32_t(-1);  // SDL's user event type for fileNews
+    bool newsPending_ = false;           // taken from the queue ahead of the idle wait
+    int xFd_ = -1;                       // the X connection, polled by the idle wait
+    int newsFd_ = -1;                    // an eventfd: the file watch's news, on X11
     uint32_t dirtySince_ = 0;  // when the screen changed after the last frame shown
     unsigned syncKeys_ = 0, syncKeysTold_ = 0;  // releases of the sync key: seen, told handled
     InputFeed feed_;

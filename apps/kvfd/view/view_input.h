@@ -36,6 +36,8 @@ struct FrontendEvents {
     // The viewer's workers (a search, the overview's scan) have not all
     // answered yet: it has not caught up.
     std::function<bool()> busy;
+    // The file watch may have news (called on the program's thread).
+    std::function<void()> fileNews;
 };
 
 // Keys whose press is followed by a text event of its own (with Ctrl or Alt, none).

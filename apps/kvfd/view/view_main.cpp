@@ -136,6 +136,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
     }
     frontend.Attach(std::move(events));
+    program.WakeOnFileNews(frontend.FileNewsWaker());
     if (!o.file.empty()) program.Open(o.file);
 
     program.Run();

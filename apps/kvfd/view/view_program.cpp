@@ -235,6 +235,7 @@ FrontendEvents ViewerProgram::Events() {
     e.dropped = [this](const std::string& path) { Drop(path); };
     e.quit = [this] { RequestQuit(); };
     e.busy = [this] { return WorkersRunning(); };
+    e.fileNews = [this] { status_.Post(kWatchFile); };
     return e;
 }
 
@@ -311,6 +312,11 @@ void ViewerProgram::RequestQuit() {
     }
     afterFind_ = kQuit;
     find_.Close();
+}
+
+void ViewerProgram::WakeOnFileNews(std::function<void()> wake) {
+    status_.StopRepeating(kWatchFile);
+    document_->WakeOnNews(std::move(wake), kWatchSpacingMs);
 }
 
 void ViewerProgram::Drop(const std::string& path) {

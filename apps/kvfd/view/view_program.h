@@ -67,6 +67,11 @@ public:
         frameMs_ = frameMs;
     }
 
+    // The file watch calls `wake` (any thread may) when it may have news,
+    // instead of being asked on a tick; the front end then calls
+    // FrontendEvents::fileNews. After Start.
+    void WakeOnFileNews(std::function<void()> wake);
+
     kvhost::Control* Display() const { return control_; }
     kvhost::Control* Results() const { return resultsControl_; }  // null until a filter ran
     // Until the filter's scan has ended, and its end shown.

@@ -16,7 +16,7 @@
 // How much of a file too large for the control it is given at a time, how
 // much of its end while following, and the largest file it is given whole.
 struct WindowSizes {
-    uint64_t view = uint64_t(512) << 20, tail = uint64_t(256) << 10;
+    uint64_t view = uint64_t(512) << 20, tail = uint64_t(64) << 10;
     uint64_t whole = kvfd::sources::kLargestControlFile;
 };
 
@@ -35,6 +35,10 @@ public:
     int Fd() const { return fd_; }
     // Whether `path` still names the open file.
     bool Names(const std::string& path) const;
+    // Whether the open file is the one with that identity.
+    bool Holds(uint64_t device, uint64_t inode) const {
+        return fd_ >= 0 && uint64_t(device_) == device && uint64_t(inode_) == inode;
+    }
     // Takes in what was appended: a new size, and the count goes on from where it was.
     void Grow();
 
