@@ -334,24 +334,62 @@ TEST_F(ViewerSearchAcrossWindows, ATextThatIsNowhereIsNotFoundEitherWay) {
     EXPECT_EQ(LinesShown(Status()).second, total_) << "G's last page stays";
 }
 
-// F3 goes on with the Find dialog's text from where the control's own search
-// (which sees only the window it holds) stopped; the selection is the hit's
-// bytes of the file, what a copy takes.
+// F3 goes on with the Find dialog's text from where the dialog's own Find
+// Next (which has already gone past the window) stopped; the selection is
+// the hit's bytes of the file, what a copy takes.
 TEST_F(ViewerSearchAcrossWindows, F3FindsTheDialogsTextPastTheWindow) {
     Press('F', true);
     FindInTheDialog("needle");
     Pump();
-    for (const long expected : {first_, second_}) {
-        Press(VK_F3);
-        Pump();
-        EXPECT_EQ(SelectedLine(), expected) << Status();
-        EXPECT_EQ(SelectedBytes(), "needle");
-    }
+    EXPECT_EQ(SelectedLine(), first_) << Status();
+    Press(VK_F3);
+    Pump();
+    EXPECT_EQ(SelectedLine(), second_) << Status();
+    EXPECT_EQ(SelectedBytes(), "needle");
     Press(VK_F3);
     Pump();
     EXPECT_NE(Status().find("\"needle\" not found"), std::string::npos) << Status();
     EXPECT_EQ(SelectedLine(), second_) << "the last hit stays selected";
     EXPECT_EQ(SelectedBytes(), "needle");
+}
+
+// The dialog's Find Next, which runs the control's search over the window
+// it holds, goes on over the rest of the file and moves the window to the
+// hit; a second press before the answer goes on from that hit. Each step
+// starts where the last one left the view and the selection; a miss is
+// the control's (the selection ends) with the window left where it was.
+TEST_F(ViewerSearchAcrossWindows, TheDialogsFindNextFindsPastTheWindow) {
+    const struct Step {
+        const char* text;  // typed in the dialog
+        int presses;       // of Find Next, then the dialog is closed
+        long selected;     // the line selected after them; 0: not found, the view as it was
+    } steps[] = {
+        {"absent", 1, 0},        // nowhere in the file
+        {"NEEDLE", 2, second_},  // any case (Match case is clear): the first, then the second
+        {"needle", 1, 0},        // nothing after the second: no wrap to the start
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        const long topBefore = LinesShown(Status()).first;
+        const uint64_t windowBefore = DocumentFactNow("WindowStart");
+        Press('F', true);
+        Type(step.text);
+        for (int press = 0; press < step.presses; ++press) Press(VK_RETURN);
+        Press(VK_ESCAPE);
+        Pump();
+        if (step.selected == 0) {
+            EXPECT_NE(Status().find("\"" + std::string(step.text) + "\" not found"), std::string::npos) << Status();
+            EXPECT_EQ(LinesShown(Status()).first, topBefore) << "the view stays";
+            EXPECT_EQ(DocumentFactNow("WindowStart"), windowBefore) << "the window stays";
+            EXPECT_EQ(Number("SelLength"), 0) << "the control's miss ends the selection, as on a file it holds whole";
+            continue;
+        }
+        EXPECT_EQ(SelectedLine(), step.selected) << Status();
+        EXPECT_LE(LinesShown(Status()).first, step.selected) << Status();
+        EXPECT_GE(LinesShown(Status()).second, step.selected) << Status();
+        EXPECT_GT(DocumentFactNow("WindowStart"), uint64_t(1) << 31) << "the window moved past 2 GiB";
+        EXPECT_EQ(SelectedBytes(), "needle");
+    }
 }
 
 // A pipe's spool is shown through the window too once it passes what the
