@@ -13,6 +13,7 @@
 #include <set>
 
 #include "kv16/screen.h"
+#include "search_worker.h"
 #include "viewer_session.h"
 
 namespace {
@@ -102,6 +103,25 @@ protected:
         program_->Stop();
         return TranscriptText();
     }
+    // Typed, a line feed as Enter.
+    void Keys(const std::string& keys) {
+        std::string text;
+        for (char c : keys) {
+            if (c != '\n') {
+                text += c;
+                continue;
+            }
+            Type(text);
+            text.clear();
+            Press(VK_RETURN);
+        }
+        Type(text);
+        Pump();
+    }
+    long SelectedLine() {
+        const std::vector<long> lines = SelectedLines({Status()});
+        return lines.empty() ? 0 : lines.back();
+    }
     // The document's line as the transcript would give it now.
     uint64_t DocumentFactNow(const std::string& name) {
         const std::string line = "document." + name + " = ";
@@ -159,6 +179,55 @@ TEST_F(ViewerLargeFile, ATerabyteFileShowsItsFirstLinesAtOnceAndCountsTheRestBeh
     EXPECT_EQ(DocumentFact(lines, "WindowStart"), 0u);
     EXPECT_NE(lines.find("document.Source = \"file\"\n"), std::string::npos);
     EXPECT_NE(lines.find("document.Encoding = \"windows-1252\"\n"), std::string::npos);
+}
+
+// The bytes this process has read so far (what the read calls returned).
+uint64_t BytesReadByThisProcess() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (!io) return 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(io, "rchar: %llu", &bytes) != 1) bytes = 0;
+    std::fclose(io);
+    return bytes;
+}
+
+// The viewer's own searches over the terabyte (the worker behind / ? n N
+// and F3 on a window) read its lines and step over the lines of NULs through
+// its holes, both ways; a text that is nowhere reads no hole either.
+TEST_F(ViewerLargeFile, SearchesOverTheTerabyteStepOverItsHoles) {
+    const int64_t another = int64_t(kB) - (200 << 10) + 9, the = int64_t(kB) + (300 << 10) + 5;
+    const int64_t cLines = int64_t(kSize) - (3000 * 15 + 1), end = int64_t(kSize);
+    const struct {
+        logscan::PatternSpec spec;
+        SearchDirection direction;
+        int64_t from;
+        int64_t found;  // the match's offset; -1: none
+    } cases[] = {
+        {{"needle", true, false}, SearchDirection::Forward, 0, another},
+        {{"needle", true, false}, SearchDirection::Forward, another + 1, the},
+        {{"needle", true, false}, SearchDirection::Forward, the + 1, -1},
+        {{"c-line 0+1$", false, false}, SearchDirection::Forward, the, cLines + 1},
+        {{"NEEDLE", true, true}, SearchDirection::Backward, end, the},
+        {{"needle", true, false}, SearchDirection::Backward, the, another},
+        {{"a-line 1000001", true, false}, SearchDirection::Backward, end, 0},
+        {{"absent", true, false}, SearchDirection::Backward, end, -1},
+    };
+    const uint64_t readBefore = BytesReadByThisProcess();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec.text + (c.direction == SearchDirection::Forward ? " forward from " : " back from ") +
+                     std::to_string(c.from));
+        logscan::CompileError error;
+        SearchWorker worker;
+        int openError = 0;
+        ASSERT_TRUE(worker.Start({path_, logscan::Pattern::Compile(c.spec, error), c.direction, c.from, end}, &openError));
+        worker.WaitUntilDone();
+        const SearchFound found = worker.Finish();
+        EXPECT_EQ(found.match.readError, 0);
+        EXPECT_EQ(found.match.found ? found.match.offset : -1, c.found);
+    }
+    if (readBefore > 0) {  // where the kernel counts a process's reads
+        EXPECT_LT(BytesReadByThisProcess() - readBefore, uint64_t(256) << 20) << "no hole was read";
+    }
 }
 
 // Go to a line far into the file: the window moves there and the line is at
@@ -270,25 +339,6 @@ protected:
         if (IsSkipped()) return;
         ASSERT_NO_FATAL_FAILURE(StartOn(path_));
         WaitForTheCount();
-    }
-    // Typed, a line feed as Enter.
-    void Keys(const std::string& keys) {
-        std::string text;
-        for (char c : keys) {
-            if (c != '\n') {
-                text += c;
-                continue;
-            }
-            Type(text);
-            text.clear();
-            Press(VK_RETURN);
-        }
-        Type(text);
-        Pump();
-    }
-    long SelectedLine() {
-        const std::vector<long> lines = SelectedLines({Status()});
-        return lines.empty() ? 0 : lines.back();
     }
 
     long first_ = 0, second_ = 0, total_ = 0;  // the needles' lines, the lines
