@@ -193,7 +193,8 @@ uint64_t BytesReadByThisProcess() {
 
 // The viewer's own searches over the terabyte (the worker behind / ? n N
 // and F3 on a window) read its lines and step over the lines of NULs through
-// its holes, both ways; a text that is nowhere reads no hole either.
+// its holes, both ways, also from inside one; a text that is nowhere reads
+// no hole either.
 TEST_F(ViewerLargeFile, SearchesOverTheTerabyteStepOverItsHoles) {
     const int64_t another = int64_t(kB) - (200 << 10) + 9, the = int64_t(kB) + (300 << 10) + 5;
     const int64_t cLines = int64_t(kSize) - (3000 * 15 + 1), end = int64_t(kSize);
@@ -211,6 +212,9 @@ TEST_F(ViewerLargeFile, SearchesOverTheTerabyteStepOverItsHoles) {
         {{"needle", true, false}, SearchDirection::Backward, the, another},
         {{"a-line 1000001", true, false}, SearchDirection::Backward, end, 0},
         {{"absent", true, false}, SearchDirection::Backward, end, -1},
+        // from inside the line of NULs through the hole of near 1 TB: its ends are found from the data
+        {{"c-line 0+1$", false, false}, SearchDirection::Forward, end / 2, cLines + 1},
+        {{"needle", true, false}, SearchDirection::Backward, end / 2, the},
     };
     const uint64_t readBefore = BytesReadByThisProcess();
     for (const auto& c : cases) {

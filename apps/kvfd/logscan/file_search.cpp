@@ -15,36 +15,6 @@ namespace {
 constexpr size_t kFirstBlock = size_t(64) << 10;
 constexpr size_t kLargestBlock = size_t(4) << 20;
 
-// The start of the line holding `offset`: read backwards in growing pieces.
-int64_t LineStartOf(int fd, int64_t offset, int& error) {
-    ReadBuffer piece;
-    size_t step = size_t(4) << 10;
-    for (int64_t end = offset; end > 0; step *= 2) {
-        const int64_t begin = std::max<int64_t>(0, end - int64_t(step));
-        piece.Resize(0, 0);
-        if (!ReadAppend(fd, begin, end, piece)) return error = errno, 0;
-        if (const void* feed = memrchr(piece.Data(), '\n', piece.Size()))
-            return begin + (static_cast<const char*>(feed) - piece.Data()) + 1;
-        end = begin;
-    }
-    return 0;
-}
-
-// Just past the '\n' at or after `offset` (or the file's end): read on in growing pieces.
-int64_t LineEndAfter(int fd, int64_t offset, int64_t fileSize, int& error) {
-    ReadBuffer piece;
-    size_t step = size_t(4) << 10;
-    for (int64_t begin = offset; begin < fileSize; step *= 2) {
-        const int64_t end = std::min<int64_t>(fileSize, begin + int64_t(step));
-        piece.Resize(0, 0);
-        if (!ReadAppend(fd, begin, end, piece)) return error = errno, 0;
-        if (const void* feed = std::memchr(piece.Data(), '\n', piece.Size()))
-            return begin + (static_cast<const char*>(feed) - piece.Data()) + 1;
-        begin = end;
-    }
-    return fileSize;
-}
-
 class LineList final : public LineSink {
 public:
     bool Line(size_t start, size_t end) override {
@@ -104,16 +74,18 @@ bool LastMatchIn(LineMatcher& matcher, std::string_view lines, int64_t offset, i
     return false;
 }
 
-const FileHoles kNoHoles;
-
 }  // namespace
 
 FileMatch FindForward(LineMatcher& matcher, const SearchPlace& place, const std::atomic<bool>& cancel,
                       const ProgressReceiver& onProgress) {
     FileMatch result;
-    int64_t at = LineStartOf(place.fd, std::min(place.offset, place.fileSize), result.readError);
+    // Line ends are looked for in the data alone; holes are stepped over
+    // only where the pattern cannot match.
+    const FileHoles whole({{0, place.fileSize}}, place.fileSize);
+    const FileHoles& data = place.holes ? *place.holes : whole;
+    const FileHoles& holes = place.holes && !MayMatchNulLine(matcher) ? *place.holes : whole;
+    int64_t at = LineStartBefore(place.fd, data, std::min(place.offset, place.fileSize), result.readError);
     if (result.readError) return result;
-    const FileHoles& holes = place.holes && !MayMatchNulLine(matcher) ? *place.holes : kNoHoles;
     ReadBuffer buffer;
     for (size_t block = kFirstBlock; at < place.fileSize; block = std::min(block * 2, kLargestBlock)) {
         if (cancel.load(std::memory_order_relaxed)) return result.cancelled = true, result;
@@ -147,9 +119,11 @@ FileMatch FindBackward(LineMatcher& matcher, const SearchPlace& place, const std
     const int64_t before = std::min(place.offset, place.fileSize);
     if (before <= 0) return result;
     // The line holding the byte before `before` is read whole, as its match may reach past it.
-    int64_t end = LineEndAfter(place.fd, before - 1, place.fileSize, result.readError);
+    const FileHoles whole({{0, place.fileSize}}, place.fileSize);
+    const FileHoles& data = place.holes ? *place.holes : whole;
+    const FileHoles& holes = place.holes && !MayMatchNulLine(matcher) ? *place.holes : whole;
+    int64_t end = LineEndFrom(place.fd, data, before - 1, result.readError);
     if (result.readError) return result;
-    const FileHoles& holes = place.holes && !MayMatchNulLine(matcher) ? *place.holes : kNoHoles;
     std::vector<ByteRange> ranges;
     ReadBuffer buffer;
     for (size_t block = kFirstBlock; end > 0;) {

@@ -42,6 +42,55 @@ bool NeedsUnitOtherThanNul(const pcre2_code_8* code) {
     return false;
 }
 
+// Pieces grow from this size, so that a near '\n' costs a small read.
+constexpr int64_t kFirstPiece = int64_t(4) << 10;
+
+// Just past the first '\n' at or after `from` in the stretches of data (a
+// hole holds none), or the file's end; `text` is given the bytes before it.
+template <typename Text>
+int64_t PastFirstFeed(int fd, const FileHoles& holes, int64_t from, ReadBuffer& piece, int& error, Text&& text) {
+    const std::vector<FileStretch>& data = holes.Data();
+    auto s = std::upper_bound(data.begin(), data.end(), from,
+                              [](int64_t at, const FileStretch& stretch) { return at < stretch.end; });
+    int64_t step = kFirstPiece;
+    for (; s != data.end(); ++s) {
+        for (int64_t at = std::max(s->begin, from); at < s->end; step = std::min(step * 2, kPiece)) {
+            const int64_t end = std::min(s->end, at + step);
+            piece.Resize(0, 0);
+            if (!ReadAppend(fd, at, end, piece)) return error = errno, 0;
+            const char* feed = static_cast<const char*>(std::memchr(piece.Data(), '\n', piece.Size()));
+            const size_t before = feed ? size_t(feed - piece.Data()) : piece.Size();
+            text(piece.Data(), before);
+            if (feed) return at + int64_t(before) + 1;
+            at = end;
+        }
+    }
+    return holes.FileSize();
+}
+
+// Just past the last '\n' before `to` in the stretches of data, or 0;
+// `text` is given the bytes after it, from the last piece back.
+template <typename Text>
+int64_t PastLastFeedBefore(int fd, const FileHoles& holes, int64_t to, ReadBuffer& piece, int& error, Text&& text) {
+    const std::vector<FileStretch>& data = holes.Data();
+    auto after = std::lower_bound(data.begin(), data.end(), to,
+                                  [](const FileStretch& stretch, int64_t at) { return stretch.begin < at; });
+    int64_t step = kFirstPiece;
+    for (auto s = std::make_reverse_iterator(after); s != data.rend(); ++s) {
+        for (int64_t end = std::min(s->end, to); end > s->begin; step = std::min(step * 2, kPiece)) {
+            const int64_t begin = std::max(s->begin, end - step);
+            piece.Resize(0, 0);
+            if (!ReadAppend(fd, begin, end, piece)) return error = errno, 0;
+            const char* feed = static_cast<const char*>(memrchr(piece.Data(), '\n', piece.Size()));
+            const size_t after = feed ? size_t(feed - piece.Data()) + 1 : 0;
+            text(piece.Data() + after, piece.Size() - after);
+            if (feed) return begin + int64_t(after);
+            end = begin;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 FileHoles::FileHoles(std::vector<FileStretch> data, int64_t fileSize) : data_(std::move(data)), fileSize_(fileSize) {
@@ -66,28 +115,23 @@ int64_t FileHoles::DataStartBefore(int64_t offset) const {
     return std::prev(after)->begin;
 }
 
+int64_t LineEndFrom(int fd, const FileHoles& holes, int64_t offset, int& error) {
+    ReadBuffer piece;
+    return PastFirstFeed(fd, holes, offset, piece, error, [](const char*, size_t) {});
+}
+
+int64_t LineStartBefore(int fd, const FileHoles& holes, int64_t offset, int& error) {
+    ReadBuffer piece;
+    return PastLastFeedBefore(fd, holes, offset, piece, error, [](const char*, size_t) {});
+}
+
 HoleLine LineIntoHole(int fd, const FileHoles& holes, int64_t lineStart, int64_t hole) {
-    HoleLine line{lineStart, holes.FileSize(), true, 0};
+    HoleLine line{lineStart, 0, true, 0};
     ReadBuffer piece;
     line.onlyNul = OnlyNulIn(fd, lineStart, hole, piece, line.error);
     if (line.error) return line;
-    // On through the stretches of data after the hole (holes hold no '\n'), to the first '\n'.
-    const std::vector<FileStretch>& data = holes.Data();
-    auto s = std::lower_bound(data.begin(), data.end(), hole,
-                              [](const FileStretch& stretch, int64_t at) { return stretch.begin < at; });
-    for (; s != data.end(); ++s) {
-        for (int64_t at = s->begin; at < s->end; at += kPiece) {
-            piece.Resize(0, 0);
-            if (!ReadAppend(fd, at, std::min(s->end, at + kPiece), piece)) return line.error = errno, line;
-            const char* feed = static_cast<const char*>(std::memchr(piece.Data(), '\n', piece.Size()));
-            const size_t text = feed ? size_t(feed - piece.Data()) : piece.Size();
-            line.onlyNul = line.onlyNul && OnlyNul(piece.Data(), text);
-            if (feed) {
-                line.end = at + int64_t(text) + 1;
-                return line;
-            }
-        }
-    }
+    line.end = PastFirstFeed(fd, holes, hole, piece, line.error,
+                             [&line](const char* text, size_t size) { line.onlyNul = line.onlyNul && OnlyNul(text, size); });
     return line;
 }
 
@@ -96,24 +140,9 @@ HoleLine LineOutOfHole(int fd, const FileHoles& holes, int64_t holeEnd, int64_t 
     ReadBuffer piece;
     line.onlyNul = OnlyNulIn(fd, holeEnd, textEnd, piece, line.error);
     if (line.error) return line;
-    // Back through the stretches of data before the hole, to the last '\n'.
-    const std::vector<FileStretch>& data = holes.Data();
-    auto after = std::lower_bound(data.begin(), data.end(), holeEnd,
-                                  [](const FileStretch& stretch, int64_t at) { return stretch.begin < at; });
-    for (auto s = std::make_reverse_iterator(after); s != data.rend(); ++s) {
-        for (int64_t end = std::min(s->end, holeEnd); end > s->begin; end -= kPiece) {
-            const int64_t begin = std::max(s->begin, end - kPiece);
-            piece.Resize(0, 0);
-            if (!ReadAppend(fd, begin, end, piece)) return line.error = errno, line;
-            const char* feed = static_cast<const char*>(memrchr(piece.Data(), '\n', piece.Size()));
-            const size_t text = feed ? size_t(feed - piece.Data()) + 1 : 0;
-            line.onlyNul = line.onlyNul && OnlyNul(piece.Data() + text, piece.Size() - text);
-            if (feed) {
-                line.begin = begin + int64_t(text);
-                return line;
-            }
-        }
-    }
+    line.begin = PastLastFeedBefore(fd, holes, holeEnd, piece, line.error, [&line](const char* text, size_t size) {
+        line.onlyNul = line.onlyNul && OnlyNul(text, size);
+    });
     return line;
 }
 

@@ -17,7 +17,6 @@ struct FileStretch {
 // Where a file of `fileSize` bytes holds data (in order): the rest are holes.
 class FileHoles {
 public:
-    FileHoles() = default;  // none
     FileHoles(std::vector<FileStretch> data, int64_t fileSize);
     bool Any() const { return any_; }
     // The first byte of a hole at or after `offset`: the file's end when
@@ -42,6 +41,10 @@ struct HoleLine {
     int error = 0;               // errno of a failed read
 };
 
+// Just past the '\n' at or after `offset`, or the file's end.
+int64_t LineEndFrom(int fd, const FileHoles& holes, int64_t offset, int& error);
+// The start of the line holding `offset` (its bytes before it).
+int64_t LineStartBefore(int fd, const FileHoles& holes, int64_t offset, int& error);
 // The line that starts at `lineStart` and runs into the hole at `hole`.
 HoleLine LineIntoHole(int fd, const FileHoles& holes, int64_t lineStart, int64_t hole);
 // The line whose text [holeEnd, textEnd) starts where a hole ends, and that
