@@ -316,8 +316,8 @@ TEST_P(ViewerTail, FollowingReadsTheTailAloneAndLeavingShowsTheWholeFile) {
 // text move the window to the hit; a text that is not there says so, the
 // view left where it was. 3000 "a" lines, holes cut into lines of 1 MB to
 // 2 GiB + 8 MB, "first needle", a hole of 300 KB, "second needle", holes to
-// 3000 "c" lines at the end. (A search reads the holes: each pass over the
-// file is 2 GB of zeros.)
+// 3000 "c" lines at the end. (The searches step over the holes; the
+// overview's scan of a pattern reads them: 2 GB of zeros.)
 class ViewerSearchAcrossWindows : public ViewerLargeFileBase {
 protected:
     static constexpr uint64_t kSize = (uint64_t(2) << 30) + (uint64_t(64) << 20);
