@@ -446,6 +446,31 @@ TEST_F(ViewerSearchAcrossWindows, TheDialogsFindNextFindsPastTheWindow) {
     }
 }
 
+// The user waits in the open dialog: each answer moves the window and
+// selects the hit there, and the next press goes on from it.
+TEST_F(ViewerSearchAcrossWindows, TheDialogsAnswerComesWhileItIsOpen) {
+    Press('F', true);
+    Type("needle");
+    std::vector<long> looked;
+    for (const long expected : {first_, second_}) {
+        Press(VK_RETURN);
+        AnswerArrives();
+        Look([&looked, expected, this] {
+            looked.push_back(expected);
+            EXPECT_NE(FindDialogWindow(), 0) << "the dialog is still open";
+            EXPECT_EQ(SelectedLine(), expected) << Status();
+            EXPECT_EQ(SelectedBytes(), "needle");
+            EXPECT_GT(DocumentFactNow("WindowStart"), uint64_t(1) << 31) << "the window moved past 2 GiB";
+        });
+    }
+    Press(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(looked, (std::vector<long>{first_, second_})) << "each answer was looked at in the dialog";
+    EXPECT_EQ(FindDialogWindow(), 0);
+    EXPECT_FALSE(dialogLeftOpen_) << "Escape closed it";
+    EXPECT_EQ(SelectedLine(), second_) << Status();
+}
+
 // A pipe's spool is shown through the window too once it passes what the
 // control is given whole (made small here, as the window): while the pipe is
 // open the control holds its tail, and once it closes a window that moves

@@ -143,7 +143,8 @@ FileMatch FindBackward(LineMatcher& matcher, const SearchPlace& place, const std
             if (LastMatchIn(matcher, lines, owned.offset, before, ranges, result)) return result;
             end = owned.offset;
         } else {  // the first line reaches back into the hole
-            const char* feed = static_cast<const char*>(std::memchr(lines.data(), '\n', lines.size()));
+            const char* feed =
+                lines.empty() ? nullptr : static_cast<const char*>(std::memchr(lines.data(), '\n', lines.size()));
             const size_t first = feed ? size_t(feed - lines.data()) + 1 : lines.size();
             const int64_t textEnd = dataStart + int64_t(feed ? first - 1 : first);
             const HoleLine line = LineOutOfHole(place.fd, holes, dataStart, textEnd, dataStart + int64_t(first));
