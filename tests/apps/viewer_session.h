@@ -102,6 +102,13 @@ protected:
         Press(VK_RETURN);
         Press(VK_ESCAPE);
     }
+    // Queued with the input: the search running then answers and the loop
+    // takes the answer before it reads on, in whatever loop reads on.
+    void AnswerArrives() {
+        raw_.push_back([this] { TakeTheAnswer(false); });
+    }
+    // Queued with the input: a look at the viewer, in whatever loop reads on.
+    void Look(std::function<void()> look) { raw_.push_back(std::move(look)); }
     void Drop(const std::string& path) {
         raw_.push_back([this, path] { events_.dropped(path); });
     }
@@ -189,6 +196,14 @@ private:
         if (c >= 'a' && c <= 'z') return UINT(c - 'a' + 'A');
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return UINT(c);
         return c == ' ' ? UINT(VK_SPACE) : 0;
+    }
+    // The loop's look at the worker comes due once; each input read until
+    // it has looked lets the loop's timers run (one a read).
+    void TakeTheAnswer(bool due) {
+        if (!program_->WorkersRunning()) return;
+        program_->WaitForWorkers();
+        if (!due) AdvanceClock(kSearchPollMs);
+        raw_.push_front([this] { TakeTheAnswer(true); });
     }
     bool NextInput(InputEvent& out) {
         // One action at a time, as a front end reads one event per call: what

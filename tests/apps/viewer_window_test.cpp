@@ -13,6 +13,7 @@
 #include <set>
 
 #include "kv16/screen.h"
+#include "search_worker.h"
 #include "viewer_session.h"
 
 namespace {
@@ -102,6 +103,25 @@ protected:
         program_->Stop();
         return TranscriptText();
     }
+    // Typed, a line feed as Enter.
+    void Keys(const std::string& keys) {
+        std::string text;
+        for (char c : keys) {
+            if (c != '\n') {
+                text += c;
+                continue;
+            }
+            Type(text);
+            text.clear();
+            Press(VK_RETURN);
+        }
+        Type(text);
+        Pump();
+    }
+    long SelectedLine() {
+        const std::vector<long> lines = SelectedLines({Status()});
+        return lines.empty() ? 0 : lines.back();
+    }
     // The document's line as the transcript would give it now.
     uint64_t DocumentFactNow(const std::string& name) {
         const std::string line = "document." + name + " = ";
@@ -159,6 +179,59 @@ TEST_F(ViewerLargeFile, ATerabyteFileShowsItsFirstLinesAtOnceAndCountsTheRestBeh
     EXPECT_EQ(DocumentFact(lines, "WindowStart"), 0u);
     EXPECT_NE(lines.find("document.Source = \"file\"\n"), std::string::npos);
     EXPECT_NE(lines.find("document.Encoding = \"windows-1252\"\n"), std::string::npos);
+}
+
+// The bytes this process has read so far (what the read calls returned).
+uint64_t BytesReadByThisProcess() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (!io) return 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(io, "rchar: %llu", &bytes) != 1) bytes = 0;
+    std::fclose(io);
+    return bytes;
+}
+
+// The viewer's own searches over the terabyte (the worker behind / ? n N
+// and F3 on a window) read its lines and step over the lines of NULs through
+// its holes, both ways, also from inside one; a text that is nowhere reads
+// no hole either.
+TEST_F(ViewerLargeFile, SearchesOverTheTerabyteStepOverItsHoles) {
+    const int64_t another = int64_t(kB) - (200 << 10) + 9, the = int64_t(kB) + (300 << 10) + 5;
+    const int64_t cLines = int64_t(kSize) - (3000 * 15 + 1), end = int64_t(kSize);
+    const struct {
+        logscan::PatternSpec spec;
+        SearchDirection direction;
+        int64_t from;
+        int64_t found;  // the match's offset; -1: none
+    } cases[] = {
+        {{"needle", true, false}, SearchDirection::Forward, 0, another},
+        {{"needle", true, false}, SearchDirection::Forward, another + 1, the},
+        {{"needle", true, false}, SearchDirection::Forward, the + 1, -1},
+        {{"c-line 0+1$", false, false}, SearchDirection::Forward, the, cLines + 1},
+        {{"NEEDLE", true, true}, SearchDirection::Backward, end, the},
+        {{"needle", true, false}, SearchDirection::Backward, the, another},
+        {{"a-line 1000001", true, false}, SearchDirection::Backward, end, 0},
+        {{"absent", true, false}, SearchDirection::Backward, end, -1},
+        // from inside the line of NULs through the hole of near 1 TB: its ends are found from the data
+        {{"c-line 0+1$", false, false}, SearchDirection::Forward, end / 2, cLines + 1},
+        {{"needle", true, false}, SearchDirection::Backward, end / 2, the},
+    };
+    const uint64_t readBefore = BytesReadByThisProcess();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec.text + (c.direction == SearchDirection::Forward ? " forward from " : " back from ") +
+                     std::to_string(c.from));
+        logscan::CompileError error;
+        SearchWorker worker;
+        int openError = 0;
+        ASSERT_TRUE(worker.Start({path_, logscan::Pattern::Compile(c.spec, error), c.direction, c.from, end}, &openError));
+        worker.WaitUntilDone();
+        const SearchFound found = worker.Finish();
+        EXPECT_EQ(found.match.readError, 0);
+        EXPECT_EQ(found.match.found ? found.match.offset : -1, c.found);
+    }
+    if (readBefore > 0) {  // where the kernel counts a process's reads
+        EXPECT_LT(BytesReadByThisProcess() - readBefore, uint64_t(256) << 20) << "no hole was read";
+    }
 }
 
 // Go to a line far into the file: the window moves there and the line is at
@@ -243,8 +316,8 @@ TEST_P(ViewerTail, FollowingReadsTheTailAloneAndLeavingShowsTheWholeFile) {
 // text move the window to the hit; a text that is not there says so, the
 // view left where it was. 3000 "a" lines, holes cut into lines of 1 MB to
 // 2 GiB + 8 MB, "first needle", a hole of 300 KB, "second needle", holes to
-// 3000 "c" lines at the end. (A search reads the holes: each pass over the
-// file is 2 GB of zeros.)
+// 3000 "c" lines at the end. (The searches step over the holes; the
+// overview's scan of a pattern reads them: 2 GB of zeros.)
 class ViewerSearchAcrossWindows : public ViewerLargeFileBase {
 protected:
     static constexpr uint64_t kSize = (uint64_t(2) << 30) + (uint64_t(64) << 20);
@@ -270,25 +343,6 @@ protected:
         if (IsSkipped()) return;
         ASSERT_NO_FATAL_FAILURE(StartOn(path_));
         WaitForTheCount();
-    }
-    // Typed, a line feed as Enter.
-    void Keys(const std::string& keys) {
-        std::string text;
-        for (char c : keys) {
-            if (c != '\n') {
-                text += c;
-                continue;
-            }
-            Type(text);
-            text.clear();
-            Press(VK_RETURN);
-        }
-        Type(text);
-        Pump();
-    }
-    long SelectedLine() {
-        const std::vector<long> lines = SelectedLines({Status()});
-        return lines.empty() ? 0 : lines.back();
     }
 
     long first_ = 0, second_ = 0, total_ = 0;  // the needles' lines, the lines
@@ -334,24 +388,87 @@ TEST_F(ViewerSearchAcrossWindows, ATextThatIsNowhereIsNotFoundEitherWay) {
     EXPECT_EQ(LinesShown(Status()).second, total_) << "G's last page stays";
 }
 
-// F3 goes on with the Find dialog's text from where the control's own search
-// (which sees only the window it holds) stopped; the selection is the hit's
-// bytes of the file, what a copy takes.
+// F3 goes on with the Find dialog's text from where the dialog's own Find
+// Next (which has already gone past the window) stopped; the selection is
+// the hit's bytes of the file, what a copy takes.
 TEST_F(ViewerSearchAcrossWindows, F3FindsTheDialogsTextPastTheWindow) {
     Press('F', true);
     FindInTheDialog("needle");
     Pump();
-    for (const long expected : {first_, second_}) {
-        Press(VK_F3);
-        Pump();
-        EXPECT_EQ(SelectedLine(), expected) << Status();
-        EXPECT_EQ(SelectedBytes(), "needle");
-    }
+    EXPECT_EQ(SelectedLine(), first_) << Status();
+    Press(VK_F3);
+    Pump();
+    EXPECT_EQ(SelectedLine(), second_) << Status();
+    EXPECT_EQ(SelectedBytes(), "needle");
     Press(VK_F3);
     Pump();
     EXPECT_NE(Status().find("\"needle\" not found"), std::string::npos) << Status();
     EXPECT_EQ(SelectedLine(), second_) << "the last hit stays selected";
     EXPECT_EQ(SelectedBytes(), "needle");
+}
+
+// The dialog's Find Next, which runs the control's search over the window
+// it holds, goes on over the rest of the file and moves the window to the
+// hit; a second press before the answer goes on from that hit. Each step
+// starts where the last one left the view and the selection; a miss is
+// the control's (the selection ends) with the window left where it was.
+TEST_F(ViewerSearchAcrossWindows, TheDialogsFindNextFindsPastTheWindow) {
+    const struct Step {
+        const char* text;  // typed in the dialog
+        int presses;       // of Find Next, then the dialog is closed
+        long selected;     // the line selected after them; 0: not found, the view as it was
+    } steps[] = {
+        {"absent", 1, 0},        // nowhere in the file
+        {"NEEDLE", 2, second_},  // any case (Match case is clear): the first, then the second
+        {"needle", 1, 0},        // nothing after the second: no wrap to the start
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        const long topBefore = LinesShown(Status()).first;
+        const uint64_t windowBefore = DocumentFactNow("WindowStart");
+        Press('F', true);
+        Type(step.text);
+        for (int press = 0; press < step.presses; ++press) Press(VK_RETURN);
+        Press(VK_ESCAPE);
+        Pump();
+        if (step.selected == 0) {
+            EXPECT_NE(Status().find("\"" + std::string(step.text) + "\" not found"), std::string::npos) << Status();
+            EXPECT_EQ(LinesShown(Status()).first, topBefore) << "the view stays";
+            EXPECT_EQ(DocumentFactNow("WindowStart"), windowBefore) << "the window stays";
+            EXPECT_EQ(Number("SelLength"), 0) << "the control's miss ends the selection, as on a file it holds whole";
+            continue;
+        }
+        EXPECT_EQ(SelectedLine(), step.selected) << Status();
+        EXPECT_LE(LinesShown(Status()).first, step.selected) << Status();
+        EXPECT_GE(LinesShown(Status()).second, step.selected) << Status();
+        EXPECT_GT(DocumentFactNow("WindowStart"), uint64_t(1) << 31) << "the window moved past 2 GiB";
+        EXPECT_EQ(SelectedBytes(), "needle");
+    }
+}
+
+// The user waits in the open dialog: each answer moves the window and
+// selects the hit there, and the next press goes on from it.
+TEST_F(ViewerSearchAcrossWindows, TheDialogsAnswerComesWhileItIsOpen) {
+    Press('F', true);
+    Type("needle");
+    std::vector<long> looked;
+    for (const long expected : {first_, second_}) {
+        Press(VK_RETURN);
+        AnswerArrives();
+        Look([&looked, expected, this] {
+            looked.push_back(expected);
+            EXPECT_NE(FindDialogWindow(), 0) << "the dialog is still open";
+            EXPECT_EQ(SelectedLine(), expected) << Status();
+            EXPECT_EQ(SelectedBytes(), "needle");
+            EXPECT_GT(DocumentFactNow("WindowStart"), uint64_t(1) << 31) << "the window moved past 2 GiB";
+        });
+    }
+    Press(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(looked, (std::vector<long>{first_, second_})) << "each answer was looked at in the dialog";
+    EXPECT_EQ(FindDialogWindow(), 0);
+    EXPECT_FALSE(dialogLeftOpen_) << "Escape closed it";
+    EXPECT_EQ(SelectedLine(), second_) << Status();
 }
 
 // A pipe's spool is shown through the window too once it passes what the

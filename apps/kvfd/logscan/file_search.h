@@ -1,12 +1,14 @@
 // The viewer's own searches through a file ('/', '?', n, N): the next match
 // at or after an offset, or the last one before it, read in blocks that grow
 // as the search goes on, so a near hit comes quickly and a far one costs the
-// bytes read once (no comparison per position in either direction).
+// bytes read once (no comparison per position in either direction), and the
+// holes of a sparse file not at all when the pattern cannot match in them.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 #include "filter_scan.h"
+#include "hole_lines.h"
 #include "line_matcher.h"
 
 namespace logscan {
@@ -24,6 +26,9 @@ struct SearchPlace {
     int fd = -1;
     int64_t fileSize = 0;
     int64_t offset = 0;  // forward: from here on; backward: a match starting before here
+    // The file's holes: lines of NULs through them are stepped over when
+    // the pattern cannot match there. Null: every byte is read.
+    const FileHoles* holes = nullptr;
 };
 
 // Progress gets the bytes read and the bytes the search may read at most.

@@ -1,5 +1,6 @@
 #include "pattern_search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kv16/user.h"
@@ -41,10 +42,19 @@ StatusNote PatternSearch::Repeat(Document& doc, bool reverse) {
 
 StatusNote PatternSearch::PreviousFindString(Document& doc) { return FindString(doc, SearchDirection::Backward); }
 
-StatusNote PatternSearch::FindString(Document& doc, SearchDirection direction) {
+StatusNote PatternSearch::FindString(Document& doc, SearchDirection direction, int64_t notBefore) {
     const std::string text = doc.Text("FindString");
     if (text.empty()) return StatusNote::Keep();
-    return Launch(doc, PlatformSpec(text, true, doc.Number("FindCase") == 0), direction);
+    return Launch(doc, PlatformSpec(text, true, doc.Number("FindCase") == 0), direction, notBefore);
+}
+
+StatusNote PatternSearch::FindStringPastWindow(Document& doc) {
+    // The control has searched the window: only a hit that reaches past its
+    // end is left there, and a letter folded may take up to 4 bytes in UTF-8.
+    constexpr int64_t kMostBytesPerFoldedByte = 4;
+    const int64_t windowEnd = int64_t(doc.WindowStart()) + doc.Number("TotalBytes");
+    const int64_t textBytes = int64_t(doc.Text("FindString").size());
+    return FindString(doc, SearchDirection::Forward, windowEnd - textBytes * kMostBytesPerFoldedByte);
 }
 
 void PatternSearch::Completed(Document& doc) {
@@ -55,7 +65,8 @@ void PatternSearch::Completed(Document& doc) {
         MakeCurrent(std::move(pattern));
 }
 
-StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& typed, SearchDirection direction) {
+StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& typed, SearchDirection direction,
+                                 int64_t notBefore) {
     if (!doc.Loaded()) return StatusNote::Keep();
     // A pattern typed for a file in the other code page is matched as the text shown now.
     const std::optional<logscan::PatternSpec> spec = InShownCode(typed);
@@ -73,6 +84,7 @@ StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& type
     SearchRequest request{doc.Path(), pattern, direction, int64_t(doc.WindowStart()) + selStart,
                           int64_t(doc.FileSize())};
     if (direction == SearchDirection::Forward && onHit) ++request.offset;
+    request.offset = std::max(request.offset, notBefore);
     int openError = 0;
     if (!worker_.Start(std::move(request), &openError))
         return StatusNote::Warn("cannot read '" + doc.Path() + "' to search: " + std::strerror(openError));

@@ -32,8 +32,14 @@ public:
     // becomes the current pattern.
     StatusNote PreviousFindString(Document& doc);
     // The Find dialog's text, that way, under its case rule (F3 on a window:
-    // the control's own search sees only the part it holds).
-    StatusNote FindString(Document& doc, SearchDirection direction);
+    // the control's own search sees only the part it holds); none is looked
+    // for before `notBefore`.
+    StatusNote FindString(Document& doc, SearchDirection direction, int64_t notBefore = 0);
+    // The Find dialog's Find Next found nothing in the window the control
+    // holds: its text, under its case rule, in the rest of the file.
+    StatusNote FindStringPastWindow(Document& doc);
+    // The control searches for a hit the worker found.
+    bool Showing() const { return showing_; }
     // The control's SearchComplete: a search of the control's own (F3, the
     // dialog) makes its text the current pattern, as literal text.
     void Completed(Document& doc);
@@ -60,7 +66,9 @@ public:
     uint64_t Generation() const { return generation_; }
 
 private:
-    StatusNote Launch(Document& doc, const logscan::PatternSpec& typed, SearchDirection direction);
+    // `notBefore`: no match is looked for before this offset of the file.
+    StatusNote Launch(Document& doc, const logscan::PatternSpec& typed, SearchDirection direction,
+                      int64_t notBefore = 0);
     void MakeCurrent(std::shared_ptr<const logscan::Pattern> pattern);
     void ShowHit(Document& doc, const SearchFound& found);
 

@@ -5,7 +5,17 @@
 
 #include <cerrno>
 
+#include "sources/data_extents.h"
+
 namespace {
+
+// Where the file holds data; a search steps over the lines of NULs in its holes.
+logscan::FileHoles HolesOf(int fd, int64_t fileSize) {
+    std::vector<logscan::FileStretch> data;
+    for (const kvfd::sources::Extent& e : kvfd::sources::DataExtents(fd, 0, uint64_t(fileSize)))
+        data.push_back({int64_t(e.begin), int64_t(e.end)});
+    return logscan::FileHoles(std::move(data), fileSize);
+}
 
 // The matched bytes, read once the match is known.
 std::string ReadText(int fd, int64_t offset, int64_t length) {
@@ -37,7 +47,8 @@ bool SearchWorker::Start(SearchRequest request, int* error) {
 
 void SearchWorker::Run(SearchRequest request) {
     logscan::LineMatcher matcher(request.pattern);
-    const logscan::SearchPlace place{fd_, request.fileSize, request.offset};
+    const logscan::FileHoles holes = HolesOf(fd_, request.fileSize);
+    const logscan::SearchPlace place{fd_, request.fileSize, request.offset, holes.Any() ? &holes : nullptr};
     const logscan::ProgressReceiver progress = [this](int64_t done, int64_t total) {
         read_.store(done, std::memory_order_relaxed);
         total_.store(total, std::memory_order_relaxed);

@@ -185,7 +185,8 @@ void ViewerProgram::Run() {
 void ViewerProgram::OnControlEvent(const std::string& event) {
     if (event == "SearchComplete") {
         patterns_.Completed(*document_);
-        Apply(search_.Completed(*document_));
+        if (DialogMissedInWindow()) ContinueDialogSearch();
+        else Apply(search_.Completed(*document_));
     }
     if (event == "TopIndexChange") {
         Apply(follow_.TopChanged(*document_));
@@ -202,6 +203,27 @@ void ViewerProgram::OnControlEvent(const std::string& event) {
     if (ChangesStatus(event) && !document_->Repositioning()) UpdateStatus();
     if (event == "MouseMove")
         if (const int distance = DragDistanceBeyondEdge(control_->Window())) PaceDragStep(distance);
+}
+
+// The Find dialog's Find Next (the control's search, the only one of the
+// control's own the viewer does not start on a window) found nothing in the
+// window the control holds.
+bool ViewerProgram::DialogMissedInWindow() {
+    Document& d = *document_;
+    return find_.Open() && d.Windowed() && !patterns_.Showing() && d.Number("SelLength") == 0 &&
+           !d.Text("FindString").empty();
+}
+
+// The rest of the file is searched on the worker, as F3 searches it; a Find
+// Next pressed before the answer goes on from that hit, as n n n does.
+void ViewerProgram::ContinueDialogSearch() {
+    if (patterns_.Running()) {
+        afterSearch_.push_back(kFindNext);
+        return;
+    }
+    Apply(patterns_.FindStringPastWindow(*document_));
+    document_->NoteHit({});
+    WatchWorkers();
 }
 
 // A mouse move beyond the edge of the captured control has scrolled it a

@@ -105,6 +105,8 @@ private:
     void Act(ViewerCommand command);
     void Finish(Search::Outcome outcome, unsigned errorsBefore);
     void ShowFindDialog();
+    bool DialogMissedInWindow();
+    void ContinueDialogSearch();
     void WatchWorkers();
     void UpdateDecorations();
     int64_t OverviewLines() const;
