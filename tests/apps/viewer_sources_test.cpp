@@ -304,7 +304,11 @@ TEST_F(ViewerSources, ALargeFileIsShownBeforeItsWholeCheckEndsAndKeepsItsView) {
         held.Release();
         LetTheSpoolEnd();
         EXPECT_FALSE(Source().DecidingEncoding());
-        EXPECT_NE(Status().find(c.said), std::string::npos) << Status();
+        // Said when the check ended; a converted spool's own news may follow it.
+        const std::vector<std::string> said = StatusTexts();
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                [&c](const std::string& text) { return text.find(c.said) != std::string::npos; }))
+            << Status();
         const bool converted = std::string(c.encoding) == "koi8-r";
         if (converted) LetTheSpoolEnd();
         EXPECT_EQ(GetACP(), c.codePage);
