@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "block_reader.h"
 #include "filter_scan.h"
 #include "logscan_fixture.h"
 
@@ -191,6 +192,20 @@ TEST_F(FilterScan, AFileThatShrankEndsTheScanWithAReadError) {
         Scan(MustCompile({"needle", true, false}), {fd, 0, int64_t(text.size()), 1}, Options(2, 1000, true, false));
     EXPECT_EQ(got.summary.readError, ENODATA);
     EXPECT_LT(got.summary.resumeOffset, int64_t(text.size()));
+}
+
+// A line too long to hold (here a hole of a sparse file, read as NULs)
+// ends the scan with an error rather than growing a buffer to its size.
+TEST_F(FilterScan, ALineLongerThanCanBeScannedEndsTheScanWithAnError) {
+    const std::string head = "needle one\nneedle two\n";
+    const std::string path = Write("hole.log", head);
+    const int64_t size = int64_t(head.size() + logscan::kLongestScannedLine + (8 << 20));
+    ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);
+    Append(path, "needle after\n");
+    const int fd = Open(path);
+    const auto got = Scan(MustCompile({"needle", true, false}), {fd, 0, size + 13, 1}, Options(2, 1 << 20, true, false));
+    EXPECT_EQ(got.summary.readError, EFBIG);
+    EXPECT_LT(got.summary.resumeOffset, int64_t(head.size() + 1)) << "the scan ends before the long line";
 }
 
 }  // namespace

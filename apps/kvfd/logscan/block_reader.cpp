@@ -52,6 +52,8 @@ OwnedLines ReadOwnedLines(int fd, int64_t rangeBegin, int64_t rangeEnd, int64_t 
     size_t size = buffer.Size();
     for (size_t step = size_t(64) << 10; buffer.Data()[size - 1] != '\n' && readTo < rangeEnd; step *= 2) {
         const int64_t next = std::min<int64_t>(rangeEnd, readTo + int64_t(step));
+        if (size_t(next - readFrom) - first > kLongestScannedLine + (size_t(blockEnd - blockBegin)))
+            return owned.error = EFBIG, owned;
         if (!ReadAppend(fd, readTo, next, buffer)) return owned.error = errno, owned;
         readTo = next;
         if (const void* feed = std::memchr(buffer.Data() + size, '\n', buffer.Size() - size)) {

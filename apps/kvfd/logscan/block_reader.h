@@ -44,6 +44,10 @@ struct OwnedLines {
     int error = 0;
 };
 
+// A line is matched whole in memory: one longer than this (a hole of a
+// sparse file reads as a line of NULs) ends a scan with EFBIG instead.
+constexpr size_t kLongestScannedLine = size_t(64) << 20;
+
 // The lines starting in [blockBegin, blockEnd), a block of [rangeBegin,
 // rangeEnd) whose rangeBegin is a line start, read into `buffer`. With
 // `leavePartialLine` a last line of the range without '\n' is left out.
