@@ -124,6 +124,14 @@ protected:
         EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
         return count;
     }
+    // Appends `bytes` to the followed file (and to `text`, what it holds) and
+    // lets the viewer see them and finish the results.
+    void AppendAndLook(const std::string& bytes, std::string& text) {
+        std::ofstream(file_, std::ios::binary | std::ios::app) << bytes;
+        text += bytes;
+        Poll();
+        Finish();
+    }
     std::string file_;
 };
 
@@ -194,10 +202,7 @@ TEST_F(ResultsViewTest, AQueryFollowsAGrowingFile) {
     ASSERT_EQ(ResultsText(), ExpectedRows(text, matches));
     const ino_t spool = SpoolInode();
     for (const std::string bytes : {"needle plain\nneedle two\n", "three needles\n"}) {
-        std::ofstream(file_, std::ios::binary | std::ios::app) << bytes;
-        text += bytes;
-        Poll();
-        Finish();
+        AppendAndLook(bytes, text);
         EXPECT_EQ(ResultsText(), ExpectedRows(text, matches));
     }
     EXPECT_EQ(SpoolInode(), spool) << "appended to, not made again";
@@ -283,10 +288,7 @@ TEST_F(ResultsViewTest, AGrowingFileAddsItsNewMatchesOnce) {
     const std::string more[] = {"a new needle\r\nplain\nthe needle without its feed", " now complete\nneedle\n",
                                 std::string(kLongLine, 'y') + " needle\n"};
     for (const std::string& bytes : more) {
-        std::ofstream(file_, std::ios::binary | std::ios::app) << bytes;
-        text += bytes;
-        Poll();
-        Finish();
+        AppendAndLook(bytes, text);
     }
     EXPECT_EQ(ResultsText(), ExpectedRows(text, matches));
     EXPECT_EQ(SpoolInode(), spool) << "appended to, not made again";

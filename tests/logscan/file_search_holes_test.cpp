@@ -13,10 +13,6 @@ namespace {
 
 using logscan::PatternSpec;
 
-struct Hit {
-    int64_t offset, length;
-};
-
 // A file of runs of lines at far apart offsets: holes cut into lines of NULs
 // only, a line with text on both sides of a hole, and a hole at the end.
 struct HoledText {
@@ -39,16 +35,6 @@ HoledText MakeHoledText() {
     t.Put(3 * kMiB + 5, "\n" + GenerateLog(6, 300, true) + "NEEDLE last\n");
     t.text.resize(size_t(5 * kMiB), '\0');                           // a hole at the end, without a feed
     return t;
-}
-
-// Every match of the text: each line's non-overlapping matches, in order.
-std::vector<Hit> AllHits(const std::string& text, const PatternSpec& spec) {
-    std::vector<Hit> hits;
-    for (const auto& line : ReferenceMatches(text, spec)) {
-        for (const auto& [begin, end] : ReferenceRanges(text.substr(size_t(line.offset), size_t(line.length)), spec))
-            hits.push_back({line.offset + int64_t(begin), int64_t(end - begin)});
-    }
-    return hits;
 }
 
 class FileSearchHoles : public TempFiles {};

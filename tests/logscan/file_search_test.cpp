@@ -10,20 +10,6 @@ namespace {
 
 using logscan::PatternSpec;
 
-struct Hit {
-    int64_t offset, length;
-};
-
-// Every match of the file: each line's non-overlapping matches, in order.
-std::vector<Hit> AllHits(const std::string& text, const PatternSpec& spec) {
-    std::vector<Hit> hits;
-    for (const auto& line : ReferenceMatches(text, spec)) {
-        for (const auto& [begin, end] : ReferenceRanges(text.substr(size_t(line.offset), size_t(line.length)), spec))
-            hits.push_back({line.offset + int64_t(begin), int64_t(end - begin)});
-    }
-    return hits;
-}
-
 class FileSearch : public TempFiles {};
 
 TEST_F(FileSearch, ForwardAndBackwardFindTheNeighbouringMatches) {

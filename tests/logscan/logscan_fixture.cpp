@@ -104,6 +104,15 @@ std::vector<std::pair<size_t, size_t>> ReferenceRanges(const std::string& text, 
     return out;
 }
 
+std::vector<Hit> AllHits(const std::string& text, const logscan::PatternSpec& spec) {
+    std::vector<Hit> hits;
+    for (const auto& line : ReferenceMatches(text, spec)) {
+        for (const auto& [begin, end] : ReferenceRanges(text.substr(size_t(line.offset), size_t(line.length)), spec))
+            hits.push_back({line.offset + int64_t(begin), int64_t(end - begin)});
+    }
+    return hits;
+}
+
 std::shared_ptr<const logscan::Pattern> MustCompile(const logscan::PatternSpec& spec) {
     logscan::CompileError error;
     auto pattern = logscan::Pattern::Compile(spec, error);

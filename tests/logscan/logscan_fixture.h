@@ -23,6 +23,13 @@ std::vector<logscan::MatchedLine> ReferenceMatches(const std::string& text, cons
 // Non-overlapping matches of one line's text, left to right, by PCRE2 alone.
 std::vector<std::pair<size_t, size_t>> ReferenceRanges(const std::string& text, const logscan::PatternSpec& spec);
 
+// A match in a file: where it starts and how long it is.
+struct Hit {
+    int64_t offset, length;
+};
+// Every match of the text: each line's non-overlapping matches, in order.
+std::vector<Hit> AllHits(const std::string& text, const logscan::PatternSpec& spec);
+
 std::shared_ptr<const logscan::Pattern> MustCompile(const logscan::PatternSpec& spec);
 
 // A file in a folder of its own under TMPDIR, removed with the fixture.
