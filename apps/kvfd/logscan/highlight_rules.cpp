@@ -16,12 +16,14 @@ bool HighlightRules::Add(std::string_view rule, std::string& error) {
         return false;
     }
     CompileError compileError;
-    const auto pattern = Pattern::Compile({std::string(rule.substr(0, split)), false, false}, compileError);
+    const PatternSpec written{std::string(rule.substr(0, split)), false, false};
+    const auto pattern = Pattern::Compile(written, compileError);
     if (!pattern) {
         error = "at offset " + std::to_string(compileError.offset) + ": " + compileError.message;
         return false;
     }
-    rules_.push_back({std::make_unique<LineMatcher>(pattern), *colour});
+    rules_.push_back({written, std::make_unique<LineMatcher>(pattern), *colour});
+    ++generation_;
     error.clear();
     return true;
 }
@@ -45,9 +47,21 @@ void HighlightRules::AddFile(std::string_view text, std::vector<std::string>& er
     }
 }
 
+void HighlightRules::Recode(const Recoder& recode) {
+    for (Rule& rule : rules_) {
+        const std::optional<PatternSpec> spec = recode(rule.written);
+        if (rule.matcher && spec && rule.matcher->GetPattern().Spec() == *spec) continue;
+        if (!rule.matcher && !spec) continue;
+        CompileError error;
+        const auto pattern = spec ? Pattern::Compile(*spec, error) : nullptr;
+        rule.matcher = pattern ? std::make_unique<LineMatcher>(pattern) : nullptr;
+        ++generation_;
+    }
+}
+
 std::optional<Rgb> HighlightRules::ColourOf(std::string_view line) {
     for (Rule& rule : rules_)
-        if (rule.matcher->Matches(line)) return rule.colour;
+        if (rule.matcher && rule.matcher->Matches(line)) return rule.colour;
     return std::nullopt;
 }
 

@@ -9,6 +9,8 @@
 // case), COLOUR a name or #RRGGBB. Blank lines and lines starting with '#'
 // are skipped.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,16 +31,25 @@ public:
     // Adds the rules of a file's text; each rule refused is one message "LINE: why".
     void AddFile(std::string_view text, std::vector<std::string>& errors);
 
+    // The rules' patterns (UTF-8, as written) read again for the text
+    // shown, as `recode` turns them; one it cannot turn matches no line.
+    using Recoder = std::function<std::optional<PatternSpec>(const PatternSpec& written)>;
+    void Recode(const Recoder& recode);
+    // A number that changes whenever the rules match otherwise.
+    uint64_t Generation() const { return generation_; }
+
     // The colour of the first rule that matches the line.
     std::optional<Rgb> ColourOf(std::string_view line);
     size_t Size() const { return rules_.size(); }
 
 private:
     struct Rule {
-        std::unique_ptr<LineMatcher> matcher;
+        PatternSpec written;
+        std::unique_ptr<LineMatcher> matcher;  // null while the text shown cannot hold the pattern
         Rgb colour;
     };
     std::vector<Rule> rules_;
+    uint64_t generation_ = 0;
 };
 
 // Where the rules file is looked for.

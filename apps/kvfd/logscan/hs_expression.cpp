@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "utf8.h"
+
 namespace logscan {
 namespace {
 
@@ -25,24 +27,6 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t& codePoint) {
     if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)) return 0;
     codePoint = value;
     return length;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 void AppendHexBytes(std::string& out, std::string_view bytes) {
@@ -67,17 +51,10 @@ bool IsWhitelistedEscape(char c, bool inClass) {
     return !inClass && (c == 'b' || c == 'B' || c == 't');
 }
 
-// The other case of a Latin-1 letter, or the byte itself.
-unsigned char Latin1OtherCase(unsigned char b) {
-    if (b >= 0xC0 && b <= 0xDE && b != 0xD7) return static_cast<unsigned char>(b + 0x20);
-    if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<unsigned char>(b - 0x20);
-    return b;
-}
-
-// A Latin-1 byte, with its other case when folded: a class of both, or
-// both added to the class it stands in.
-void AppendLatin1(std::string& out, unsigned char b, bool ignoreCase, bool inClass) {
-    const unsigned char other = ignoreCase ? Latin1OtherCase(b) : b;
+// A byte of single-byte text, with its other case when folded: a class of
+// both, or both added to the class it stands in.
+void AppendByte(std::string& out, unsigned char b, ByteText text, bool ignoreCase, bool inClass) {
+    const unsigned char other = ignoreCase ? OtherCaseByte(b, text) : b;
     const bool both = other != b;
     if (both && !inClass) out += '[';
     AppendHexBytes(out, std::string_view(reinterpret_cast<const char*>(&b), 1));
@@ -87,11 +64,11 @@ void AppendLatin1(std::string& out, unsigned char b, bool ignoreCase, bool inCla
 
 }  // namespace
 
-std::string FoldedLatin1LiteralRegex(std::string_view literal) {
+std::string FoldedByteLiteralRegex(std::string_view literal, ByteText text) {
     std::string out;
     for (const char c : literal) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80) AppendLatin1(out, b, true, false);
+        if (b >= 0x80) AppendByte(out, b, text, true, false);
         else AppendHexBytes(out, std::string_view(&c, 1));
     }
     return out;
@@ -137,19 +114,19 @@ std::string FoldedLiteralRegex(std::string_view literal) {
     return out;
 }
 
-std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase, bool latin1) {
+std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase, std::optional<ByteText> bytes) {
     std::string out;
     bool inClass = false;
     for (size_t at = 0; at < pattern.size();) {
         const char c = pattern[at];
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) return std::nullopt;
-        if (byte >= 0x80 && latin1) {
+        if (byte >= 0x80 && bytes) {
             // A folded range would need every letter's other case.
             const bool inRange = inClass && ((!out.empty() && out.back() == '-') ||
                                              (at + 1 < pattern.size() && pattern[at + 1] == '-'));
             if (ignoreCase && inRange) return std::nullopt;
-            AppendLatin1(out, byte, ignoreCase, inClass);
+            AppendByte(out, byte, *bytes, ignoreCase, inClass);
             ++at;
             continue;
         }
@@ -163,7 +140,7 @@ std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreC
         }
         if (c == '\\') {
             if (at + 1 >= pattern.size() || !IsWhitelistedEscape(pattern[at + 1], inClass)) return std::nullopt;
-            if (latin1 && (pattern[at + 1] == 'w' || pattern[at + 1] == 'b' || pattern[at + 1] == 'B'))
+            if (bytes && (pattern[at + 1] == 'w' || pattern[at + 1] == 'b' || pattern[at + 1] == 'B'))
                 return std::nullopt;
             out.append(pattern.substr(at, 2));
             at += 2;

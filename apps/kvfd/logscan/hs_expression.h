@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "byte_text.h"
+
 namespace logscan {
 
 // A letter with its other cases, each as UTF-8 ("ё" -> "ё", "Ё").
@@ -15,15 +17,16 @@ std::string CaseVariantsAlternation(char32_t codePoint, bool ignoreCase);
 
 // The expression for a regular expression, or nothing when the bytes engine
 // cannot decide its lines alone. '$' also matches before the '\r' of CR LF.
-// With `latin1` the pattern's bytes are Latin-1 characters (PCRE2 without
-// UTF, with Unicode properties), so \w and \b, which take Latin-1 letters
-// there, are left to PCRE2.
-std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase, bool latin1 = false);
+// With `bytes` the pattern's bytes are characters of that text (PCRE2
+// without UTF), so \w and \b, which take its letters there, are left to
+// PCRE2; without, the pattern is UTF-8.
+std::optional<std::string> LineExactRegex(std::string_view pattern, bool ignoreCase,
+                                          std::optional<ByteText> bytes = std::nullopt);
 
 // The expression for literal text whose non-ASCII letters fold.
 std::string FoldedLiteralRegex(std::string_view literal);
-// The same for Latin-1 text: each letter of U+00C0-U+00FE (but × and ÷)
-// with its other case, as PCRE2 folds them; ASCII is left to the caseless flag.
-std::string FoldedLatin1LiteralRegex(std::string_view literal);
+// The same for single-byte text: each non-ASCII letter with its other case
+// in that text, as PCRE2 folds them; ASCII is left to the caseless flag.
+std::string FoldedByteLiteralRegex(std::string_view literal, ByteText text);
 
 }  // namespace logscan

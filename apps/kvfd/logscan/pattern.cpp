@@ -5,7 +5,9 @@
 #include <pcre2.h>
 
 #include <cstdio>
+#include <optional>
 
+#include "byte_text.h"
 #include "hs_expression.h"
 
 namespace logscan {
@@ -28,19 +30,36 @@ std::string EscapedBytes(std::string_view text) {
     return out;
 }
 
+std::optional<ByteText> BytesOf(const PatternSpec& spec) {
+    if (!spec.latin1) return std::nullopt;
+    return spec.iso8859 ? ByteText::Latin1 : ByteText::Windows1252;
+}
+
+// Without UTF, PCRE2_UCP reads bytes as Latin-1 characters: their cases
+// fold and \w takes their letters. Windows-1252 is read through tables of
+// its own characters instead, as PCRE2_UCP would take its letters at
+// 0x80-0x9F for controls.
+pcre2_compile_context* ContextFor(const PatternSpec& spec) {
+    const uint8_t* tables = BytesOf(spec) == ByteText::Windows1252 ? Windows1252Tables() : nullptr;
+    pcre2_compile_context* context = tables ? pcre2_compile_context_create(nullptr) : nullptr;
+    if (context) pcre2_set_character_tables(context, tables);
+    return context;
+}
+
 pcre2_code* CompilePcre(const PatternSpec& spec, CompileError& error) {
-    // Without UTF, PCRE2_UCP reads bytes as Latin-1 characters: their cases
-    // fold and \w takes their letters. PCRE2_LITERAL refuses it, so literal
-    // Latin-1 text is compiled as the expression of its bytes.
+    // PCRE2_LITERAL refuses PCRE2_UCP, so literal single-byte text is
+    // compiled as the expression of its bytes.
     const bool escaped = spec.latin1 && spec.literal;
     const std::string text = escaped ? EscapedBytes(spec.text) : spec.text;
-    uint32_t options = spec.latin1 ? PCRE2_UCP : PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    pcre2_compile_context* context = ContextFor(spec);
+    uint32_t options = context ? 0 : spec.latin1 ? PCRE2_UCP : PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (spec.literal && !escaped) options |= PCRE2_LITERAL;
     if (spec.ignoreCase) options |= PCRE2_CASELESS;
     int code = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* compiled =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &code, &offset, nullptr);
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &code, &offset, context);
+    pcre2_compile_context_free(context);
     if (!compiled) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(code, message, sizeof message);
@@ -86,12 +105,15 @@ std::shared_ptr<const Pattern> Pattern::Compile(const PatternSpec& spec, Compile
     } else if (spec.literal) {
         // A '\r' in the text could meet the one that ends a CR LF line.
         const bool confirm = text.find('\r') != std::string::npos;
-        const auto folded = [&] { return spec.latin1 ? FoldedLatin1LiteralRegex(text) : FoldedLiteralRegex(text); };
+        const auto folded = [&] {
+            const std::optional<ByteText> bytes = BytesOf(spec);
+            return bytes ? FoldedByteLiteralRegex(text, *bytes) : FoldedLiteralRegex(text);
+        };
         pattern->database_ = spec.ignoreCase && !IsAscii(text)
                                  ? CompileHyperscan(folded(), false, caseFlag | HS_FLAG_MULTILINE)
                                  : CompileHyperscan(text, true, caseFlag);
         if (pattern->database_) pattern->engine_ = confirm ? LineEngine::HyperscanConfirm : LineEngine::Hyperscan;
-    } else if (const auto expression = LineExactRegex(text, spec.ignoreCase, spec.latin1)) {
+    } else if (const auto expression = LineExactRegex(text, spec.ignoreCase, BytesOf(spec))) {
         pattern->database_ = CompileHyperscan(*expression, false, caseFlag | HS_FLAG_MULTILINE);
         if (pattern->database_) pattern->engine_ = LineEngine::Hyperscan;
     }

@@ -21,6 +21,11 @@ struct PatternSpec {
     // The text and the lines are single bytes of Windows-1252 (a file shown
     // in it), each its Latin-1 character: é is one byte and folds with É.
     bool latin1 = false;
+    // With `latin1`: the bytes are ISO-8859-1's, whose 0x80-0x9F are
+    // controls; otherwise Windows-1252's, whose letters there (Š Œ Ž Ÿ and
+    // their small forms) fold as the others do.
+    bool iso8859 = false;
+    bool operator==(const PatternSpec&) const = default;
 };
 
 struct CompileError {
