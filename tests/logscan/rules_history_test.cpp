@@ -63,6 +63,37 @@ TEST(HighlightRules, AFileHoldsOneRuleALineWithComments) {
     EXPECT_EQ(rules.ColourOf("slow query"), logscan::ParseColour("blue"));
 }
 
+// Rules are written in UTF-8 and matched in the code of the text shown: a
+// rule the recoder cannot turn matches nothing until it can again, and the
+// generation moves only when a rule matches otherwise.
+TEST(HighlightRules, RecodedRulesMatchTheBytesOfTheTextShown) {
+    logscan::HighlightRules rules;
+    std::string error;
+    ASSERT_TRUE(rules.Add("caf\xC3\xA9=#010203", error)) << error;                    // café
+    ASSERT_TRUE(rules.Add("\xD0\xB2\xD0\xBE\xD1\x88\xD1\x91\xD0\xBB=#040506", error)) << error;  // вошёл
+    const auto toBytes = [](const logscan::PatternSpec& written) -> std::optional<logscan::PatternSpec> {
+        if (written.text.find('\xD0') != std::string::npos) return std::nullopt;  // no such letters in one byte
+        logscan::PatternSpec spec = written;
+        spec.text = "caf\xE9";
+        spec.latin1 = true;
+        return spec;
+    };
+    const auto asWritten = [](const logscan::PatternSpec& written) { return std::optional(written); };
+    const uint64_t before = rules.Generation();
+    rules.Recode(toBytes);
+    EXPECT_EQ(rules.ColourOf("un caf\xE9"), (Rgb{1, 2, 3}));
+    EXPECT_EQ(rules.ColourOf("un caf\xC3\xA9"), std::nullopt);
+    EXPECT_EQ(rules.ColourOf("\xD0\xB2\xD0\xBE\xD1\x88\xD1\x91\xD0\xBB"), std::nullopt);
+    const uint64_t recoded = rules.Generation();
+    EXPECT_NE(recoded, before);
+    rules.Recode(toBytes);
+    EXPECT_EQ(rules.Generation(), recoded) << "nothing changed";
+    rules.Recode(asWritten);
+    EXPECT_NE(rules.Generation(), recoded);
+    EXPECT_EQ(rules.ColourOf("un caf\xC3\xA9"), (Rgb{1, 2, 3}));
+    EXPECT_EQ(rules.ColourOf("\xD0\xB2\xD0\xBE\xD1\x88\xD1\x91\xD0\xBB"), (Rgb{4, 5, 6}));
+}
+
 class History : public TempFiles {};
 
 TEST_F(History, UpAndDownWalkTheEntriesWithoutRepeatsInARow) {

@@ -1,39 +1,14 @@
 #include "cp1252_utf8.h"
 
-#include <array>
-#include <cstdint>
-
+#include "byte_text.h"
 #include "kv16/gdi.h"
+#include "utf8.h"
 
 namespace {
 
-// 0x80..0x9F; the five unassigned codes keep their own value.
-constexpr std::array<char32_t, 32> kHighBlock = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+char32_t CodePointOf(unsigned char c) { return logscan::CharacterOf(c, logscan::ByteText::Windows1252); }
 
-char32_t CodePointOf(unsigned char c) { return c >= 0x80 && c < 0xA0 ? kHighBlock[c - 0x80] : char32_t(c); }
-
-void AppendUtf8(char32_t cp, std::string* out) {
-    if (cp < 0x80) {
-        out->push_back(char(cp));
-    } else if (cp < 0x800) {
-        out->push_back(char(0xC0 | (cp >> 6)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(char(0xE0 | (cp >> 12)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
-char AnsiOf(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return char(cp);
-    for (size_t i = 0; i < kHighBlock.size(); ++i)
-        if (kHighBlock[i] == cp) return char(0x80 + i);
-    return '?';
-}
+char AnsiOf(char32_t cp) { return char(logscan::Windows1252Byte(cp).value_or('?')); }
 
 // One code point from `s` at `i`, moving `i` past it; a broken sequence
 // yields U+FFFD and moves one byte.
@@ -60,7 +35,7 @@ char32_t NextCodePoint(std::string_view s, size_t* i) {
 std::string AnsiToUtf8(std::string_view ansi) {
     std::string out;
     out.reserve(ansi.size());
-    for (char c : ansi) AppendUtf8(CodePointOf(static_cast<unsigned char>(c)), &out);
+    for (char c : ansi) logscan::AppendUtf8(out, CodePointOf(static_cast<unsigned char>(c)));
     return out;
 }
 

@@ -148,6 +148,7 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
     key.right = area.text.right;
     key.bottom = area.text.bottom;
     key.generation = pattern_ ? pattern_().generation : 0;
+    key.rulesGeneration = rules_ ? rules_->Generation() : 0;
     const int32_t selStart = Number("SelStart"), selEnd = selStart + Number("SelLength");
     key.selFrom = std::min(selStart, selEnd);
     key.selTo = std::max(selStart, selEnd);
@@ -158,7 +159,8 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
 // The rows in view, in file order: a row kept from the last view is placed
 // again only when the columns, the font or its part of the selection changed.
 void Highlighter::Recompute(const ViewKey& key) {
-    const bool sameText = keyValid_ && key.generation == key_.generation && key.file == key_.file &&
+    const bool sameText = keyValid_ && key.generation == key_.generation &&
+                          key.rulesGeneration == key_.rulesGeneration && key.file == key_.file &&
                           key.base == key_.base &&
                           key.totalBytes == key_.totalBytes;
     if (!sameText) {

@@ -83,7 +83,7 @@ private:
         HFONT font = 0;
         int hscroll = 0, tabs = 0, lineHeight = 0, columnWidth = 0;
         int16_t left = 0, top = 0, right = 0, bottom = 0;  // of the text rectangle
-        uint64_t generation = 0;
+        uint64_t generation = 0, rulesGeneration = 0;
         RECT Text() const { return {left, top, right, bottom}; }
         bool operator==(const ViewKey&) const = default;
     };

@@ -17,18 +17,11 @@ std::string Percent(int64_t done, int64_t total) {
     return std::to_string(total > 0 ? done * 100 / total : 0) + "%";
 }
 
-// The text is in the platform's code page, as typed and as the control holds text.
-logscan::PatternSpec PlatformSpec(const std::string& text, bool literal, bool ignoreCase) {
-    logscan::PatternSpec spec{text, literal, ignoreCase};
-    spec.latin1 = ShownTextIsLatin1();
-    return spec;
-}
-
 }  // namespace
 
 StatusNote PatternSearch::Begin(Document& doc, const std::string& text, SearchDirection direction, bool desktopText) {
     direction_ = direction;
-    logscan::PatternSpec spec = PlatformSpec(text, options_.literal, options_.ignoreCase);
+    logscan::PatternSpec spec = TypedSpec(text, options_.literal, options_.ignoreCase);
     if (desktopText) spec.latin1 = false;
     return Launch(doc, spec, direction);
 }
@@ -45,7 +38,7 @@ StatusNote PatternSearch::PreviousFindString(Document& doc) { return FindString(
 StatusNote PatternSearch::FindString(Document& doc, SearchDirection direction, int64_t notBefore) {
     const std::string text = doc.Text("FindString");
     if (text.empty()) return StatusNote::Keep();
-    return Launch(doc, PlatformSpec(text, true, doc.Number("FindCase") == 0), direction, notBefore);
+    return Launch(doc, TypedSpec(text, true, doc.Number("FindCase") == 0), direction, notBefore);
 }
 
 StatusNote PatternSearch::FindStringPastWindow(Document& doc) {
@@ -61,7 +54,7 @@ void PatternSearch::Completed(Document& doc) {
     if (showing_) return;
     const std::string text = doc.Text("FindString");
     logscan::CompileError error;
-    if (auto pattern = logscan::Pattern::Compile(PlatformSpec(text, true, doc.Number("FindCase") == 0), error))
+    if (auto pattern = logscan::Pattern::Compile(TypedSpec(text, true, doc.Number("FindCase") == 0), error))
         MakeCurrent(std::move(pattern));
 }
 
@@ -91,6 +84,14 @@ StatusNote PatternSearch::Launch(Document& doc, const logscan::PatternSpec& type
     startTick_ = GetTickCount();
     cancelled_ = false;
     return StatusNote::Keep();
+}
+
+void PatternSearch::Recode() {
+    if (!current_) return;
+    const std::optional<logscan::PatternSpec> spec = InShownCode(current_->Spec());
+    if (!spec || *spec == current_->Spec()) return;
+    logscan::CompileError error;
+    if (auto pattern = logscan::Pattern::Compile(*spec, error)) MakeCurrent(std::move(pattern));
 }
 
 void PatternSearch::MakeCurrent(std::shared_ptr<const logscan::Pattern> pattern) {

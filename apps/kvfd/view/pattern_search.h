@@ -64,6 +64,9 @@ public:
     // whenever it does.
     const std::shared_ptr<const logscan::Pattern>& Current() const { return current_; }
     uint64_t Generation() const { return generation_; }
+    // The current pattern read again for the code page shown (after a load),
+    // so that its highlighting and n follow the text.
+    void Recode();
 
 private:
     // `notBefore`: no match is looked for before this offset of the file.

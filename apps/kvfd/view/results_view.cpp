@@ -28,9 +28,7 @@ std::string Count(int64_t rows) { return std::to_string(rows) + (rows == 1 ? " l
 }  // namespace
 
 logscan::PatternSpec FilterSpec(const std::string& text, const PatternOptions& flags) {
-    logscan::PatternSpec spec{text, flags.literal, flags.ignoreCase};
-    spec.latin1 = ShownTextIsLatin1();  // typed in the platform's code page
-    return spec;
+    return TypedSpec(text, flags.literal, flags.ignoreCase);
 }
 
 std::string FilterPromptLine(const PatternOptions& flags, const std::string& answer) {
@@ -184,11 +182,9 @@ void ResultsView::WaitForScan() {
 StatusNote ResultsView::MainLoaded(const Document& main, Document& results, bool growing) {
     if (!Open()) return StatusNote::Keep();
     mainLines_ = main.FileLines();
-    if (main.Path() != path_) {
-        path_ = main.Path();
-        Recode();
-        return Restart(results, growing);
-    }
+    const bool otherFile = main.Path() != path_;
+    path_ = main.Path();
+    if (Recode() || otherFile) return Restart(results, growing);
     return Rescan(results, growing);
 }
 
@@ -208,15 +204,16 @@ StatusNote ResultsView::Rescan(Document& results, bool growing) {
     return Scan(results, resumeOffset_, resumeLine_, growing);
 }
 
-// The filter read again for another file's code page, when it can be.
-void ResultsView::Recode() {
+// The filter read again for the code page shown, when it can be; true when it changed.
+bool ResultsView::Recode() {
     const std::optional<logscan::PatternSpec> spec = InShownCode(spec_);
-    if (!spec || spec->latin1 == spec_.latin1) return;
+    if (!spec || *spec == spec_) return false;
     logscan::CompileError error;
-    if (auto query = logscan::LineQuery::ParseFilter(*spec, error)) {
-        spec_ = *spec;
-        query_ = std::move(query);
-    }
+    auto query = logscan::LineQuery::ParseFilter(*spec, error);
+    if (!query) return false;
+    spec_ = *spec;
+    query_ = std::move(query);
+    return true;
 }
 
 ResultsView::Target ResultsView::RowTarget(int64_t row) const {

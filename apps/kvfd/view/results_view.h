@@ -74,7 +74,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     StatusNote Restart(Document& results, bool growing);
-    void Recode();
+    bool Recode();
     StatusNote Rescan(Document& results, bool growing);
     StatusNote Scan(Document& results, int64_t begin, int64_t firstLine, bool growing);
     void HeadStart(Document& results, logscan::FilterRequest& request);

@@ -18,3 +18,9 @@ std::optional<logscan::PatternSpec> InShownCode(logscan::PatternSpec spec) {
     spec.latin1 = latin1;
     return spec;
 }
+
+logscan::PatternSpec TypedSpec(std::string text, bool literal, bool ignoreCase) {
+    logscan::PatternSpec spec{std::move(text), literal, ignoreCase};
+    spec.latin1 = ShownTextIsLatin1();
+    return spec;
+}

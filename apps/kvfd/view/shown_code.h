@@ -4,6 +4,7 @@
 // one shown, so that what the user typed finds the text as it is drawn.
 #pragma once
 #include <optional>
+#include <string>
 
 #include "pattern.h"
 
@@ -12,3 +13,5 @@ bool ShownTextIsLatin1();
 // was typed for the other one. Nothing when it holds characters that
 // Windows-1252 does not have.
 std::optional<logscan::PatternSpec> InShownCode(logscan::PatternSpec spec);
+// A pattern typed in the platform's code page, as typed and as the control holds text.
+logscan::PatternSpec TypedSpec(std::string text, bool literal, bool ignoreCase);

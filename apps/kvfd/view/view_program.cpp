@@ -13,6 +13,7 @@
 #include "kv16/kernel.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
+#include "shown_code.h"
 
 namespace {
 
@@ -538,11 +539,12 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
     return outcome;
 }
 
-// Up and Down in the search question walk the texts searched for before.
+// Up and Down in the search question walk the texts searched for before
+// (kept in UTF-8): one the code page shown cannot hold is passed over.
 void ViewerProgram::RecallSearch(bool older) {
     if (prompt_.Kind() != PromptKind::Search) return;
-    if (const std::optional<std::string> text = older ? history_.Older() : history_.Newer())
-        prompt_.SetAnswer(DesktopToPlatform(*text));
+    while (const std::optional<std::string> text = older ? history_.Older() : history_.Newer())
+        if (const std::optional<logscan::PatternSpec> shown = InShownCode({*text})) return prompt_.SetAnswer(shown->text);
 }
 
 // The commands that leave nothing for the status (a new layout shows it itself).

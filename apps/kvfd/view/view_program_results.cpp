@@ -6,6 +6,7 @@
 #include "kv16/gdi.h"
 #include "kv16/user.h"
 #include "results_rows.h"
+#include "shown_code.h"
 #include "view_program.h"
 
 namespace {
@@ -110,6 +111,9 @@ void ViewerProgram::OnResultsEvent(const std::string& event) {
 // Every load of the main file: --filter once it is first there, then the
 // results kept up with the file.
 void ViewerProgram::MainLoaded() {
+    // Every pattern is matched in the code page the load chose.
+    highlightRules_.Recode(InShownCode);
+    patterns_.Recode();
     if (!document_->Loaded()) return;
     if (!pendingFilter_.empty()) {
         Apply(StartFilter(std::exchange(pendingFilter_, std::string()), true));
