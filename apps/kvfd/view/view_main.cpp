@@ -162,7 +162,7 @@ int RunView(const CommandLine& line) {
     ViewOptions options;
     const std::string problem = ParseArgs(line.args, &options);
     if (!problem.empty()) return Fail(problem);
-    if (options.file.empty() && StdinIsPipe()) options.file = "-";
+    if (options.file.empty() && StdinIsPipe()) options.file.push_back('-');  // standard input
     if (!IsFontInstalled(options.fontFace.c_str())) {
         std::fprintf(stderr, "kvfd: font '%s' is not installed; showing the monospace face\n", options.fontFace.c_str());
         options.fontFace = "monospace";
