@@ -33,11 +33,7 @@ bool HelpScreen::Show(HWND parent, const RECT& area, uint32_t paper, uint32_t in
     wc.lpfnWndProc = &HelpScreen::Procedure;
     wc.lpszClassName = kClassName;
     RegisterClass(&wc);  // fails harmlessly when it exists
-    const HDC dc = GetDC(0);
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(0, dc);
-    rowHeight_ = tm.tmHeight > 0 ? tm.tmHeight : 16;
+    rowHeight_ = SystemFontHeight();
     lines_ = HelpLines();
     first_ = 0;
     shown = this;
@@ -75,18 +71,13 @@ void HelpScreen::Key(UINT virtualKey) {
 }
 
 void HelpScreen::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(window_, &ps);
-    RECT client;
-    GetClientRect(window_, &client);
-    FillSolid(dc, client, COLORREF(ResolveColour(paper_)));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, COLORREF(ResolveColour(ink_)));
+    const WindowPaint paint(window_);
+    paint.Fill(COLORREF(ResolveColour(paper_)));
+    paint.Ink(COLORREF(ResolveColour(ink_)));
     const size_t last = std::min(lines_.size(), first_ + RowsShown());
     int16_t top = kMargin;
     for (size_t i = first_; i < last; ++i, top = int16_t(top + rowHeight_))
-        TextOut(dc, kMargin, top, lines_[i].c_str(), int16_t(lines_[i].size()));
-    EndPaint(window_, &ps);
+        TextOut(paint.Dc(), kMargin, top, lines_[i].c_str(), int16_t(lines_[i].size()));
 }
 
 LRESULT HelpScreen::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -75,23 +75,19 @@ void LineNumberMargin::Follow(const Document& doc) {
 }
 
 void LineNumberMargin::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(window_, &ps);
-    RECT client;
-    GetClientRect(window_, &client);
+    const WindowPaint paint(window_);
+    const HDC dc = paint.Dc();
     const COLORREF paper = COLORREF(ResolveColour(paper_));
-    FillSolid(dc, client, paper);
+    paint.Fill(paper);
     const HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(control_, WM_GETFONT, 0, 0)));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, Muted(COLORREF(ResolveColour(ink_)), paper));
+    paint.Ink(Muted(COLORREF(ResolveColour(ink_)), paper));
     for (int32_t row = 0; row < numberedRows_; ++row) {
         const std::string number = std::to_string(shownTop_ + row);
         const int width = LOWORD(GetTextExtent(dc, number.c_str(), int16_t(number.size())));
-        TextOut(dc, int16_t(client.right - kPadding - width), int16_t(rowTop_ + row * rowHeight_), number.c_str(),
-                int16_t(number.size()));
+        TextOut(dc, int16_t(paint.Client().right - kPadding - width), int16_t(rowTop_ + row * rowHeight_),
+                number.c_str(), int16_t(number.size()));
     }
     SelectObject(dc, old);
-    EndPaint(window_, &ps);
 }
 
 LRESULT LineNumberMargin::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

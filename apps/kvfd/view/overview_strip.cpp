@@ -78,11 +78,9 @@ int64_t OverviewStrip::LineAt(int16_t y) const {
 }
 
 void OverviewStrip::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(window_, &ps);
-    RECT client;
-    GetClientRect(window_, &client);
-    const int16_t height = client.bottom, width = client.right;
+    const WindowPaint paint(window_);
+    const HDC dc = paint.Dc();
+    const int16_t height = paint.Client().bottom, width = paint.Client().right;
     if (totalLines_ > 0 && height > 0) {
         // The view, then each pixel row whose buckets hold a match, then the other marks.
         const int16_t viewTop = YOf(topLine_, height), viewBottom = YOf(topLine_ + std::max<int64_t>(rows_, 1), height);
@@ -103,7 +101,6 @@ void OverviewStrip::Paint() {
                 Fill(dc, 0, y, width, int16_t(y + 2), sources_[k]->Colour());
             }
     }
-    EndPaint(window_, &ps);
 }
 
 LRESULT OverviewStrip::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -13,8 +13,7 @@ int16_t SignedY(LPARAM lParam) { return int16_t(HIWORD(lParam)); }
 }  // namespace
 
 Splitter::~Splitter() {
-    if (window_ && IsWindow(window_)) DestroyWindow(window_);
-    OwnedWindows<Splitter>::Forget(window_);
+    OwnedWindows<Splitter>::Destroy(window_);
 }
 
 bool Splitter::Create(HWND parent, MoveHandler moved) {
@@ -26,16 +25,11 @@ bool Splitter::Create(HWND parent, MoveHandler moved) {
 
 // Face colour between a light and a shadow line, as a raised bar.
 void Splitter::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(window_, &ps);
-    RECT client;
-    GetClientRect(window_, &client);
+    const WindowPaint paint(window_);
+    const RECT& client = paint.Client();
     const std::pair<int16_t, int> lines[] = {{int16_t(0), COLOR_WINDOW},
                                              {int16_t(client.bottom - 1), COLOR_BTNSHADOW}};
-    for (const auto& [y, colour] : lines) {
-        FillSolid(dc, RECT{0, y, client.right, int16_t(y + 1)}, GetSysColor(colour));
-    }
-    EndPaint(window_, &ps);
+    for (const auto& [y, colour] : lines) FillSolid(paint.Dc(), RECT{0, y, client.right, int16_t(y + 1)}, GetSysColor(colour));
 }
 
 LRESULT Splitter::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -15,19 +15,10 @@ constexpr UINT kCommandMessage = WM_USER + 1;
 constexpr int16_t kMargin = 3, kTextIndent = 4;
 constexpr size_t kMaxRows = 6;
 
-int16_t SystemFontHeight() {
-    const HDC dc = GetDC(0);
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(0, dc);
-    return tm.tmHeight > 0 ? tm.tmHeight : 16;
-}
-
 }  // namespace
 
 StatusBar::~StatusBar() {
-    if (window_ && IsWindow(window_)) DestroyWindow(window_);
-    OwnedWindows<StatusBar>::Forget(window_);
+    OwnedWindows<StatusBar>::Destroy(window_);
 }
 
 bool StatusBar::Create(HWND parent, CommandHandler handler) {
@@ -74,21 +65,17 @@ void StatusBar::StopRepeating(UINT command) const {
 }
 
 void StatusBar::Paint() {
-    PAINTSTRUCT ps;
-    const HDC dc = BeginPaint(window_, &ps);
-    RECT client;
-    GetClientRect(window_, &client);
+    const WindowPaint paint(window_);
+    const RECT& client = paint.Client();
     // A shadow line separates the bar from the control above it.
-    FillSolid(dc, RECT{0, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    FillSolid(paint.Dc(), RECT{0, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
+    paint.Ink(GetSysColor(COLOR_BTNTEXT));
     int16_t top = kMargin;
     for (const std::string& row : Rows(client.right)) {
         RECT text{kTextIndent, top, int16_t(client.right - kTextIndent), int16_t(top + rowHeight_)};
-        DrawText(dc, row.c_str(), int16_t(row.size()), &text, DT_SINGLELINE | DT_NOPREFIX);
+        DrawText(paint.Dc(), row.c_str(), int16_t(row.size()), &text, DT_SINGLELINE | DT_NOPREFIX);
         top = int16_t(top + rowHeight_);
     }
-    EndPaint(window_, &ps);
 }
 
 LRESULT StatusBar::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

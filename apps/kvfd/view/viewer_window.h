@@ -1,7 +1,7 @@
 // What the viewer's own windows (status bar, splitter, overview strip,
 // margin, help screen) share: their class registered on first use, the
-// object each window stands for, known from its first message on, and a
-// solid fill.
+// object each window stands for, known from its first message on, a solid
+// fill, their paint, and the height of the system font they write in.
 #pragma once
 #include <map>
 
@@ -32,6 +32,11 @@ public:
         return it != Owners().end() ? it->second : creating_;
     }
     static void Forget(HWND hwnd) { Owners().erase(hwnd); }
+    // The owner's window gone with it.
+    static void Destroy(HWND hwnd) {
+        if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+        Forget(hwnd);
+    }
 
 private:
     // Never destroyed: the host's exit handler may destroy windows after the
@@ -47,4 +52,38 @@ inline void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
     const HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &area, brush);
     DeleteObject(brush);
+}
+
+// One WM_PAINT of a window, from BeginPaint to EndPaint, with its client rectangle.
+class WindowPaint {
+public:
+    explicit WindowPaint(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {
+        GetClientRect(window, &client_);
+    }
+    ~WindowPaint() { EndPaint(window_, &ps_); }
+    WindowPaint(const WindowPaint&) = delete;
+    WindowPaint& operator=(const WindowPaint&) = delete;
+
+    HDC Dc() const { return dc_; }
+    const RECT& Client() const { return client_; }
+    void Fill(COLORREF paper) const { FillSolid(dc_, client_, paper); }
+    // Text from here on in `ink`, over what is painted.
+    void Ink(COLORREF ink) const {
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, ink);
+    }
+
+private:
+    HWND window_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+    RECT client_{};
+};
+
+inline int16_t SystemFontHeight() {
+    const HDC dc = GetDC(0);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(0, dc);
+    return tm.tmHeight > 0 ? tm.tmHeight : 16;
 }
