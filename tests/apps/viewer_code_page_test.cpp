@@ -5,10 +5,10 @@
 // read in the code page shown.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "byte_strings.h"
 #include "kv16/gdi.h"
 #include "search_history.h"
 #include "viewer_session.h"
@@ -41,13 +41,7 @@ protected:
     }
 };
 
-std::string Byte(unsigned char b) { return std::string(1, char(b)); }
-
-std::string Escaped(unsigned char letter) {
-    char escape[16];
-    std::snprintf(escape, sizeof escape, "x\\x{%X}y", letter);
-    return escape;
-}
+std::string Escaped(unsigned char letter) { return std::string("x") + HexEscape(letter) + "y"; }
 
 // Each pair on a file of "x<small>y" then "x<capital>y", in any case: the
 // search for one finds the other first and n the next, the filter takes
@@ -63,9 +57,9 @@ TEST_F(ViewerCodePage, Windows1252LettersFoldInEverySearchPath) {
         bool literal;
         std::string (*pattern)(unsigned char letter);  // as typed in the code page shown
     } forms[] = {
-        {"regex", false, false, [](unsigned char l) { return "x" + Byte(l) + "y"; }},
-        {"literal", false, true, [](unsigned char l) { return "x" + Byte(l) + "y"; }},
-        {"class", false, false, [](unsigned char l) { return "x[" + Byte(l) + "]y"; }},
+        {"regex", false, false, [](unsigned char l) { return std::string("x") + Byte(l) + "y"; }},
+        {"literal", false, true, [](unsigned char l) { return std::string("x") + Byte(l) + "y"; }},
+        {"class", false, false, [](unsigned char l) { return std::string("x[") + Byte(l) + "]y"; }},
         {"escape", false, false, Escaped},
         {"iso-8859-1", true, false, Escaped},
     };

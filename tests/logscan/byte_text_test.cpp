@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "byte_strings.h"
 #include "byte_text.h"
 #include "line_matcher.h"
 #include "logscan_fixture.h"
@@ -40,14 +40,6 @@ bool MatchesBothWays(const PatternSpec& spec, const std::string& line) {
     return alone;
 }
 
-std::string Byte(unsigned char b) { return std::string(1, char(b)); }
-
-std::string Hex(unsigned char b) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", b);
-    return hex;
-}
-
 // Š/š, Œ/œ, Ž/ž, Ÿ/ÿ: each way round, in literal text, in expressions
 // (plain, in a class, as an escape, with the case flag inside), folded on
 // Windows-1252 only, never when case matters.
@@ -61,11 +53,11 @@ TEST(ByteText, Windows1252LettersFoldThereAndNotInIso8859) {
         std::string (*make)(unsigned char letter);
         bool inlineCase;  // folds by its own (?i), whatever the spec says
     } forms[] = {
-        {"literal", true, [](unsigned char l) { return "x" + Byte(l) + "y"; }, false},
-        {"regex", false, [](unsigned char l) { return "x" + Byte(l) + "y$"; }, false},
-        {"class", false, [](unsigned char l) { return "x[" + Byte(l) + "]y"; }, false},
-        {"escape", false, [](unsigned char l) { return "x" + Hex(l) + "y"; }, false},
-        {"inline", false, [](unsigned char l) { return "(?i)x" + Byte(l) + "y"; }, true},
+        {"literal", true, [](unsigned char l) { return std::string("x") + Byte(l) + "y"; }, false},
+        {"regex", false, [](unsigned char l) { return std::string("x") + Byte(l) + "y$"; }, false},
+        {"class", false, [](unsigned char l) { return std::string("x[") + Byte(l) + "]y"; }, false},
+        {"escape", false, [](unsigned char l) { return std::string("x") + HexEscape(l) + "y"; }, false},
+        {"inline", false, [](unsigned char l) { return std::string("(?i)x") + Byte(l) + "y"; }, true},
     };
     for (const ByteText bytes : {ByteText::Windows1252, ByteText::Latin1}) {
         for (const auto& [upper, lower] : pairs) {
@@ -74,8 +66,8 @@ TEST(ByteText, Windows1252LettersFoldThereAndNotInIso8859) {
                     for (const auto& [letter, other] : {std::pair{upper, lower}, std::pair{lower, upper}}) {
                         const PatternSpec spec = BytesSpec(form.make(letter), form.literal, ignoreCase, bytes);
                         const bool folds = bytes == ByteText::Windows1252 && (ignoreCase || form.inlineCase);
-                        const std::string where = std::string(form.name) + " " + Hex(letter) + " against " +
-                                                  Hex(other) + (ignoreCase ? ", any case" : ", match case") +
+                        const std::string where = std::string(form.name) + " " + HexEscape(letter) + " against " +
+                                                  HexEscape(other) + (ignoreCase ? ", any case" : ", match case") +
                                                   (bytes == ByteText::Latin1 ? ", ISO-8859-1" : ", Windows-1252");
                         EXPECT_EQ(MatchesBothWays(spec, "a x" + Byte(other) + "y"), folds) << where;
                         EXPECT_TRUE(MatchesBothWays(spec, "a x" + Byte(letter) + "y")) << where;
@@ -99,8 +91,8 @@ TEST(ByteText, OtherCasesStayWithinTheirText) {
         {'a', 'A', 'A'},    {'1', '1', '1'},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(logscan::OtherCaseByte(c.byte, ByteText::Windows1252), c.windows1252) << Hex(c.byte);
-        EXPECT_EQ(logscan::OtherCaseByte(c.byte, ByteText::Latin1), c.latin1) << Hex(c.byte);
+        EXPECT_EQ(logscan::OtherCaseByte(c.byte, ByteText::Windows1252), c.windows1252) << HexEscape(c.byte);
+        EXPECT_EQ(logscan::OtherCaseByte(c.byte, ByteText::Latin1), c.latin1) << HexEscape(c.byte);
     }
 }
 
@@ -124,15 +116,16 @@ TEST(ByteText, TablesAgreeWithUnicodePropertiesOnLatin1) {
         for (unsigned b = 1; b < 256; ++b) {
             if (!shared(b) || b == '\n' || (alpha && numeral(b))) continue;
             const std::string line = Byte(static_cast<unsigned char>(b)) + "x";
-            EXPECT_EQ(windows.Matches(line), latin1.Matches(line)) << expression << " on " << Hex(b);
+            EXPECT_EQ(windows.Matches(line), latin1.Matches(line)) << expression << " on " << HexEscape(b);
         }
     }
     for (unsigned b = 0xA0; b < 0xFF; ++b) {
-        logscan::LineMatcher windows(MustCompile(BytesSpec("^" + Hex(b) + "$", false, true, ByteText::Windows1252)));
-        logscan::LineMatcher latin1(MustCompile(BytesSpec("^" + Hex(b) + "$", false, true, ByteText::Latin1)));
+        const std::string alone = "^(?:" + HexEscape(static_cast<unsigned char>(b)).append(")$");
+        logscan::LineMatcher windows(MustCompile(BytesSpec(alone, false, true, ByteText::Windows1252)));
+        logscan::LineMatcher latin1(MustCompile(BytesSpec(alone, false, true, ByteText::Latin1)));
         for (unsigned other = 0xA0; other < 0x100; ++other) {
             const std::string line = Byte(static_cast<unsigned char>(other));
-            EXPECT_EQ(windows.Matches(line), latin1.Matches(line)) << Hex(b) << " folded against " << Hex(other);
+            EXPECT_EQ(windows.Matches(line), latin1.Matches(line)) << HexEscape(b) << " folded against " << HexEscape(other);
         }
     }
 }

@@ -187,7 +187,7 @@ std::string KeyName(UINT vk) {
     case VK_TAB: return "Tab";
     default: break;
     }
-    if (vk >= VK_F1 && vk <= kF12) return "F" + std::to_string(vk - VK_F1 + 1);
+    if (vk >= VK_F1 && vk <= kF12) return std::string(1, 'F') + std::to_string(vk - VK_F1 + 1);
     return std::string(1, char(vk));
 }
 
@@ -206,7 +206,7 @@ std::string KeysOf(const CommandRow& row, bool markdown) {
         if (c.vk != 0) add(ChordName(c));
     if (row.command == kCount0) add(markdown ? "`0`-`9`" : "0-9");
     else if (row.typed == ' ') add("space");
-    else if (row.typed != 0) add(markdown ? "`" + std::string(1, row.typed) + "`" : std::string(1, row.typed));
+    else if (row.typed != 0) add(markdown ? std::string{'`', row.typed, '`'} : std::string(1, row.typed));
     return keys;
 }
 
