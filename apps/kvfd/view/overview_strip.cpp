@@ -24,8 +24,7 @@ OverviewStrip::~OverviewStrip() {
 
 bool OverviewStrip::Create(HWND parent, std::function<void(int64_t line)> onClick) {
     onClick_ = std::move(onClick);
-    window_ = OwnedWindows<OverviewStrip>::Create(this, kClassName, &OverviewStrip::Procedure,
-                                                  HBRUSH(COLOR_BTNFACE + 1), WS_CHILD | WS_VISIBLE,
+    window_ = OwnedWindows<OverviewStrip>::Create(this, kClassName, HBRUSH(COLOR_BTNFACE + 1), WS_CHILD | WS_VISIBLE,
                                                   RECT{0, 0, kWidth, 1}, parent);
     return window_ != 0;
 }
@@ -103,19 +102,9 @@ void OverviewStrip::Paint() {
     }
 }
 
-LRESULT OverviewStrip::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    OverviewStrip* strip = OwnedWindows<OverviewStrip>::Of(hwnd);
-    if (!strip) return DefWindowProc(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_PAINT: strip->Paint(); return 0;
-    case WM_LBUTTONDOWN:
-        if (const int64_t line = strip->LineAt(int16_t(HIWORD(lParam))); line > 0 && strip->onClick_) strip->onClick_(line);
-        return 0;
-    case WM_NCDESTROY:
-        OwnedWindows<OverviewStrip>::Forget(hwnd);
-        strip->window_ = 0;
-        break;
-    default: break;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+bool OverviewStrip::Handle(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (msg != WM_LBUTTONDOWN) return false;
+    if (const int64_t line = LineAt(int16_t(HIWORD(lParam))); line > 0 && onClick_) onClick_(line);
+    result = 0;
+    return true;
 }

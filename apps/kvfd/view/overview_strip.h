@@ -12,6 +12,9 @@
 
 #include "colour.h"
 #include "kv16/types.h"
+
+template <class Owner>
+class OwnedWindows;
 #include "overview_scan.h"
 
 // Lines the strip marks besides the matches (the pager's marks, say).
@@ -58,7 +61,9 @@ public:
     int64_t LineAt(int16_t y) const;
 
 private:
-    static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend class OwnedWindows<OverviewStrip>;
+    // The window's messages besides its paint; false for the default's.
+    bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void Paint();
     int16_t YOf(int64_t line, int16_t height) const;
 

@@ -18,8 +18,8 @@ Splitter::~Splitter() {
 
 bool Splitter::Create(HWND parent, MoveHandler moved) {
     moved_ = std::move(moved);
-    window_ = OwnedWindows<Splitter>::Create(this, kClassName, &Splitter::Procedure, HBRUSH(COLOR_BTNFACE + 1),
-                                             WS_CHILD, RECT{0, 0, 1, kThickness}, parent);
+    window_ = OwnedWindows<Splitter>::Create(this, kClassName, HBRUSH(COLOR_BTNFACE + 1), WS_CHILD,
+                                             RECT{0, 0, 1, kThickness}, parent);
     return window_ != 0;
 }
 
@@ -29,38 +29,29 @@ void Splitter::Paint() {
     const RECT& client = paint.Client();
     const std::pair<int16_t, int> lines[] = {{int16_t(0), COLOR_WINDOW},
                                              {int16_t(client.bottom - 1), COLOR_BTNSHADOW}};
-    for (const auto& [y, colour] : lines) FillSolid(paint.Dc(), RECT{0, y, client.right, int16_t(y + 1)}, GetSysColor(colour));
+    for (const auto& [y, colour] : lines)
+        FillSolid(paint.Dc(), RECT{0, y, client.right, int16_t(y + 1)}, GetSysColor(colour));
 }
 
-LRESULT Splitter::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Splitter* bar = OwnedWindows<Splitter>::Of(hwnd);
-    if (!bar) return DefWindowProc(hwnd, msg, wParam, lParam);
+bool Splitter::Handle(HWND hwnd, UINT msg, WPARAM, LPARAM lParam, LRESULT& result) {
+    result = 0;
     switch (msg) {
-    case WM_PAINT:
-        bar->window_ = hwnd;
-        bar->Paint();
-        return 0;
     case WM_LBUTTONDOWN:
-        bar->grabY_ = SignedY(lParam);
+        grabY_ = SignedY(lParam);
         SetCapture(hwnd);
-        return 0;
+        return true;
     case WM_MOUSEMOVE:
-        if (GetCapture() == hwnd && bar->moved_) {
+        if (GetCapture() == hwnd && moved_) {
             RECT place;
             GetWindowRect(hwnd, &place);
             POINT origin{0, 0};
             ScreenToClient(GetParent(hwnd), &origin);
-            bar->moved_(int16_t(place.top + origin.y + SignedY(lParam) - bar->grabY_));
+            moved_(int16_t(place.top + origin.y + SignedY(lParam) - grabY_));
         }
-        return 0;
+        return true;
     case WM_LBUTTONUP:
         if (GetCapture() == hwnd) ReleaseCapture();
-        return 0;
-    case WM_NCDESTROY:
-        OwnedWindows<Splitter>::Forget(hwnd);
-        if (bar->window_ == hwnd) bar->window_ = 0;
-        break;
-    default: break;
+        return true;
+    default: return false;
     }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
 }

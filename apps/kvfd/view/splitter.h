@@ -5,6 +5,9 @@
 
 #include "kv16/types.h"
 
+template <class Owner>
+class OwnedWindows;
+
 class Splitter {
 public:
     static constexpr int16_t kThickness = 6;
@@ -21,7 +24,9 @@ public:
     HWND Window() const { return window_; }
 
 private:
-    static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend class OwnedWindows<Splitter>;
+    // The window's messages besides its paint; false for the default's.
+    bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void Paint();
 
     HWND window_ = 0;

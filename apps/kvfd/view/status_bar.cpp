@@ -27,8 +27,7 @@ bool StatusBar::Create(HWND parent, CommandHandler handler) {
     RECT client;
     GetClientRect(parent, &client);
     const int16_t height = HeightFor(client.right);
-    window_ = OwnedWindows<StatusBar>::Create(this, kClassName, &StatusBar::Procedure, HBRUSH(COLOR_BTNFACE + 1),
-                                              WS_CHILD | WS_VISIBLE,
+    window_ = OwnedWindows<StatusBar>::Create(this, kClassName, HBRUSH(COLOR_BTNFACE + 1), WS_CHILD | WS_VISIBLE,
                                               RECT{0, int16_t(client.bottom - height), client.right, client.bottom},
                                               parent);
     return window_ != 0;
@@ -78,23 +77,9 @@ void StatusBar::Paint() {
     }
 }
 
-LRESULT StatusBar::Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StatusBar* bar = OwnedWindows<StatusBar>::Of(hwnd);
-    if (!bar) return DefWindowProc(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_PAINT:
-        bar->window_ = hwnd;
-        bar->Paint();
-        return 0;
-    case kCommandMessage:
-    case WM_TIMER:  // the timer's id is the command
-        if (bar->handler_) bar->handler_(wParam);
-        return 0;
-    case WM_NCDESTROY:
-        OwnedWindows<StatusBar>::Forget(hwnd);
-        if (bar->window_ == hwnd) bar->window_ = 0;
-        break;
-    default: break;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+bool StatusBar::Handle(HWND, UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (msg != kCommandMessage && msg != WM_TIMER) return false;
+    if (handler_) handler_(wParam);  // a timer's id is the command
+    result = 0;
+    return true;
 }

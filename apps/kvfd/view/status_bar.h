@@ -10,6 +10,9 @@
 
 #include "kv16/types.h"
 
+template <class Owner>
+class OwnedWindows;
+
 class StatusBar {
 public:
     using CommandHandler = std::function<void(UINT command)>;
@@ -35,7 +38,9 @@ public:
     void StopRepeating(UINT command) const;
 
 private:
-    static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend class OwnedWindows<StatusBar>;
+    // The window's messages besides its paint; false for the default's.
+    bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void Paint();
     std::vector<std::string> Rows(int16_t width) const;
 

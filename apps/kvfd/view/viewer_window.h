@@ -12,10 +12,10 @@ template <class Owner>
 class OwnedWindows {
 public:
     // Registers the class (a second time fails harmlessly) and makes the window for `owner`.
-    static HWND Create(Owner* owner, const char* className, WNDPROC procedure, HBRUSH background, DWORD style,
-                       const RECT& at, HWND parent) {
+    static HWND Create(Owner* owner, const char* className, HBRUSH background, DWORD style, const RECT& at,
+                       HWND parent) {
         WNDCLASS wc{};
-        wc.lpfnWndProc = procedure;
+        wc.lpfnWndProc = &Procedure;
         wc.hbrBackground = background;
         wc.lpszClassName = className;
         RegisterClass(&wc);
@@ -36,6 +36,26 @@ public:
     static void Destroy(HWND hwnd) {
         if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
         Forget(hwnd);
+    }
+    // The procedure of the owners' windows: WM_PAINT is the owner's Paint(),
+    // WM_NCDESTROY forgets the window, the owner's Handle() may answer the
+    // rest; the default answers what is left.
+    static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        Owner* owner = Of(hwnd);
+        if (!owner) return DefWindowProc(hwnd, msg, wParam, lParam);
+        LRESULT result = 0;
+        if (msg == WM_PAINT) {
+            owner->window_ = hwnd;
+            owner->Paint();
+            return 0;
+        }
+        if (msg == WM_NCDESTROY) {
+            Forget(hwnd);
+            if (owner->window_ == hwnd) owner->window_ = 0;
+        } else if (owner->Handle(hwnd, msg, wParam, lParam, result)) {
+            return result;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 
 private:
