@@ -116,8 +116,9 @@ TEST_F(ViewerCodePage, HighlightRulesAreReadInTheCodePageShown) {
     EXPECT_EQ(BoxesIn(green), 1u);
     EXPECT_EQ(BoxesIn(blue), 1u);
     // Long enough for the encoding guess to take it for Windows-1252.
-    program_->Open(WriteFile("cp1252.log", "le caf\xE9 est pr\xEAt, la cr\xE8me br\xFBl\xE9\x65 aussi: d\xE9j\xE0 servi\n"
-                                           "\x9Atop\nplain\n"));
+    const std::string cp1252 = "le caf\xE9 est pr\xEAt, la cr\xE8me br\xFBl\xE9\x65 aussi: d\xE9j\xE0 servi\n"
+                               "\x9Atop\nplain\n";
+    program_->Open(WriteFile("cp1252.log", cp1252));
     Pump();
     ASSERT_EQ(GetACP(), kCodePageAnsi);
     EXPECT_EQ(BoxesIn(green), 1u) << "\xE9 is the byte the file holds";

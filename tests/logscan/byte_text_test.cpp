@@ -125,7 +125,8 @@ TEST(ByteText, TablesAgreeWithUnicodePropertiesOnLatin1) {
         logscan::LineMatcher latin1(MustCompile(BytesSpec(alone, false, true, ByteText::Latin1)));
         for (unsigned other = 0xA0; other < 0x100; ++other) {
             const std::string line = Byte(static_cast<unsigned char>(other));
-            EXPECT_EQ(windows.Matches(line), latin1.Matches(line)) << HexEscape(b) << " folded against " << HexEscape(other);
+            EXPECT_EQ(windows.Matches(line), latin1.Matches(line))
+                << HexEscape(static_cast<unsigned char>(b)) << " folded against " << HexEscape(static_cast<unsigned char>(other));
         }
     }
 }

@@ -17,7 +17,8 @@ namespace {
 constexpr size_t kLowerCases = 0, kOtherCases = 256, kClassBits = 512, kClassBytes = 32, kTypes = 832;
 constexpr size_t kTablesLength = kTypes + 256;
 static_assert(kClassBits + 10 * kClassBytes == kTypes, "ten class bitmaps lie between the cases and the types");
-enum TypeBit : uint8_t { kSpaceType = 0x01, kLetterType = 0x02, kLowerType = 0x04, kDigitType = 0x08, kWordType = 0x10 };
+// The bits of a byte's type.
+enum TypeBit : uint8_t { kSpaceType = 1, kLetterType = 2, kLowerType = 4, kDigitType = 8, kWordType = 16 };
 // The bitmaps in their order, each as PCRE2 reads its class with Unicode properties.
 constexpr const char* kClassBitmaps[] = {"[[:space:]]", "[[:xdigit:]]", "[[:digit:]]", "[[:upper:]]", "[[:lower:]]",
                                          "[[:word:]]",  "[[:graph:]]",  "[[:print:]]", "[[:punct:]]", "[[:cntrl:]]"};

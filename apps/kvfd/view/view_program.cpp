@@ -544,7 +544,8 @@ std::optional<Search::Outcome> ViewerProgram::Navigate(ViewerCommand command) {
 void ViewerProgram::RecallSearch(bool older) {
     if (prompt_.Kind() != PromptKind::Search) return;
     while (const std::optional<std::string> text = older ? history_.Older() : history_.Newer())
-        if (const std::optional<logscan::PatternSpec> shown = InShownCode({*text})) return prompt_.SetAnswer(shown->text);
+        if (const std::optional<logscan::PatternSpec> shown = InShownCode({*text}))
+            return prompt_.SetAnswer(shown->text);
 }
 
 // The commands that leave nothing for the status (a new layout shows it itself).
