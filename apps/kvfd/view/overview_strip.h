@@ -12,10 +12,10 @@
 
 #include "colour.h"
 #include "kv16/types.h"
+#include "overview_scan.h"
 
 template <class Owner>
 class OwnedWindows;
-#include "overview_scan.h"
 
 // Lines the strip marks besides the matches (the pager's marks, say).
 class OverviewLines {
