@@ -29,13 +29,16 @@ Document::Document(kvhost::Control* control, Encoding encoding, Sinks sinks, Win
 
 bool Document::Load(const std::string& path) {
     const bool sameFile = path == path_ && whole_.Names(path);
-    if (!sameFile || change_ != FileChange::Grown) {
+    const bool grown = sameFile && change_ == FileChange::Grown;
+    if (!grown) {
         if (!whole_.Open(path)) whole_.Close();  // the control says why
         watch_ = std::make_unique<kvfd::sources::FileWatch>(path);
         if (wake_) watch_->WakeOnNews(wake_, wakeSpacingMs_);
     } else {
         whole_.Grow();
     }
+    if (!grown || !loaded_ || encoding_ != loadedEncoding_) ++version_;
+    loadedEncoding_ = encoding_;
     path_ = path;
     UseEncoding(encoding_, path);
     const FileStamp before = StatFile(path);

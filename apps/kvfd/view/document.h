@@ -42,6 +42,9 @@ public:
 
     const std::string& Path() const { return path_; }
     bool Loaded() const { return loaded_; }
+    // Changes with every load but one of the same file that only grew (in
+    // the same encoding): until it does, the bytes shown before stay as they were.
+    uint64_t Version() const { return version_; }
     kvhost::Control& Control() const { return *control_; }
     HWND Window() const { return control_->Window(); }
 
@@ -149,6 +152,8 @@ private:
     Sinks sinks_;
     std::string path_;
     bool loaded_ = false;  // path_ is open in the control
+    uint64_t version_ = 0;
+    Encoding loadedEncoding_ = Encoding::Detect;
     FileStamp stamp_;      // the file as the control indexed it
     FileChange change_ = FileChange::None;  // since then, as of the last look
     int64_t sizeNow_ = 0;
