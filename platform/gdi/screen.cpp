@@ -1,5 +1,7 @@
 // The screen: one surface that every display DC paints on.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <functional>
 #include <utility>
 
@@ -54,19 +56,33 @@ void MoveScreenPixels(const RECT& source, int16_t dx, int16_t dy, const Region& 
     Surface& screen = ScreenSurface();
     IRect src = Intersect(ToIRect(source), screen.Bounds());
     if (src.Empty()) return;
-    // Copy the source first: source and destination usually overlap.
-    Surface copy(src.right - src.left, src.bottom - src.top, false, 0);
-    for (int y = src.top; y < src.bottom; ++y)
-        std::copy(screen.Row(y) + src.left, screen.Row(y) + src.right, copy.Row(y - src.top));
     IRect dest{src.left + dx, src.top + dy, src.right + dx, src.bottom + dy};
     Region target = clip;
     target.IntersectWith(dest);
     target.IntersectWith(screen.Bounds());
-    for (const IRect& r : target.Rects())
-        for (int y = r.top; y < r.bottom; ++y) {
-            const uint32_t* from = copy.Row(y - dy - src.top) + (r.left - dx - src.left);
-            std::copy(from, from + (r.right - r.left), screen.Row(y) + r.left);
+    const std::vector<IRect>& pieces = target.Rects();
+    if (pieces.size() == 1) {
+        // One rectangle moves in place: rows in the order that reads each
+        // before it is written over (memmove takes care of a row's overlap).
+        const IRect& r = pieces.front();
+        const size_t bytes = size_t(r.right - r.left) * sizeof(uint32_t);
+        for (int i = 0; i < r.bottom - r.top; ++i) {
+            const int y = dy > 0 ? r.bottom - 1 - i : r.top + i;
+            std::memmove(screen.Row(y) + r.left, screen.Row(y - dy) + (r.left - dx), bytes);
         }
+    } else if (!pieces.empty()) {
+        // Else the source is copied first, into a buffer kept from the last move.
+        static std::vector<uint32_t> copy;
+        const size_t width = size_t(src.right - src.left);
+        copy.resize(width * size_t(src.bottom - src.top));
+        for (int y = src.top; y < src.bottom; ++y)
+            std::memcpy(copy.data() + size_t(y - src.top) * width, screen.Row(y) + src.left, width * sizeof(uint32_t));
+        for (const IRect& r : pieces)
+            for (int y = r.top; y < r.bottom; ++y) {
+                const uint32_t* from = copy.data() + size_t(y - dy - src.top) * width + size_t(r.left - dx - src.left);
+                std::memcpy(screen.Row(y) + r.left, from, size_t(r.right - r.left) * sizeof(uint32_t));
+            }
+    }
     NotifyScreenChanged();
 }
 

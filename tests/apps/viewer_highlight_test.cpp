@@ -218,6 +218,58 @@ TEST_F(ViewerHighlight, TheOverviewDrawsMarksApartFromMatchesAndKeepsThemInStep)
 // character, not the row's number, and the tint of an ERROR line starts
 // after it too. Of a query, the patterns that chose the line are marked,
 // not one under NOT.
+// Followed, the rows of whole lines are kept across a reload and only what
+// the append touched is read again: the cut last line it completes gets the
+// tint its new text asks for, a new line none, and the ERROR line above keeps
+// its own; alike when the control holds the whole file, a tail that keeps its
+// start, or one the append moved on (a new start).
+TEST_F(ViewerHighlight, AFollowedAppendTintsTheLineItCompletesAndOnlyThat) {
+    struct Case {
+        const char* what;
+        uint64_t tail;
+        size_t appendedLines;
+    };
+    for (const Case c : {Case{"whole file", uint64_t(1) << 20, 0}, Case{"tail keeps its start", 4 << 10, 0},
+                         Case{"tail moved on", 4 << 10, 400}}) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (int n = 0; n < 300; ++n) text += "plain line " + std::to_string(1000 + n) + "\n";
+        const std::string path = WriteFile("followed.log", text + "ERROR first\ncut");
+        ViewOptions options;
+        options.follow = true;
+        options.window.tail = c.tail;
+        ASSERT_NO_FATAL_FAILURE(Start(path, options));
+        Measure();
+        const int rows = VisibleRowsNow();
+        const uint32_t error = Pixel(logscan::Rgb{0xF8, 0xC8, 0xC4});
+        const int cell = column_ * row_;
+        ASSERT_GT(CountInCells(rows - 2, 0, 11, error), 11 * cell / 3) << "ERROR first";
+        ASSERT_EQ(CountInCells(rows - 1, 0, 30, error), 0) << "cut";
+        {
+            std::ofstream out(path, std::ios::app);
+            out << " then ERROR\n";
+            for (size_t n = 0; n < c.appendedLines; ++n) out << "more plain " << n << "\n";
+            out << "plain tail\n";
+        }
+        Poll();
+        ASSERT_NE(Status().find("| Following"), std::string::npos) << Status();
+        // Rows from the bottom: "plain tail", the appended lines, "cut then ERROR", "ERROR first".
+        const int completed = rows - 2 - int(c.appendedLines);
+        for (int row = 0; row < rows; ++row) {
+            if (row == completed) {
+                EXPECT_GT(CountInCells(row, 0, 14, error), 14 * cell / 3) << "cut then ERROR";
+                EXPECT_EQ(CountInCells(row, 14, 30, error), 0);
+            } else if (row == completed - 1) {
+                EXPECT_GT(CountInCells(row, 0, 11, error), 11 * cell / 3) << "ERROR first";
+            } else {
+                EXPECT_EQ(CountInCells(row, 0, 30, error), 0) << "row " << row;
+            }
+        }
+        program_->Stop();
+        program_.reset();
+    }
+}
+
 TEST_F(ViewerHighlight, ResultsRowsAreHighlightedInTheirTextNotTheirNumbers) {
     ViewOptions options;
     options.filter = "^E";

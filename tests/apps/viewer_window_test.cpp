@@ -311,6 +311,51 @@ TEST_P(ViewerTail, FollowingReadsTheTailAloneAndLeavingShowsTheWholeFile) {
     EXPECT_EQ(DocumentFact(TranscriptText(), "TopLine"), uint64_t(5010 - rows));
 }
 
+// The tail keeps its start while appends grow it up to its size, so that
+// the control's lines keep their numbers from one reload to the next; past
+// that it starts again on a line start in the last half. Every appended line
+// is shown at the end all along.
+TEST_P(ViewerTail, TheTailKeepsItsStartWhileItGrowsAndMovesOnPastItsSize) {
+    const std::string path = WriteFile("anchored.log", Numbered(1, 5000));
+    ViewOptions options;
+    options.window.tail = kTail;
+    options.follow = true;
+    ASSERT_NO_FATAL_FAILURE(Start(path, options));
+    const auto windowStart = [this]() -> uint64_t {
+        for (const std::string& l : program_->DocumentLines())
+            if (l.rfind("document.WindowStart = ", 0) == 0) return std::stoull(l.substr(23));
+        return UINT64_MAX;
+    };
+    const int rows = VisibleRowsNow();
+    uint64_t start = windowStart(), size = 5000 * kLineBytes;
+    ASSERT_GT(start, 0u);
+    EXPECT_GE(start, size - kTail / 2);
+    EXPECT_EQ(size - start, uint64_t(Number("TotalBytes")));
+    bool movedOn = false;
+    for (int last = 5000; last < 5000 + 2 * int(kTail / kLineBytes); last += 10) {
+        {
+            std::FILE* out = std::fopen(path.c_str(), "a");
+            std::fputs(Numbered(last + 1, last + 10).c_str(), out);
+            std::fclose(out);
+        }
+        size += 10 * kLineBytes;
+        Poll();
+        ASSERT_EQ(LinesShown(Status()), std::make_pair(long(last + 10 - rows + 1), long(last + 10))) << Status();
+        const uint64_t now = windowStart();
+        if (size - start <= kTail) {
+            EXPECT_EQ(now, start) << "at " << size << " bytes";
+        } else {
+            EXPECT_GE(now, size - kTail / 2) << "at " << size << " bytes";
+            EXPECT_EQ(now % kLineBytes, 0u) << "a line start";
+            start = now;
+            movedOn = true;
+        }
+        EXPECT_EQ(size - now, uint64_t(Number("TotalBytes"))) << "the control holds the tail to the end";
+    }
+    EXPECT_TRUE(movedOn);
+    EXPECT_NE(Status().find("| Following"), std::string::npos) << Status();
+}
+
 // Searches on a file just past 2 GiB whose needles lie past the first
 // window: the pattern search both ways, n, and F3 with the Find dialog's
 // text move the window to the hit; a text that is not there says so, the

@@ -94,4 +94,37 @@ TEST_F(Screen, MoveScreenPixelsCopiesInsideTheClipOnly) {
     kv16::DeleteDisplayDC(dc);
 }
 
+// Moves up, down and sideways, overlapping their source, with a clip of one
+// rectangle (moved in place) and of two (through a copy): every pixel whose
+// destination lies in the clip takes its source's value, every other keeps its own.
+TEST_F(Screen, MoveScreenPixelsOverlappingItsSourceInEveryDirection) {
+    constexpr int kW = 30, kH = 20;
+    struct Case {
+        int16_t dx, dy;
+        bool twoPieces;
+    };
+    for (const Case c : {Case{0, -3, false}, Case{0, 3, false}, Case{2, 0, false}, Case{-2, 0, false},
+                         Case{3, -2, false}, Case{-1, 4, false}, Case{0, -3, true}, Case{0, 5, true},
+                         Case{-4, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << (c.twoPieces ? " two pieces" : ""));
+        kv16::EnsureScreen(kW, kH);
+        HDC dc = DisplayDC(0, 0, {0, 0, kW, kH});
+        const auto original = [](int x, int y) { return RGB(BYTE(x * 8), BYTE(y * 12), 77); };
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) SetPixel(dc, int16_t(x), int16_t(y), original(x, y));
+        const RECT source{4, 3, 24, 17};
+        kv16::Region clip(c.twoPieces ? kv16::IRect{0, 0, 12, kH} : kv16::IRect{2, 2, 26, 18});
+        if (c.twoPieces) clip.Add(kv16::IRect{12, 6, kW, 11});
+        kv16::MoveScreenPixels(source, c.dx, c.dy, clip);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int sx = x - c.dx, sy = y - c.dy;
+                const bool fromSource = sx >= source.left && sx < source.right && sy >= source.top && sy < source.bottom;
+                const COLORREF want = fromSource && clip.Contains(x, y) ? original(sx, sy) : original(x, y);
+                ASSERT_EQ(ScreenPixel(x, y), want) << x << "," << y;
+            }
+        kv16::DeleteDisplayDC(dc);
+    }
+}
+
 }  // namespace

@@ -167,6 +167,28 @@ TEST(LineIndexGrowth, SmallAppendsAreCountedAtOnceAndAgreeWithBackgroundRuns) {
     }
 }
 
+// Offsets asked one after another are counted from the last answer when it
+// is nearer than the index's entry: every order of asking gives the lines
+// written (on, back, the same twice, across entries, inside a line, across
+// an append that completes a cut line).
+TEST(LineIndexGrowth, OffsetsAskedInAnyOrderGiveTheirLines) {
+    SparseFile file("asked", 0);
+    file.Write(0, NumberedLines(0, 20000, 40) + "cut");
+    LineIndex index(file.Fd(), 2);
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    index.Wait();
+    const uint64_t cut = file.Size() - 2, entry = file.LineStart(kLinesPerEntry);
+    const std::vector<uint64_t> asked = {cut,       cut,         cut - 45,      cut - 1000, cut + 2,     entry,
+                                         entry - 1, entry + 41,  entry - 4000,  40 * 5 + 7, 0,           cut - 2,
+                                         cut - 5,   entry * 3,   entry * 3 - 1, entry * 2 + 3, file.Size()};
+    for (uint64_t offset : asked) EXPECT_EQ(index.LineOf(offset), file.LineOf(offset)) << "offset " << offset;
+    file.Write(file.Size(), " line\n" + NumberedLines(20001, 30, 40));
+    ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
+    index.Wait();
+    for (uint64_t offset : {cut, file.Size() - 1, file.Size() - 80, cut - 40, file.Size()})
+        EXPECT_EQ(index.LineOf(offset), file.LineOf(offset)) << "after the append, offset " << offset;
+}
+
 TEST(LineIndexGrowth, ACancelledIndexKeepsItsCountedPartAndResumes) {
     const uint64_t size = 40 * kGiB;
     SparseFile file("cancelled", size);

@@ -5,8 +5,19 @@ void Transcript::Line(const std::string& text) {
         if (!f) continue;
         std::fputs(text.c_str(), f);
         std::fputc('\n', f);
-        std::fflush(f);
+        if (!held_) std::fflush(f);
     }
+}
+
+void Transcript::HoldLines() {
+    held_ = true;
+    for (std::FILE* f : {out_, copy_})
+        if (f) std::setvbuf(f, nullptr, _IOFBF, 1 << 16);  // a terminal's stream would let out each line
+}
+
+void Transcript::Flush() {
+    for (std::FILE* f : {out_, copy_})
+        if (f) std::fflush(f);
 }
 
 bool Transcript::CopyTo(const std::string& path) {

@@ -11,11 +11,16 @@ public:
     void Line(const std::string& text);
     // Also copies every line to a file (the viewer's --transcript).
     bool CopyTo(const std::string& path);
+    // From now on (before any line) lines wait for Flush instead of going
+    // out one write each: a viewer lets them out when it waits for input.
+    void HoldLines();
+    void Flush();
     ~Transcript();
 
 private:
     std::FILE* out_;
     std::FILE* copy_ = nullptr;
+    bool held_ = false;
 };
 
 // The lines every front end writes, so `kvfd run` and the viewer read alike.

@@ -183,9 +183,26 @@ std::optional<uint64_t> LineIndex::LineOf(uint64_t offset) const {
     if (offset > around.countedBytes) return std::nullopt;
     // Between two entries one line apart there is nothing to count: a long line.
     if (around.next && around.next->line == around.from.line + 1) return around.from.line;
-    const auto feeds = CountLineFeedsIn(fd_, around.from.offset, offset);
-    if (!feeds) return std::nullopt;
-    return around.from.line + *feeds;
+    std::optional<uint64_t> line;
+    if (const auto near = NearerThanEntry(around.from, offset)) {
+        const auto feeds = near->offset <= offset ? CountLineFeedsIn(fd_, near->offset, offset)
+                                                  : CountLineFeedsIn(fd_, offset, near->offset);
+        if (feeds) line = near->offset <= offset ? near->line + *feeds : near->line - *feeds;
+    } else if (const auto feeds = CountLineFeedsIn(fd_, around.from.offset, offset)) {
+        line = around.from.line + *feeds;
+    }
+    if (!line) return std::nullopt;
+    std::lock_guard hold(lock_);
+    lastAnswer_ = LineEntry{offset, *line};
+    return line;
+}
+
+std::optional<LineEntry> LineIndex::NearerThanEntry(const LineEntry& from, uint64_t offset) const {
+    std::lock_guard hold(lock_);
+    if (!lastAnswer_ || lastAnswer_->offset < from.offset) return std::nullopt;
+    const uint64_t apart = lastAnswer_->offset > offset ? lastAnswer_->offset - offset : offset - lastAnswer_->offset;
+    if (apart >= offset - from.offset) return std::nullopt;
+    return lastAnswer_;
 }
 
 }  // namespace kvfd::sources

@@ -11,6 +11,7 @@
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "load_progress.h"
+#include "tail_repaint.h"
 #include "view_rows.h"
 
 namespace {
@@ -29,13 +30,16 @@ Document::Document(kvhost::Control* control, Encoding encoding, Sinks sinks, Win
 
 bool Document::Load(const std::string& path) {
     const bool sameFile = path == path_ && whole_.Names(path);
-    if (!sameFile || change_ != FileChange::Grown) {
+    const bool grown = sameFile && change_ == FileChange::Grown;
+    if (!grown) {
         if (!whole_.Open(path)) whole_.Close();  // the control says why
         watch_ = std::make_unique<kvfd::sources::FileWatch>(path);
         if (wake_) watch_->WakeOnNews(wake_, wakeSpacingMs_);
     } else {
         whole_.Grow();
     }
+    if (!grown || !loaded_ || encoding_ != loadedEncoding_) ++version_;
+    loadedEncoding_ = encoding_;
     path_ = path;
     UseEncoding(encoding_, path);
     const FileStamp before = StatFile(path);
@@ -86,14 +90,21 @@ Document::Reloaded Document::Reload(KeepView keep) {
     const uint64_t before = WindowStart();
     const uint64_t wanted = keep == KeepView::End ? UINT64_MAX : before + uint64_t(std::max(Number("TopByteOffset"), 0));
     wanted_ = wanted;
+    // Following, the rows that only move up are not drawn again.
+    std::optional<TailRepaint> held =
+        tail_ && keep == KeepView::End ? TailRepaint::Hold(*control_, Frame()) : std::nullopt;
+    rowsKept_ = 0;
     if (!Load(path_)) return Reloaded::Failed;
+    const int32_t topAfterLoad = Number("TopLineNumber");
+    const auto showEnd = [&] {
+        ShowLastPage();
+        if (held) rowsKept_ = held->Finish(WindowStart() == before, topAfterLoad);
+        return Reloaded::AtEnd;
+    };
     if (WindowStart() != before || whole_.Windowed()) {
         // Offsets in the control moved with the window: the view and the
         // selection are put back by the file's offsets.
-        if (keep == KeepView::End || wanted >= whole_.Size()) {
-            ShowLastPage();
-            return Reloaded::AtEnd;
-        }
+        if (keep == KeepView::End || wanted >= whole_.Size()) return showEnd();
         Set("TopByteOffset", int32_t(wanted - WindowStart()), "F5");
         const int64_t low = int64_t(before) + std::min<int64_t>(selStart, int64_t(selStart) + selLength) -
                             int64_t(WindowStart());
@@ -109,10 +120,7 @@ Document::Reloaded Document::Reload(KeepView keep) {
     if (selLength != 0 && low >= 0 && high <= Number("TotalBytes") && Set("SelStart", selStart, "F5") &&
         Set("SelLength", selLength, "F5"))
         hit_ = hit;
-    if (keep == KeepView::End || top > Number("TotalLines")) {
-        ShowLastPage();
-        return Reloaded::AtEnd;
-    }
+    if (keep == KeepView::End || top > Number("TotalLines")) return showEnd();
     Set("TopLineNumber", top, "F5");
     return Reloaded::AtPosition;
 }
@@ -321,9 +329,9 @@ int32_t Document::ShowLastPage() {
     return Number("TopLineNumber");
 }
 
-int32_t Document::VisibleRows() const {
-    return ::VisibleRows(control_->Window(), ControlFrame{Number("BevelSize"), Number("BorderStyle")});
-}
+int32_t Document::VisibleRows() const { return ::VisibleRows(control_->Window(), Frame()); }
+
+ControlFrame Document::Frame() const { return ControlFrame{Number("BevelSize"), Number("BorderStyle")}; }
 
 // The top line that shows the last line on the last whole row.
 int32_t Document::LastPageTop() const {

@@ -18,6 +18,7 @@
 #include "scan_result.h"
 #include "sources/file_watch.h"
 #include "status_note.h"
+#include "view_rows.h"
 #include "whole_file.h"
 
 class Document {
@@ -42,6 +43,9 @@ public:
 
     const std::string& Path() const { return path_; }
     bool Loaded() const { return loaded_; }
+    // Changes with every load but one of the same file that only grew (in
+    // the same encoding): until it does, the bytes shown before stay as they were.
+    uint64_t Version() const { return version_; }
     kvhost::Control& Control() const { return *control_; }
     HWND Window() const { return control_->Window(); }
 
@@ -54,6 +58,8 @@ public:
     // Loads the file again with the top line (or the last page) and the
     // selection kept where they still lie in the file.
     Reloaded Reload(KeepView keep);
+    // The rows a followed reload moved instead of having them drawn again.
+    int32_t RowsKeptAtLastReload() const { return rowsKept_; }
 
     // Looks at the file under the name: true when that is news since the last look.
     bool CheckFile();
@@ -140,6 +146,7 @@ public:
 
 private:
     bool LoadControl(const std::string& what);
+    ControlFrame Frame() const;
     std::string TailAsOf(const FileStamp& now, int64_t end) const;
     void PlaceWindow(uint64_t wanted);
     bool MoveWindowTo(uint64_t top, bool keepSelection);
@@ -149,6 +156,9 @@ private:
     Sinks sinks_;
     std::string path_;
     bool loaded_ = false;  // path_ is open in the control
+    uint64_t version_ = 0;
+    int32_t rowsKept_ = 0;
+    Encoding loadedEncoding_ = Encoding::Detect;
     FileStamp stamp_;      // the file as the control indexed it
     FileChange change_ = FileChange::None;  // since then, as of the last look
     int64_t sizeNow_ = 0;

@@ -16,7 +16,7 @@ constexpr unsigned kFilePollMs = 250;
 constexpr unsigned kWatchFileMs = 10;
 // Where the watch wakes the viewer: news this close together comes as one,
 // so a file written to all the time is reloaded at most this often.
-constexpr unsigned kWatchSpacingMs = 30;
+constexpr unsigned kWatchSpacingMs = 36;
 
 class Follow {
 public:

@@ -132,6 +132,9 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
     if (const ShownFile shown = file_ ? file_() : ShownFile{}; !shown.path.empty()) {
         key.file = shown.path;
         key.base = shown.base;
+        key.version = shown.version;
+    } else {
+        key.version = shown.version;
     }
     key.topLine = Number("TopLineNumber");
     key.topOffset = Number("TopByteOffset");
@@ -159,11 +162,13 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
 // The rows in view, in file order: a row kept from the last view is placed
 // again only when the columns, the font or its part of the selection changed.
 void Highlighter::Recompute(const ViewKey& key) {
-    const bool sameText = keyValid_ && key.generation == key_.generation &&
+    const bool sameFile = keyValid_ && key.generation == key_.generation &&
                           key.rulesGeneration == key_.rulesGeneration && key.file == key_.file &&
-                          key.base == key_.base &&
-                          key.totalBytes == key_.totalBytes;
-    if (!sameText) {
+                          key.base == key_.base && key.version == key_.version;
+    const bool grown = sameFile && key.version != 0 && key.totalBytes > key_.totalBytes;
+    if (grown) {
+        KeepWholeLinesOf(key_.totalBytes);
+    } else if (!sameFile || key.totalBytes != key_.totalBytes) {
         const CurrentPattern current = pattern_ ? pattern_() : CurrentPattern{};
         matchers_.clear();
         for (const auto& pattern : current.patterns)
@@ -210,6 +215,12 @@ void Highlighter::Recompute(const ViewKey& key) {
     }
     if (fd >= 0) ::close(fd);
     std::swap(rows_, nextRows_);
+}
+
+// Appended bytes leave the lines before them as they were; the last one,
+// which they may go on, is read again.
+void Highlighter::KeepWholeLinesOf(int32_t oldTotalBytes) {
+    std::erase_if(rows_, [oldTotalBytes](const LineDecor& d) { return d.line.next < 0 || d.line.next >= oldTotalBytes; });
 }
 
 // A tinted line is highlighted all along its text, split where matches

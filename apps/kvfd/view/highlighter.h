@@ -51,10 +51,13 @@ public:
     // results view's "LINE: "); what comes before is neither matched nor tinted.
     using TextStart = std::function<size_t(std::string_view row)>;
     // The file the control's offsets count in, from `base` on (the control
-    // may hold a window of it); an empty path: the control's FileName from its start.
+    // may hold a window of it); an empty path: the control's FileName from its
+    // start. While `version` (when not 0) stays, the file only grows: rows of
+    // whole lines are kept across a reload.
     struct ShownFile {
         std::string path;
         int64_t base = 0;
+        uint64_t version = 0;
     };
     using FileSource = std::function<ShownFile()>;
 
@@ -77,6 +80,7 @@ private:
     struct ViewKey {
         std::string file;
         int64_t base = 0;
+        uint64_t version = 0;
         int32_t topLine = 0, topOffset = 0, totalBytes = 0, rows = 0, lastLine = 0;
         int32_t selFrom = 0, selTo = 0;  // the selection, its ends in order
         COLORREF textColour = 0;
@@ -126,6 +130,7 @@ private:
     static LRESULT Procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     bool KeyOfView(ViewKey& key) const;
     void Recompute(const ViewKey& key);
+    void KeepWholeLinesOf(int32_t oldTotalBytes);
     void Decorate(LineDecor& decor);
     void MarkRanges(std::string_view text, size_t start);
     PlaceKey PlaceKeyOf(const LineDecor& decor) const;

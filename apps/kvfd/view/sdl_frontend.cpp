@@ -197,6 +197,7 @@ bool SdlFrontend::TakeFileNews() {
 void SdlFrontend::WaitFor(uint32_t ms) {
     if (dirty_) Present();
     if (!firstFrameDone_) ReportFirstFrame();
+    if (events_.waiting) events_.waiting();
     if (xFd_ < 0 || newsFd_ < 0) {
         SDL_WaitEventTimeout(nullptr, int(ms));
         return;
@@ -226,6 +227,7 @@ void SdlFrontend::KeepPresenting() {
     while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0)
         for (int i = 0; i < n; ++i) TranslateWindow(events[i]);
     Present();
+    if (events_.waiting) events_.waiting();
 }
 
 std::function<void()> SdlFrontend::FileNewsWaker() const {

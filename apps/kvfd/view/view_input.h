@@ -38,6 +38,9 @@ struct FrontendEvents {
     std::function<bool()> busy;
     // The file watch may have news (called on the program's thread).
     std::function<void()> fileNews;
+    // The screen is shown and the viewer is about to wait (for input, or
+    // while busy outside the loop): what it has written may go out now.
+    std::function<void()> waiting;
 };
 
 // Keys whose press is followed by a text event of its own (with Ctrl or Alt, none).

@@ -123,6 +123,8 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     if (!o.transcript.empty() && !transcript.CopyTo(o.transcript))
         return Fail("cannot write the transcript '" + o.transcript + "'");
     Transcript* lines = o.transcript.empty() ? nullptr : &transcript;
+    // One write for all a wake-up wrote (a followed reload writes four lines), when the viewer waits.
+    if (lines) lines->HoldLines();
     ViewerProgram program(o, lines);
     std::string error;
     if (!program.Start(o.width, o.height, &error)) return Fail("cannot start the host: " + error);
@@ -134,6 +136,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         events.copied = [lines](const std::string& ansi) { lines->Line(ClipboardLine(ansi)); };
         events.beeped = [lines] { lines->Line(BeepLine()); };
         events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
+        events.waiting = [lines] { lines->Flush(); };
     }
     frontend.Attach(std::move(events));
     program.WakeOnFileNews(frontend.FileNewsWaker());

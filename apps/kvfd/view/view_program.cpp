@@ -98,7 +98,8 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
         [this] {
             // A window's registered name is the platform's alone: the file is read at the window's offset.
             const Document& d = *document_;
-            return d.Windowed() ? Highlighter::ShownFile{d.Path(), int64_t(d.WindowStart())} : Highlighter::ShownFile{};
+            return d.Windowed() ? Highlighter::ShownFile{d.Path(), int64_t(d.WindowStart()), d.Version()}
+                                : Highlighter::ShownFile{"", 0, d.Version()};
         });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))

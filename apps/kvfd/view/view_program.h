@@ -73,6 +73,7 @@ public:
     void WakeOnFileNews(std::function<void()> wake);
 
     kvhost::Control* Display() const { return control_; }
+    const Document& Shown() const { return *document_; }
     kvhost::Control* Results() const { return resultsControl_; }  // null until a filter ran
     // Until the filter's scan has ended, and its end shown.
     void FinishResults();

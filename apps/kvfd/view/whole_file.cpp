@@ -81,7 +81,14 @@ bool WholeFile::PlaceAround(uint64_t wanted, uint64_t span, uint64_t whole) {
     return Place(ChooseWindow(fd_, index_.get(), size_, wanted, span));
 }
 
-bool WholeFile::PlaceTail(uint64_t span) { return Place(ChooseWindow(fd_, index_.get(), size_, size_, span)); }
+// A tail keeps its start while it grows, so that the control's lines keep
+// their numbers from one reload to the next (and what was drawn of them
+// stays); once it holds more than `span` it starts again in the last half.
+bool WholeFile::PlaceTail(uint64_t span) {
+    const bool keepsStart = window_.toEnd && window_.start <= size_ && size_ - window_.start <= span;
+    if (keepsStart) return Place({window_.start, size_ - window_.start, true});
+    return Place(ChooseWindow(fd_, index_.get(), size_, size_, span / 2));
+}
 
 // The whole file goes to the control under its own name; a part, under a
 // registered window on the descriptor held open (the file as it was opened,

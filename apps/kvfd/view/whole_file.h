@@ -14,7 +14,8 @@
 #include "sources/window_choice.h"
 
 // How much of a file too large for the control it is given at a time, how
-// much of its end while following, and the largest file it is given whole.
+// much of its end while following (at most; from half of it on), and the
+// largest file it is given whole.
 struct WindowSizes {
     uint64_t view = uint64_t(512) << 20, tail = uint64_t(64) << 10;
     uint64_t whole = kvfd::sources::kLargestControlFile;
@@ -52,7 +53,8 @@ public:
     // Places the window for a view at `wanted` (`span` bytes at most, the
     // whole file when it has `whole` bytes at most); true when the window changed.
     bool PlaceAround(uint64_t wanted, uint64_t span, uint64_t whole = kvfd::sources::kLargestControlFile);
-    // The last `span` bytes (from a line start), growing with the file.
+    // The file's end from a line start, growing with the file: at most
+    // `span` bytes, at least half of that (or the whole file) once re-anchored.
     bool PlaceTail(uint64_t span);
 
     // 0-based lines of the whole file; nullopt past the counted part.
