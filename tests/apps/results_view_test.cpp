@@ -1,12 +1,15 @@
 // The viewer's results view in-process: its rows against a plain scan of the
 // file, the jump from a result to its line, a growing file, cancelling, and
 // the prompt's toggles.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
 
+#include "hole_lines.h"
 #include "kv16/gdi.h"
 #include "results_view.h"
 #include "viewer_session.h"
@@ -79,6 +82,10 @@ protected:
     void StartFiltered(const std::string& text, const std::string& pattern, PatternOptions flags = {},
                        bool follow = false) {
         file_ = WriteFile("filtered.log", text);
+        StartFilteredFile(pattern, flags, follow);
+    }
+    // The same on the file at file_.
+    void StartFilteredFile(const std::string& pattern, PatternOptions flags = {}, bool follow = false) {
         ViewOptions options;
         options.filter = pattern;
         options.pattern = flags;
@@ -188,6 +195,43 @@ TEST_F(ResultsViewTest, AQuerysRowsAreTheLinesItsPerLineEvaluationSelects) {
         SCOPED_TRACE(c.query);
         ExpectRowsOf(text, c.query, c.flags, c.matches);
         if (HasFatalFailure()) return;
+        program_.reset();
+    }
+}
+
+// The holes of a sparse file, each longer than the longest line a scan
+// holds, are stepped over: a line of NULs alone is no result unless the
+// query takes it, and then its row is the longest run of NULs kept. The
+// line numbers are the file's. Its data fills whole blocks of 64 KiB, so
+// that no file system block holds NULs of data beside a hole.
+TEST_F(ResultsViewTest, ASparseFilesHolesAreSteppedOver) {
+    constexpr off_t kBlock = 65536, kHole = off_t(150) << 20;
+    const auto padded = [](const std::string& lines) { return lines + std::string(kBlock - lines.size() - 1, 'p') + "\n"; };
+    const std::string blocks[] = {padded("first needle\n"), padded("\nneedle in the middle\n"), padded("\nlast needle\n")};
+    file_ = WriteFile("sparse.log", blocks[0]);
+    const int fd = open(file_.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const int k : {1, 2})
+        EXPECT_EQ(pwrite(fd, blocks[k].data(), blocks[k].size(), k * (kBlock + kHole)), kBlock);
+    close(fd);
+    const auto padding = [&](int k) {
+        const size_t from = blocks[k].rfind('\n', kBlock - 2) + 1;
+        return blocks[k].substr(from, kBlock - 1 - from);
+    };
+    const std::string nuls(size_t(logscan::kNulRunKept), '\0');
+    const struct {
+        const char* query;
+        std::string rows;
+    } cases[] = {
+        {"needle", "1: first needle\n4: needle in the middle\n7: last needle\n"},
+        {"NOT needle", "2: " + padding(0) + "\n3: " + nuls + "\n5: " + padding(1) + "\n6: " + nuls + "\n8: " + padding(2) + "\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(StartFilteredFile(c.query, {true, false}));
+        const std::string rows = ResultsText();
+        EXPECT_TRUE(rows == c.rows) << c.query << ": " << rows.size() << " bytes, " << c.rows.size() << " expected";
+        const auto count = std::count(c.rows.begin(), c.rows.end(), '\n');
+        EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
         program_.reset();
     }
 }
