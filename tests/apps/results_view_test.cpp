@@ -1,10 +1,8 @@
 // The viewer's results view in-process: its rows against a plain scan of the
 // file, the jump from a result to its line, a growing file, cancelling, and
 // the prompt's toggles.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -12,6 +10,7 @@
 #include "hole_lines.h"
 #include "kv16/gdi.h"
 #include "results_view.h"
+#include "sparse_blocks.h"
 #include "viewer_session.h"
 
 namespace {
@@ -202,29 +201,21 @@ TEST_F(ResultsViewTest, AQuerysRowsAreTheLinesItsPerLineEvaluationSelects) {
 // The holes of a sparse file, each longer than the longest line a scan
 // holds, are stepped over: a line of NULs alone is no result unless the
 // query takes it, and then its row is the longest run of NULs kept. The
-// line numbers are the file's. Its data fills whole blocks of 64 KiB, so
-// that no file system block holds NULs of data beside a hole.
+// line numbers are the file's.
 TEST_F(ResultsViewTest, ASparseFilesHolesAreSteppedOver) {
-    constexpr off_t kBlock = 65536, kHole = off_t(150) << 20;
-    const auto padded = [](const std::string& lines) { return lines + std::string(kBlock - lines.size() - 1, 'p') + "\n"; };
-    const std::string blocks[] = {padded("first needle\n"), padded("\nneedle in the middle\n"), padded("\nlast needle\n")};
-    file_ = WriteFile("sparse.log", blocks[0]);
-    const int fd = open(file_.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    for (const int k : {1, 2})
-        EXPECT_EQ(pwrite(fd, blocks[k].data(), blocks[k].size(), k * (kBlock + kHole)), kBlock);
-    close(fd);
-    const auto padding = [&](int k) {
-        const size_t from = blocks[k].rfind('\n', kBlock - 2) + 1;
-        return blocks[k].substr(from, kBlock - 1 - from);
-    };
+    using namespace sparse_blocks;
+    const std::vector<std::string> blocks{Padded("first needle\n"), Padded("\nneedle in the middle\n"),
+                                          Padded("\nlast needle\n")};
+    file_ = WriteFile("sparse.log", "");
+    ASSERT_NO_FATAL_FAILURE(PutBlocks(file_, blocks, off_t(150) << 20));
     const std::string nuls(size_t(logscan::kNulRunKept), '\0');
     const struct {
         const char* query;
         std::string rows;
     } cases[] = {
         {"needle", "1: first needle\n4: needle in the middle\n7: last needle\n"},
-        {"NOT needle", "2: " + padding(0) + "\n3: " + nuls + "\n5: " + padding(1) + "\n6: " + nuls + "\n8: " + padding(2) + "\n"},
+        {"NOT needle", "2: " + PaddingOf(blocks[0]) + "\n3: " + nuls + "\n5: " + PaddingOf(blocks[1]) + "\n6: " + nuls +
+                           "\n8: " + PaddingOf(blocks[2]) + "\n"},
     };
     for (const auto& c : cases) {
         ASSERT_NO_FATAL_FAILURE(StartFilteredFile(c.query, {true, false}));
