@@ -226,6 +226,38 @@ TEST_F(FilterScanHoles, ALongHoleIsMatchedAsTheLongestRunKept) {
     }
 }
 
+// A line through so many holes that even cut to kNulRunKept NULs each it is
+// longer than a scan holds: one of NULs alone is the longest run kept, one
+// with any other byte ends the scan with EFBIG.
+TEST_F(FilterScanHoles, ALineThroughManyHolesIsHeldOnlyWhenItIsNulsAlone) {
+    constexpr int64_t kStep = int64_t(128) << 10;
+    const int64_t steps = int64_t(logscan::kLongestScannedLine) / logscan::kNulRunKept + 2;
+    const std::string tail = "\nend\n";
+    const int64_t size = steps * kStep + int64_t(tail.size());
+    // One byte of data every step (NUL as the file holds it), the rest holes.
+    std::vector<logscan::FileStretch> data;
+    for (int64_t k = 0; k < steps; ++k) data.push_back({k * kStep + kStep / 2, k * kStep + kStep / 2 + 1});
+    data.push_back({steps * kStep, size});
+    const logscan::FileHoles holes(data, size);
+    for (const char byte : {'\0', 'x'}) {
+        const std::string path = Write(byte ? "x.log" : "nul.log", "");
+        ASSERT_EQ(truncate(path.c_str(), off_t(steps * kStep)), 0);
+        Append(path, tail);
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        fds_.push_back(fd);
+        ASSERT_EQ(pwrite(fd, &byte, 1, data[size_t(steps / 2)].begin), 1);
+        const auto got = Scan(PatternFinder({"", true, false}), {fd, 0, size, 1, &holes}, 2, 1 << 20, false);
+        if (byte) {
+            EXPECT_EQ(got.summary.readError, EFBIG);
+            continue;
+        }
+        EXPECT_EQ(got.summary.readError, 0);
+        EXPECT_EQ(got.lines, (std::vector<MatchedLine>{{1, 0, logscan::kNulRunKept}, {2, size - 4, 3}}));
+        EXPECT_EQ(got.text, std::string(size_t(logscan::kNulRunKept), '\0') + "|end|");
+    }
+}
+
 // A line longer than a scan holds ends it with EFBIG when its bytes are
 // data, and not when the length is that of holes.
 TEST_F(FilterScanHoles, OnlyADataLineLongerThanCanBeScannedEndsTheScan) {
