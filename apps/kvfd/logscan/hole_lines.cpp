@@ -247,7 +247,10 @@ LineThroughHoles ReadLineThroughHoles(int fd, const FileHoles& holes, int64_t be
         if (!line.error && !line.onlyNul) line.error = EFBIG;
         AppendNuls(text, kNulRunKept);
     }
-    if (line.fed && !line.error) AppendNuls(text, 1), text.Data()[text.Size() - 1] = '\n';
+    if (line.fed && !line.error) {
+        AppendNuls(text, 1);
+        text.Data()[text.Size() - 1] = '\n';
+    }
     return line;
 }
 
