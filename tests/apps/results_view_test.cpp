@@ -7,8 +7,10 @@
 #include <fstream>
 #include <regex>
 
+#include "hole_lines.h"
 #include "kv16/gdi.h"
 #include "results_view.h"
+#include "sparse_blocks.h"
 #include "viewer_session.h"
 
 namespace {
@@ -79,6 +81,10 @@ protected:
     void StartFiltered(const std::string& text, const std::string& pattern, PatternOptions flags = {},
                        bool follow = false) {
         file_ = WriteFile("filtered.log", text);
+        StartFilteredFile(pattern, flags, follow);
+    }
+    // The same on the file at file_.
+    void StartFilteredFile(const std::string& pattern, PatternOptions flags = {}, bool follow = false) {
         ViewOptions options;
         options.filter = pattern;
         options.pattern = flags;
@@ -188,6 +194,35 @@ TEST_F(ResultsViewTest, AQuerysRowsAreTheLinesItsPerLineEvaluationSelects) {
         SCOPED_TRACE(c.query);
         ExpectRowsOf(text, c.query, c.flags, c.matches);
         if (HasFatalFailure()) return;
+        program_.reset();
+    }
+}
+
+// The holes of a sparse file, each longer than the longest line a scan
+// holds, are stepped over: a line of NULs alone is no result unless the
+// query takes it, and then its row is the longest run of NULs kept. The
+// line numbers are the file's.
+TEST_F(ResultsViewTest, ASparseFilesHolesAreSteppedOver) {
+    using namespace sparse_blocks;
+    const std::vector<std::string> blocks{Padded("first needle\n"), Padded("\nneedle in the middle\n"),
+                                          Padded("\nlast needle\n")};
+    file_ = WriteFile("sparse.log", "");
+    ASSERT_NO_FATAL_FAILURE(PutBlocks(file_, blocks, off_t(150) << 20));
+    const std::string nuls(size_t(logscan::kNulRunKept), '\0');
+    const struct {
+        const char* query;
+        std::string rows;
+    } cases[] = {
+        {"needle", "1: first needle\n4: needle in the middle\n7: last needle\n"},
+        {"NOT needle", "2: " + PaddingOf(blocks[0]) + "\n3: " + nuls + "\n5: " + PaddingOf(blocks[1]) + "\n6: " + nuls +
+                           "\n8: " + PaddingOf(blocks[2]) + "\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(StartFilteredFile(c.query, {true, false}));
+        const std::string rows = ResultsText();
+        EXPECT_TRUE(rows == c.rows) << c.query << ": " << rows.size() << " bytes, " << c.rows.size() << " expected";
+        const auto count = std::count(c.rows.begin(), c.rows.end(), '\n');
+        EXPECT_NE(Status().find("): " + std::to_string(count) + " lines"), std::string::npos) << Status();
         program_.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kv16/gdi.h"
+#include "sparse_blocks.h"
 #include "viewer_session.h"
 
 namespace {
@@ -152,6 +153,30 @@ TEST_F(ViewerHighlight, TheOverviewShowsWhereMatchesLieAndAClickGoesThere) {
     const int32_t top = Number("TopLineNumber");
     EXPECT_LE(top, 1800);
     EXPECT_GE(top + VisibleRowsNow(), 1800) << "the clicked part of the file is in view";
+}
+
+// Past the holes of a sparse file, each longer than the longest line a scan
+// holds, the strip marks the matches where their lines lie.
+TEST_F(ViewerHighlight, TheOverviewMarksMatchesPastTheHolesOfASparseFile) {
+    using namespace sparse_blocks;
+    const std::string path = WriteFile("sparse.log", "");
+    // Lines 1, 4 and 7 of 8 hold the needle; 3 and 6 are holes.
+    ASSERT_NO_FATAL_FAILURE(PutBlocks(
+        path, {Padded("needle first\n"), Padded("\nneedle in the middle\n"), Padded("\nneedle last\n")},
+        off_t(150) << 20));
+    ASSERT_NO_FATAL_FAILURE(Start(path));
+    Type("/needle");
+    Press(VK_RETURN);
+    Pump();
+    const HWND strip = program_->OverviewWindow();
+    RECT client;
+    GetClientRect(strip, &client);
+    POINT origin{0, 0};
+    ClientToScreen(strip, &origin);
+    const uint32_t mark = Pixel(kOverviewMatchColour);
+    const auto middleOf = [&](int line) { return origin.y + ((line - 1) * client.bottom + client.bottom / 2) / 8; };
+    for (const int line : {1, 4, 7}) EXPECT_EQ(Pixel(origin.x + client.right / 2, middleOf(line)), mark) << line;
+    for (const int line : {3, 6}) EXPECT_NE(Pixel(origin.x + client.right / 2, middleOf(line)), mark) << line;
 }
 
 // Marks are drawn in the strip where their lines lie, across its whole

@@ -15,17 +15,6 @@ using logscan::PatternSpec;
 
 // A file of runs of lines at far apart offsets: holes cut into lines of NULs
 // only, a line with text on both sides of a hole, and a hole at the end.
-struct HoledText {
-    std::string text;
-    std::vector<logscan::FileStretch> data;
-
-    void Put(int64_t offset, const std::string& bytes) {
-        if (text.size() < size_t(offset) + bytes.size()) text.resize(size_t(offset) + bytes.size(), '\0');
-        text.replace(size_t(offset), bytes.size(), bytes);
-        data.push_back({offset, offset + int64_t(bytes.size())});
-    }
-};
-
 HoledText MakeHoledText() {
     constexpr int64_t kMiB = int64_t(1) << 20;
     HoledText t;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filter_scan.h"
+#include "hole_lines.h"
 #include "pattern.h"
 
 namespace logscan_test {
@@ -29,6 +30,20 @@ struct Hit {
 };
 // Every match of the text: each line's non-overlapping matches, in order.
 std::vector<Hit> AllHits(const std::string& text, const logscan::PatternSpec& spec);
+
+// A text with holes: what is put at chosen offsets (in rising order) is its
+// data, the rest NULs. The holes are given as the stretches put, so the file
+// system needs no sparse files for them.
+struct HoledText {
+    std::string text;
+    std::vector<logscan::FileStretch> data;
+
+    void Put(int64_t offset, const std::string& bytes) {
+        if (text.size() < size_t(offset) + bytes.size()) text.resize(size_t(offset) + bytes.size(), '\0');
+        text.replace(size_t(offset), bytes.size(), bytes);
+        data.push_back({offset, offset + int64_t(bytes.size())});
+    }
+};
 
 std::shared_ptr<const logscan::Pattern> MustCompile(const logscan::PatternSpec& spec);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace logscan {
 
@@ -42,8 +43,9 @@ void FilterJob::Run(FilterRequest request) {
         if (fd >= 0) close(fd);
         return;
     }
-    const ScanRange range{fd, request.begin, request.end < 0 ? int64_t(info.st_size) : request.end,
-                          request.firstLine};
+    ScanRange range{fd, request.begin, request.end < 0 ? int64_t(info.st_size) : request.end, request.firstLine};
+    std::optional<FileHoles> holes;
+    if (request.holesOf) range.holes = &holes.emplace(request.holesOf(fd, range.end));
     {
         std::lock_guard lock(mutex_);
         status_.total = range.end - range.begin;

@@ -3,12 +3,14 @@
 // Cancel() returns at once (the thread ends within one block's work).
 #pragma once
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "filter_scan.h"
+#include "hole_lines.h"
 #include "line_query.h"
 #include "results_spool.h"
 
@@ -22,6 +24,9 @@ struct FilterRequest {
     int64_t firstLine = 1;   // its line number: 1, or the resumeLine of the last run
     int64_t end = -1;        // -1: the file's size when the job starts
     ScanOptions options;
+    // Where the open file holds data up to a size, so that the scan steps
+    // over its holes; unset: every byte is read.
+    std::function<FileHoles(int fd, int64_t size)> holesOf;
 };
 
 struct FilterStatus {

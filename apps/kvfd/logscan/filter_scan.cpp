@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "block_reader.h"
+#include "hole_lines.h"
 #include "line_count.h"
 #include "line_matcher.h"
+#include "scan_plan.h"
 
 namespace logscan {
 namespace {
@@ -76,9 +78,10 @@ public:
     ParallelScan(const FinderMaker& makeFinder, const ScanRange& range, const ScanOptions& options,
                  const std::atomic<bool>& cancel)
         : makeFinder_(makeFinder), range_(range), options_(options), cancel_(cancel),
-          blockBytes_(int64_t(std::max<size_t>(options.blockBytes, 1))),
-          blockCount_(size_t((std::max<int64_t>(range.end - range.begin, 0) + blockBytes_ - 1) / blockBytes_)),
-          blocks_(blockCount_) {
+          plan_(PlanScan(range, int64_t(std::max<size_t>(options.blockBytes, 1)), cancel)),
+          blockCount_(plan_.pieces.size()), blocks_(blockCount_) {
+        // Whether a line of NULs alone matches is decided once, not read.
+        if (plan_.AnyHole()) nulLinesMatch_ = MayMatchNulLine(*makeFinder_());
         const unsigned wanted = options.threads ? options.threads : UsableCores();
         threadCount_ = std::max<size_t>(1, std::min<size_t>(wanted, blockCount_));
         window_ = threadCount_ * 3;
@@ -89,12 +92,14 @@ public:
         ScanSummary summary;
         summary.resumeOffset = range_.begin;
         summary.resumeLine = range_.firstLine;
+        summary.readError = plan_.error;
+        summary.cancelled = plan_.cancelled;
+        if (plan_.error || plan_.cancelled) return summary;
         std::vector<std::thread> workers;
         for (size_t k = 0; k < threadCount_ && blockCount_ > 0; ++k) workers.emplace_back([this] { Work(); });
         for (size_t index = 0; index < blockCount_; ++index) {
             if (!Deliver(index, summary, onBatch)) break;
-            const int64_t blockEnd = std::min(range_.end, range_.begin + int64_t(index + 1) * blockBytes_);
-            if (onProgress) onProgress(blockEnd - range_.begin, range_.end - range_.begin);
+            if (onProgress) onProgress(plan_.pieces[index].end - range_.begin, range_.end - range_.begin);
             Recycle(blocks_[index]);
         }
         Stop();
@@ -218,11 +223,11 @@ private:
     }
 
     BlockResult ScanBlock(LineFinder& finder, ReadBuffer& buffer, size_t index) {
-        const int64_t blockBegin = range_.begin + int64_t(index) * blockBytes_;
-        const int64_t blockEnd = std::min(range_.end, blockBegin + blockBytes_);
+        const ScanPiece& piece = plan_.pieces[index];
+        if (piece.throughHole) return ScanLineThroughHoles(finder, buffer, piece);
         const OwnedLines owned =
-            ReadOwnedLines(range_.fd, range_.begin, range_.end, blockBegin, blockEnd, options_.leavePartialLine,
-                           buffer);
+            ReadOwnedLines(range_.fd, piece.linesBegin, piece.linesEnd, piece.begin, piece.end,
+                           options_.leavePartialLine && piece.linesEnd == range_.end, buffer);
         BlockResult result = TakeSpare();
         result.error = owned.error;
         const std::string_view lines = owned.lines;
@@ -240,12 +245,34 @@ private:
         return result;
     }
 
+    // The line is matched as ReadLineThroughHoles gives it, or, when it holds
+    // NULs alone, as the scan's decision for such lines says.
+    BlockResult ScanLineThroughHoles(LineFinder& finder, ReadBuffer& buffer, const ScanPiece& piece) {
+        BlockResult result = TakeSpare();
+        const LineThroughHoles line = ReadLineThroughHoles(range_.fd, *range_.holes, piece.begin, piece.end, buffer);
+        if ((result.error = line.error)) return result;
+        // A last line left open waits for more, as in a block.
+        result.ownedEnd = !line.fed && options_.leavePartialLine ? piece.begin : piece.end;
+        if (result.ownedEnd == piece.begin) return result;
+        const std::string_view text(buffer.Data(), buffer.Size());
+        BlockCollector collector(text, piece.begin, options_, result);
+        if (!line.onlyNul) finder.MatchingLines(text, collector);
+        else if (nulLinesMatch_) collector.Line(0, text.size() - line.fed);
+        result.lineCount = collector.NumberLines();
+        if (!line.fed) {
+            std::lock_guard lock(mutex_);
+            partialLineStart_ = piece.begin;
+        }
+        return result;
+    }
+
     const FinderMaker& makeFinder_;
     ScanRange range_;
     ScanOptions options_;
     const std::atomic<bool>& cancel_;
-    int64_t blockBytes_;
+    ScanPlan plan_;
     size_t blockCount_;
+    bool nulLinesMatch_ = false;
     std::vector<BlockResult> blocks_;
     size_t threadCount_ = 1;
     size_t window_ = 3;

@@ -17,7 +17,10 @@ struct MatchedLine {
     int64_t number = 0;  // 1-based line number in the file
     int64_t offset = 0;  // byte offset of the line's start
     int64_t length = 0;  // bytes of its text, without '\n' and a '\r' before it
+                         // (of a line through holes: of the text it is matched as)
 };
+
+class FileHoles;
 
 // [begin, end) of the file open as `fd`; `begin` is a line start whose
 // number is `firstLine` (a resumed scan passes what the last one returned).
@@ -26,6 +29,10 @@ struct ScanRange {
     int64_t begin = 0;
     int64_t end = 0;
     int64_t firstLine = 1;
+    // The file's holes (covering [0, end) at least): a line that runs through
+    // one is matched with each hole as at most kNulRunKept NULs, never read,
+    // and one of NULs alone only decided once for the scan. Null: every byte is read.
+    const FileHoles* holes = nullptr;
 };
 
 struct ScanOptions {

@@ -1,5 +1,7 @@
 #include "hole_lines.h"
 
+#include <unistd.h>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -91,6 +93,62 @@ int64_t PastLastFeedBefore(int fd, const FileHoles& holes, int64_t to, ReadBuffe
     return 0;
 }
 
+class AnyLine final : public LineSink {
+public:
+    bool Line(size_t, size_t) override {
+        any = true;
+        return false;
+    }
+    bool any = false;
+};
+
+// Whether the finder takes a line of NULs of one of a few lengths.
+bool MatchesRunsOfNul(LineFinder& finder) {
+    // Lengths about a hole's: one byte, one block, a run longer than any repeat counts.
+    for (const int64_t length : {int64_t(1), int64_t(4096), kNulRunKept}) {
+        AnyLine sink;
+        finder.MatchingLines(std::string(size_t(length), '\0'), sink);
+        if (sink.any) return true;
+    }
+    return false;
+}
+
+void AppendNuls(ReadBuffer& text, int64_t count) {
+    const size_t at = text.Size();
+    text.Resize(at + size_t(count), at);
+    std::memset(text.Data() + at, 0, size_t(count));
+}
+
+// Gives `part` the stretches of data and the holes of [begin, end) in
+// order, as (from, to, data); stops when it returns false.
+template <typename Part>
+void EachPart(const FileHoles& holes, int64_t begin, int64_t end, Part&& part) {
+    const std::vector<FileStretch>& data = holes.Data();
+    auto s = std::upper_bound(data.begin(), data.end(), begin,
+                              [](int64_t at, const FileStretch& stretch) { return at < stretch.end; });
+    int64_t at = begin;
+    for (; s != data.end() && s->begin < end; ++s) {
+        const int64_t from = std::max(s->begin, begin), to = std::min(s->end, end);
+        if (from > at && !part(at, from, false)) return;
+        if (!part(from, to, true)) return;
+        at = to;
+    }
+    if (end > at) part(at, end, false);
+}
+
+// Whether the byte before `end` (after `begin`) is a '\n' of the data.
+bool EndsInFeed(int fd, const FileHoles& holes, int64_t begin, int64_t end, int& error) {
+    if (end <= begin || holes.HoleFrom(end - 1) == end - 1) return false;
+    char last = 0;
+    for (;;) {
+        const ssize_t got = pread(fd, &last, 1, end - 1);
+        if (got == 1) return last == '\n';
+        if (got < 0 && errno == EINTR) continue;
+        error = got < 0 ? errno : ENODATA;
+        return false;
+    }
+}
+
 }  // namespace
 
 FileHoles::FileHoles(std::vector<FileStretch> data, int64_t fileSize) : data_(std::move(data)), fileSize_(fileSize) {
@@ -152,10 +210,48 @@ bool MayMatchNulLine(LineMatcher& matcher) {
     if (pattern.Engine() == LineEngine::NoLine) return false;
     if (pattern.Spec().literal) return pattern.Spec().text.find('\0') != std::string::npos;
     if (NeedsUnitOtherThanNul(pattern.Code())) return false;
-    // Lengths about a hole's: none, one block, past the largest count of a repeat.
-    for (const size_t length : {size_t(1), size_t(4096), size_t(65537)})
-        if (matcher.Matches(std::string(length, '\0'))) return true;
-    return false;
+    return MatchesRunsOfNul(matcher);
+}
+
+bool MayMatchNulLine(LineFinder& finder) {
+    if (auto* matcher = dynamic_cast<LineMatcher*>(&finder)) return MayMatchNulLine(*matcher);
+    return MatchesRunsOfNul(finder);
+}
+
+LineThroughHoles ReadLineThroughHoles(int fd, const FileHoles& holes, int64_t begin, int64_t end, ReadBuffer& text) {
+    LineThroughHoles line;
+    text.Resize(0, 0);
+    line.fed = EndsInFeed(fd, holes, begin, end, line.error);
+    if (line.error) return line;
+    const int64_t textEnd = end - line.fed;
+    int64_t dataBytes = 0, kept = 0;
+    EachPart(holes, begin, textEnd, [&](int64_t from, int64_t to, bool data) {
+        dataBytes += data ? to - from : 0;
+        kept += data ? to - from : std::min(to - from, kNulRunKept);
+        return true;
+    });
+    if (dataBytes > int64_t(kLongestScannedLine)) return line.error = EFBIG, line;
+    if (kept + line.fed <= int64_t(kLongestScannedLine)) {
+        EachPart(holes, begin, textEnd, [&](int64_t from, int64_t to, bool data) {
+            if (data) return ReadAppend(fd, from, to, text) || (line.error = errno, false);
+            AppendNuls(text, std::min(to - from, kNulRunKept));
+            return true;
+        });
+        line.onlyNul = OnlyNul(text.Data(), text.Size());
+    } else {  // many holes: held only when NULs alone are between them
+        ReadBuffer piece;
+        line.onlyNul = true;
+        EachPart(holes, begin, textEnd, [&](int64_t from, int64_t to, bool data) {
+            return !data || (line.onlyNul = OnlyNulIn(fd, from, to, piece, line.error));
+        });
+        if (!line.error && !line.onlyNul) line.error = EFBIG;
+        AppendNuls(text, kNulRunKept);
+    }
+    if (line.fed && !line.error) {
+        AppendNuls(text, 1);
+        text.Data()[text.Size() - 1] = '\n';
+    }
+    return line;
 }
 
 }  // namespace logscan

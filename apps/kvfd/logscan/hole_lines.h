@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "block_reader.h"
 #include "line_matcher.h"
 
 namespace logscan {
@@ -51,9 +52,29 @@ HoleLine LineIntoHole(int fd, const FileHoles& holes, int64_t lineStart, int64_t
 // ends at `lineEnd` (past its '\n', or at the file's end).
 HoleLine LineOutOfHole(int fd, const FileHoles& holes, int64_t holeEnd, int64_t textEnd, int64_t lineEnd);
 
+// A run of NULs longer than this matches as one of this length does: it
+// is past the largest count of a repeat.
+constexpr int64_t kNulRunKept = 65537;
+
 // Whether the pattern may match in a line of NUL bytes: exact for literal
 // text; an expression that needs some byte other than NUL may not, and any
 // other is tried on runs of NULs of a few lengths.
 bool MayMatchNulLine(LineMatcher& matcher);
+// The same for any finder (a combination of patterns, say): a matcher as
+// above, others tried on the runs of NULs.
+bool MayMatchNulLine(LineFinder& finder);
+
+struct LineThroughHoles {
+    bool onlyNul = false;  // every byte of the line but its '\n' is NUL
+    bool fed = false;      // it ends in '\n' (else at `end`, the file's or the range's end)
+    int error = 0;         // errno of a failed read; EFBIG when its text is too long to hold
+};
+
+// The text of the line [begin, end) that runs through holes, as a scan
+// matches it (into `text`, '\n' included): its data as read and each hole
+// as at most kNulRunKept NULs, so that no hole is read. EFBIG when its data
+// alone is longer than kLongestScannedLine; a line of NULs alone too long
+// to hold so is given as kNulRunKept NULs.
+LineThroughHoles ReadLineThroughHoles(int fd, const FileHoles& holes, int64_t begin, int64_t end, ReadBuffer& text);
 
 }  // namespace logscan

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "file_holes.h"
 #include "filter_scan.h"
 
 OverviewScan::~OverviewScan() { Stop(); }
@@ -35,11 +36,13 @@ void OverviewScan::Run(std::string path, std::shared_ptr<const logscan::Pattern>
         logscan::ScanOptions options;
         options.threads = std::max(1u, logscan::UsableCores() / 2);  // the window and the searches keep the rest
         options.keepText = false;
-        logscan::ScanFile(std::move(pattern), {fd, 0, bytes, 1}, options, cancel_, [this](const logscan::ScanBatch& b) {
+        const auto mark = [this](const logscan::ScanBatch& b) {
             for (const logscan::MatchedLine& line : b.lines)
                 marked_[size_t(BucketOf(line.number))].store(1, std::memory_order_relaxed);
             return true;
-        });
+        };
+        const logscan::FileHoles holes = HolesOf(fd, bytes);  // stepped over, as the searches do
+        logscan::ScanFile(std::move(pattern), {fd, 0, bytes, 1, &holes}, options, cancel_, mark);
         ::close(fd);
     }
     done_.store(true, std::memory_order_release);

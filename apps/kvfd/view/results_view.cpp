@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_holes.h"
 #include "file_stamp.h"
 #include "shown_code.h"
 
@@ -84,6 +85,7 @@ StatusNote ResultsView::Scan(Document& results, int64_t begin, int64_t firstLine
     request.firstLine = firstLine;
     request.end = std::max(scanned_.size, begin);
     request.options.leavePartialLine = growing;
+    request.holesOf = HolesOf;
     job_.reset();
     total_ = request.end - begin;
     HeadStart(results, request);

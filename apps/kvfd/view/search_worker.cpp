@@ -5,17 +5,9 @@
 
 #include <cerrno>
 
-#include "sources/data_extents.h"
+#include "file_holes.h"
 
 namespace {
-
-// Where the file holds data; a search steps over the lines of NULs in its holes.
-logscan::FileHoles HolesOf(int fd, int64_t fileSize) {
-    std::vector<logscan::FileStretch> data;
-    for (const kvfd::sources::Extent& e : kvfd::sources::DataExtents(fd, 0, uint64_t(fileSize)))
-        data.push_back({int64_t(e.begin), int64_t(e.end)});
-    return logscan::FileHoles(std::move(data), fileSize);
-}
 
 // The matched bytes, read once the match is known.
 std::string ReadText(int fd, int64_t offset, int64_t length) {

@@ -1,7 +1,8 @@
 // Timing driver of scripts/bench/logscan.sh:
 //   kvfd_logscan_bench filter PATH PATTERN [-F] [-i]  fills a results spool on
-//       $KVFD_LOGSCAN_THREADS threads (default: every usable core);
-//       prints "SECONDS ROWS SPOOL_BYTES FIRST_ROW_SECONDS"
+//       $KVFD_LOGSCAN_THREADS threads (default: every usable core), stepping
+//       over the file's holes when $KVFD_LOGSCAN_HOLES is 1; prints
+//       "SECONDS ROWS SPOOL_BYTES FIRST_ROW_SECONDS BYTES_READ"
 //   kvfd_logscan_bench count PATH PATTERN [-F] [-i]  the same without the spool
 //   kvfd_logscan_bench ranges PATH PATTERN [-F] [-i]  match positions of a
 //       screen of 60 rows from the file's longest lines, as a paint asks;
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,32 @@
 #include "filter_scan.h"
 #include "line_matcher.h"
 #include "results_spool.h"
+#include "sources/data_extents.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The bytes this process has read so far (rchar: every read and pread).
+long long BytesRead() {
+    long long bytes = -1;
+    if (FILE* io = std::fopen("/proc/self/io", "r")) {
+        if (std::fscanf(io, "rchar: %lld", &bytes) != 1) bytes = -1;
+        std::fclose(io);
+    }
+    return bytes;
+}
+
+std::optional<logscan::FileHoles> HolesIfAsked(int fd, int64_t size) {
+    const char* asked = std::getenv("KVFD_LOGSCAN_HOLES");
+    if (!asked || std::strcmp(asked, "1") != 0) return std::nullopt;
+    std::vector<logscan::FileStretch> data;
+    for (const kvfd::sources::Extent& e : kvfd::sources::DataExtents(fd, 0, uint64_t(size)))
+        data.push_back({int64_t(e.begin), int64_t(e.end)});
+    return logscan::FileHoles(std::move(data), size);
+}
 
 std::shared_ptr<const logscan::Pattern> PatternFromArgs(int argc, char** argv) {
     logscan::PatternSpec spec{argv[3]};
@@ -45,6 +67,8 @@ std::shared_ptr<const logscan::Pattern> PatternFromArgs(int argc, char** argv) {
 
 int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern, bool spooled) {
     const auto start = Clock::now();
+    const long long readBefore = BytesRead();
+    const std::optional<logscan::FileHoles> holes = HolesIfAsked(fd, size);
     auto spool = logscan::ResultsSpool::Create(8);
     if (!spool) return std::perror("spool"), 2;
     const std::atomic<bool> cancel{false};
@@ -53,7 +77,8 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
     options.keepText = false;
     if (spooled) spool->LayOutRowsOf(options);
     if (const char* threads = std::getenv("KVFD_LOGSCAN_THREADS")) options.threads = unsigned(std::atoi(threads));
-    const auto summary = logscan::ScanFile(pattern, {fd, 0, size, 1}, options, cancel,
+    const logscan::ScanRange range{fd, 0, size, 1, holes ? &*holes : nullptr};
+    const auto summary = logscan::ScanFile(pattern, range, options, cancel,
                                            [&](const logscan::ScanBatch& batch) {
                                                if (!batch.lines.empty() && first < 0) {
                                                    first = Since(start);
@@ -62,8 +87,9 @@ int Filter(int fd, int64_t size, std::shared_ptr<const logscan::Pattern> pattern
                                                return !spooled || spool->Append(batch);
                                            });
     spool->Flush();
-    std::printf("%.6f %lld %lld %.6f%s\n", Since(start), static_cast<long long>(summary.matchedLines),
-                static_cast<long long>(spool->Bytes()), first, spool->Full() ? " full" : "");
+    if (summary.readError) std::fprintf(stderr, "scan: %s\n", std::strerror(summary.readError));
+    std::printf("%.6f %lld %lld %.6f %lld%s\n", Since(start), static_cast<long long>(summary.matchedLines),
+                static_cast<long long>(spool->Bytes()), first, BytesRead() - readBefore, spool->Full() ? " full" : "");
     return 0;
 }
 
