@@ -101,6 +101,38 @@ TEST(Utf8File, IsDecidedAcrossThePartsOfALargeFile) {
     }
 }
 
+// The holes of a sparse file read as NULs and are not read: a file of a
+// terabyte is decided from its data alone, and a sequence cut by a hole (or
+// one begun by continuation bytes after it) is still invalid.
+TEST(Utf8File, IsDecidedOverTheDataOfASparseTerabyte) {
+    const uint64_t size = uint64_t(1) << 40, page = 4096;
+    struct Case {
+        const char* name;
+        uint64_t at;
+        std::string bytes;
+        std::string afterTheNextPage;  // written a page past the bytes' end
+        bool valid;
+    } cases[] = {
+        {"validBetweenHoles", 300 * page, "na\xC3\xAFve \xE2\x82\xAC\n", "", true},
+        {"leadByteBeforeAHole", 301 * page - 1, "\xC3", "\xA9 the rest of it", false},
+        {"continuationAfterAHole", (uint64_t(1) << 39) + 7 * page, "\x80 x", "", false},
+        {"cutByTheHoleAtTheEnd", size - (uint64_t(5) << 30), "ok \xF0\x9F", "", false},
+    };
+    for (const Case& c : cases) {
+        SparseFile file(c.name, size);
+        file.Write(100, "caf\xC3\xA9\n");
+        file.Write(c.at, c.bytes);
+        if (!c.afterTheNextPage.empty()) file.Write(c.at + c.bytes.size() + page, c.afterTheNextPage);
+        const auto verdict = IsUtf8File(file.Fd(), file.Size());
+        ASSERT_TRUE(verdict.has_value()) << c.name;
+        EXPECT_EQ(verdict->valid, c.valid) << c.name;
+        if (!verdict->valid) {
+            EXPECT_LE(verdict->invalidNear, c.at + c.bytes.size()) << c.name;
+            EXPECT_GE(verdict->invalidNear + (1u << 20), c.at) << c.name;
+        }
+    }
+}
+
 std::string Convert(const std::string& text, const char* to, const char* from = "UTF-8") {
     const iconv_t cd = ::iconv_open(to, from);
     EXPECT_NE(cd, iconv_t(-1));

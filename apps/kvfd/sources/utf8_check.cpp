@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "data_extents.h"
 #include "positional_read.h"
 #include "worker_count.h"
 
@@ -135,18 +136,30 @@ std::optional<std::vector<Part>> PartsOf(int fd, uint64_t size) {
 
 enum class PartEnd { Valid, Invalid, Unread };
 
+// A hole reads as NULs: its first one ends (or breaks) a sequence cut by
+// the hole, and the rest are plain ASCII, so one stands for them all.
+bool FeedHole(Utf8Check& check, uint64_t at, Utf8Verdict* verdict) {
+    verdict->invalidNear = at;
+    return check.Feed("", 1);
+}
+
 PartEnd CheckPart(int fd, const Part& part, std::vector<char>& buffer, const std::atomic<bool>* cancel,
                   Utf8Verdict* verdict) {
     Utf8Check check;
     verdict->invalidNear = part.begin;
-    for (uint64_t at = part.begin; at < part.end;) {
-        if (cancel && cancel->load(std::memory_order_relaxed)) return PartEnd::Unread;
-        const size_t n = size_t(std::min<uint64_t>(buffer.size(), part.end - at));
-        if (!ReadExactly(fd, buffer.data(), n, at)) return PartEnd::Unread;
-        verdict->invalidNear = at;
-        if (!check.Feed(buffer.data(), n)) return PartEnd::Invalid;
-        at += n;
+    uint64_t at = part.begin;
+    for (const Extent& data : DataExtents(fd, part.begin, part.end)) {
+        if (data.begin > at && !FeedHole(check, at, verdict)) return PartEnd::Invalid;
+        for (at = data.begin; at < data.end;) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return PartEnd::Unread;
+            const size_t n = size_t(std::min<uint64_t>(buffer.size(), data.end - at));
+            if (!ReadExactly(fd, buffer.data(), n, at)) return PartEnd::Unread;
+            verdict->invalidNear = at;
+            if (!check.Feed(buffer.data(), n)) return PartEnd::Invalid;
+            at += n;
+        }
     }
+    if (part.end > at && !FeedHole(check, at, verdict)) return PartEnd::Invalid;
     verdict->sawNonAscii = check.SawNonAscii();
     return check.Finish() ? PartEnd::Valid : PartEnd::Invalid;
 }
