@@ -16,7 +16,8 @@ bool HighlightRules::Add(std::string_view rule, std::string& error) {
         return false;
     }
     CompileError compileError;
-    const auto pattern = Pattern::Compile({std::string(rule.substr(0, split)), false, false}, compileError);
+    // A rule is only ever matched against one line at a time.
+    const auto pattern = Pattern::CompileForLines({std::string(rule.substr(0, split)), false, false}, compileError);
     if (!pattern) {
         error = "at offset " + std::to_string(compileError.offset) + ": " + compileError.message;
         return false;
