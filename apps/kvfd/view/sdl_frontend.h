@@ -76,6 +76,8 @@ private:
     std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen);
     bool HoldsTheFrameItself(const SDL_Surface* target) const;
     void PresentInPlace(const ScreenView& screen, SDL_Surface* target);
+    void ForgetFrameCopy();
+    static void FillBeyondScreen(SDL_Surface* target, int width, int height);
     static void JoinRow(std::vector<SDL_Rect>& bands, int y, int width);
     void ReportFirstFrame();
 
