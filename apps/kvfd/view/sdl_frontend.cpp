@@ -128,10 +128,7 @@ void SdlFrontend::Attach(FrontendEvents events) {
     events_ = std::move(events);
     feed_.Attach(&events_);
     attached_ = true;
-    // The first frame, as any update, waits for what the start paints (it
-    // was shown at once, half painted, then again when the queue ran dry).
-    dirty_ = true;
-    dirtySince_ = SDL_GetTicks();
+    MarkDirty();
     SetFrontendHooks({
         .screenChanged = [this] { MarkDirty(); },
         .nextInput = [this](InputEvent& out) { return NextInput(out); },
@@ -214,6 +211,7 @@ void SdlFrontend::WaitFor(uint32_t ms) {
 
 void SdlFrontend::ReportFirstFrame() {
     firstFrameDone_ = true;
+    if (afterFirstFrame_) std::exchange(afterFirstFrame_, nullptr)();
     const char* mode = std::getenv("KVFD_VIEW_FIRST_FRAME");
     if (!mode) return;
     timespec now{};
@@ -344,8 +342,11 @@ void SdlFrontend::MarkDirty() {
 // A screen changed a frame ago is shown though the queue is still busy; one
 // changed just now waits for what else the same update paints (a reload's
 // control, then its status bar), shown together when the queue runs dry.
+// The first frame waits for the queue to run dry: the start leaves the paints
+// of what it did queued (a long first load too), and a frame before them
+// showed the window half drawn, then went again whole.
 void SdlFrontend::PresentIfDue() {
-    if (dirty_ && SDL_GetTicks() - dirtySince_ >= kPresentEveryMs) Present();
+    if (dirty_ && firstFrameDone_ && SDL_GetTicks() - dirtySince_ >= kPresentEveryMs) Present();
 }
 
 void SdlFrontend::Present() {

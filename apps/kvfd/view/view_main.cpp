@@ -17,6 +17,7 @@
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "render/render.h"
+#include "sources/background_turn.h"
 #include "sources/transcoder.h"
 #include "sdl_frontend.h"
 #include "view_options.h"
@@ -143,6 +144,11 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         events.beeped = [lines] { lines->Line(BeepLine()); };
         events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
     }
+    // The viewer's own scans of the file (its line count, its encoding
+    // check) start once the first frame is out: before it they slow its load
+    // and its paint.
+    auto beforeFirstFrame = std::make_unique<kvfd::sources::ForegroundLoad>();
+    frontend.AfterFirstFrame([&beforeFirstFrame] { beforeFirstFrame.reset(); });
     frontend.Attach(std::move(events));
     program.WakeOnFileNews(frontend.FileNewsWaker());
     if (!o.file.empty()) program.Open(o.file);
@@ -157,6 +163,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         if (!WriteScreenPng(o.snapshot, all, &error)) status = Fail("cannot write '" + o.snapshot + "': " + error);
     }
     program.Stop();
+    frontend.AfterFirstFrame(nullptr);
     frontend.Detach();
     return status;
 }
