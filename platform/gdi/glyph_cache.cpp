@@ -28,6 +28,19 @@ std::unordered_map<std::string, FT_Face>& Faces() {
     return faces;
 }
 
+// The pixel size each face was last given. Giving it again, even the same
+// size, makes FreeType run the font's prep program before the next hinted
+// glyph: most of the cost of a glyph.
+std::unordered_map<FT_Face, int>& SizesGiven() {
+    static auto& sizes = *new std::unordered_map<FT_Face, int>;  // never destroyed, as the faces
+    return sizes;
+}
+
+void UseSize(FT_Face face, int em) {
+    int& given = SizesGiven()[face];
+    if (given != em) given = FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) == 0 ? em : 0;
+}
+
 // Vertical metrics in font units, as the original platform reads them:
 // the OS/2 table's Windows ascent and descent, external leading from the
 // line gap that is not already inside them.
@@ -65,7 +78,7 @@ uint8_t CoverageAt(const FT_Bitmap& bm, const unsigned char* row, int x, bool sm
 // Crisp glyphs are hinted for black and white; smooth ones lightly, in grey.
 Glyph Render(FT_Face face, int em, uint32_t codepoint, bool smooth) {
     Glyph g;
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(em));
+    UseSize(face, em);
     FT_UInt index = codepoint ? FT_Get_Char_Index(face, codepoint) : 0;
     const FT_Int32 target = smooth ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO;
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | target) != 0) return g;
@@ -130,6 +143,7 @@ void CloseFaces() {
     for (auto& [path, face] : Faces())
         if (face) FT_Done_Face(face);
     Faces().clear();
+    SizesGiven().clear();
 }
 
 // The largest em size whose cell is not taller than asked.

@@ -897,6 +897,34 @@ TEST_P(ViewerWindow, ShowsThePlatformsScreen) {
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
 }
 
+// A window whose size is not whole screen pixels shows the screen and
+// black in the part of a screen pixel left over at its right and bottom.
+TEST_P(ViewerWindow, IsBlackBeyondTheScaledScreen) {
+    const WindowCase c = GetParam();
+    if (c.scale == 1) GTEST_SKIP() << "at scale 1 the screen fills any window";
+    const std::string shot = (folder_ / "shot.png").string(), numbered = (folder_ / "shot-1.png").string();
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(Launch(WriteLines(folder_),
+                                   {"--size", "240x160", "--scale", std::to_string(c.scale), "--renderer", c.renderer,
+                                    "--snapshot", shot},
+                                   &s));
+    const int width = 240 * c.scale + 1, height = 160 * c.scale + 1;
+    ASSERT_NO_FATAL_FAILURE(
+        Step("windowsize --sync " + s.window + " " + std::to_string(width) + " " + std::to_string(height)));
+    ASSERT_EQ(X("key F12").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowShows(s, numbered, c.scale, {240, 160}));
+    std::vector<uint32_t> window;
+    std::string why;
+    ASSERT_TRUE(ReadWindowPixels(display_, s.window, width, height, &window, &why)) << why;
+    int notBlack = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x == width - 1 || y == height - 1) && window[size_t(y) * size_t(width) + size_t(x)] != 0) ++notBlack;
+    EXPECT_EQ(notBlack, 0) << "of the " << width + height - 1 << " pixels beyond the screen";
+    ASSERT_EQ(X("key q").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
+}
+
 // While following, each update changes most rows at once (the lines move
 // up, the status bar counts them): after each the window is the screen.
 TEST_P(ViewerWindow, ShowsEachUpdateOfAFollowedFile) {

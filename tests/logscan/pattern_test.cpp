@@ -1,6 +1,9 @@
 // Compiling patterns and the match positions highlighting asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "line_matcher.h"
 #include "logscan_fixture.h"
 
@@ -20,6 +23,50 @@ TEST(PatternCompile, AnInvalidExpressionSaysWhatAndWhere) {
         EXPECT_FALSE(logscan::Pattern::Compile({text, false, false}, error)) << text;
         EXPECT_FALSE(error.message.empty()) << text;
         EXPECT_EQ(error.offset, offset) << text << ": " << error.message;
+    }
+}
+
+// A pattern compiled for lines alone (the highlighting rules') has no
+// database, and decides every line and range as the scanning pattern does.
+TEST(PatternCompile, ForLinesAloneMatchesAsTheScanningPatternDoes) {
+    const std::string text = GenerateLog(7, 400, false);
+    PatternSpec latin1{"caf\xE9", true, true};
+    latin1.latin1 = true;
+    // Each engine the scanning pattern picks: a literal, a folded one, an
+    // expression Hyperscan takes, one it cannot, a literal it confirms, the
+    // empty pattern, a literal across lines; and Latin-1 text.
+    const struct {
+        PatternSpec spec;
+        bool someLine;  // lines of the text match it
+    } cases[] = {{{"needle", true, false}, true}, {{"NEEDLE", true, true}, true},
+                 {{"\\b(?:ERROR|WARN)\\b", false, false}, true}, {{"(?<=a )b", false, false}, true},
+                 {{"ВОШЁЛ", false, true}, true}, {{"a\rb", true, false}, false}, {{"", false, false}, true},
+                 {{"x\ny", true, false}, false}, {{"^$", false, false}, true}, {latin1, false}};
+    struct Lines final : logscan::LineSink {
+        std::vector<std::pair<size_t, size_t>> found;
+        bool Line(size_t start, size_t end) override { return found.emplace_back(start, end), true; }
+    };
+    std::vector<ByteRange> scanningRanges, lineRanges;
+    for (const auto& [spec, someLine] : cases) {
+        logscan::CompileError error;
+        const auto forLines = logscan::Pattern::CompileForLines(spec, error);
+        ASSERT_TRUE(forLines) << spec.text << ": " << error.message;
+        EXPECT_EQ(forLines->Database(), nullptr) << spec.text;
+        logscan::LineMatcher scanning(MustCompile(spec)), lines(forLines);
+        Lines byScan, byLines;
+        scanning.MatchingLines(text, byScan);
+        lines.MatchingLines(text, byLines);
+        EXPECT_EQ(byLines.found, byScan.found) << spec.text;
+        EXPECT_EQ(!byLines.found.empty(), someLine) << spec.text;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const std::string_view line(text.data() + start, end - start);
+            start = end + 1;
+            ASSERT_EQ(lines.Matches(line), scanning.Matches(line)) << spec.text << " in " << line;
+            scanning.Ranges(line, scanningRanges);
+            lines.Ranges(line, lineRanges);
+            ASSERT_EQ(lineRanges, scanningRanges) << spec.text << " in " << line;
+        }
     }
 }
 

@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "sources/background_turn.h"
 #include "sources/line_index.h"
 #include "sparse_file.h"
 
@@ -75,6 +80,39 @@ TEST(LineIndexOfLargeFiles, ATerabyteSparseFileSkipsItsHoles) {
     index.Wait();
     ExpectAgreesWithTheLinesWritten(index, file);
     EXPECT_EQ(index.LineStart(file.Feeds()), size - 9) << "the last line, without a line feed";
+}
+
+// While a load is in the foreground a run's workers wait before they read;
+// they go when it ends, at once when someone waits for the run, and a
+// cancel ends their wait.
+TEST(LineIndexBehindALoad, StartsWhenTheLoadEndsOrWhenWaitedForOrCancelled) {
+    const uint64_t size = 3 * kGiB;
+    SparseFile file("behind", size);
+    WriteLinesInto(file, size);
+    enum class Then { LoadEnds, Waited, Cancelled };
+    for (const Then then : {Then::LoadEnds, Then::Waited, Then::Cancelled}) {
+        auto load = std::make_unique<ForegroundLoad>();
+        auto index = std::make_unique<LineIndex>(file.Fd(), 2);
+        ASSERT_EQ(index->Extend(), LineIndex::Update::Started);
+        for (const auto start = std::chrono::steady_clock::now(); BackgroundScansWaiting() < 2;) {
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the workers did not wait";
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(index->Progress().readBytes, 0u) << "read behind the load";
+        switch (then) {
+        case Then::LoadEnds:
+            load.reset();
+            while (index->Progress().running) std::this_thread::yield();
+            ExpectAgreesWithTheLinesWritten(*index, file);
+            break;
+        case Then::Waited:
+            index->Wait();
+            ExpectAgreesWithTheLinesWritten(*index, file);
+            break;
+        case Then::Cancelled: index.reset(); break;
+        }
+        EXPECT_EQ(BackgroundScansWaiting(), 0u);
+    }
 }
 
 TEST(LineIndexGrowth, TheCountedPartAnswersWhileTheRestIsCounted) {

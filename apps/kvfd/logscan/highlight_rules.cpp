@@ -17,7 +17,8 @@ bool HighlightRules::Add(std::string_view rule, std::string& error) {
     }
     CompileError compileError;
     const PatternSpec written{std::string(rule.substr(0, split)), false, false};
-    const auto pattern = Pattern::Compile(written, compileError);
+    // A rule is only ever matched against one line at a time.
+    const auto pattern = Pattern::CompileForLines(written, compileError);
     if (!pattern) {
         error = "at offset " + std::to_string(compileError.offset) + ": " + compileError.message;
         return false;
@@ -53,7 +54,7 @@ void HighlightRules::Recode(const Recoder& recode) {
         if (rule.matcher && spec && rule.matcher->GetPattern().Spec() == *spec) continue;
         if (!rule.matcher && !spec) continue;
         CompileError error;
-        const auto pattern = spec ? Pattern::Compile(*spec, error) : nullptr;
+        const auto pattern = spec ? Pattern::CompileForLines(*spec, error) : nullptr;
         rule.matcher = pattern ? std::make_unique<LineMatcher>(pattern) : nullptr;
         ++generation_;
     }

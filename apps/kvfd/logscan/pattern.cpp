@@ -90,6 +90,14 @@ hs_database_t* CompileHyperscan(const std::string& expression, bool isLiteral, u
 }  // namespace
 
 std::shared_ptr<const Pattern> Pattern::Compile(const PatternSpec& spec, CompileError& error) {
+    return Make(spec, true, error);
+}
+
+std::shared_ptr<const Pattern> Pattern::CompileForLines(const PatternSpec& spec, CompileError& error) {
+    return Make(spec, false, error);
+}
+
+std::shared_ptr<const Pattern> Pattern::Make(const PatternSpec& spec, bool hyperscan, CompileError& error) {
     error = {};
     pcre2_code* code = CompilePcre(spec, error);
     if (!code) return nullptr;
@@ -102,6 +110,8 @@ std::shared_ptr<const Pattern> Pattern::Compile(const PatternSpec& spec, Compile
         pattern->engine_ = LineEngine::EveryLine;
     } else if (spec.literal && text.find('\n') != std::string::npos) {
         pattern->engine_ = LineEngine::NoLine;
+    } else if (!hyperscan) {
+        pattern->engine_ = LineEngine::PerLine;
     } else if (spec.literal) {
         // A '\r' in the text could meet the one that ends a CR LF line.
         const bool confirm = text.find('\r') != std::string::npos;

@@ -47,6 +47,10 @@ class Pattern {
 public:
     // Null with `error` set when the text is not a valid pattern.
     static std::shared_ptr<const Pattern> Compile(const PatternSpec& spec, CompileError& error);
+    // The same for a pattern only ever matched a line at a time (Matches,
+    // FirstFrom, Ranges): its buffers are searched line by line, without the
+    // Hyperscan database whose compile costs milliseconds.
+    static std::shared_ptr<const Pattern> CompileForLines(const PatternSpec& spec, CompileError& error);
     ~Pattern();
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
@@ -58,6 +62,7 @@ public:
 
 private:
     Pattern() = default;
+    static std::shared_ptr<const Pattern> Make(const PatternSpec& spec, bool hyperscan, CompileError& error);
     PatternSpec spec_;
     LineEngine engine_ = LineEngine::PerLine;
     hs_database* database_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "background_turn.h"
 #include "encoding_check_testing.h"
 #include "utf8_check.h"
 
@@ -75,12 +76,14 @@ EncodingCheck::EncodingCheck(int fd, uint64_t size, std::string head)
 EncodingCheck::~EncodingCheck() {
     cancel_ = true;
     WakeTheHold();
+    WakeBackgroundScans();
     if (thread_.joinable()) thread_.join();
     if (fd_ >= 0) ::close(fd_);
 }
 
 void EncodingCheck::Run() {
     PassTheHold(cancel_);
+    AwaitBackgroundTurn([this] { return cancel_.load() || awaited_.load(); });
     const auto verdict = IsUtf8File(fd_, size_, &cancel_);
     const int error = errno;
     if (!verdict) return Decide(nature_, cancel_ ? "cancelled" : std::strerror(error));
@@ -113,6 +116,8 @@ std::string EncodingCheck::Failure() const {
 }
 
 void EncodingCheck::Wait() const {
+    awaited_ = true;
+    WakeBackgroundScans();
     std::unique_lock guard(lock_);
     ended_.wait(guard, [this] { return done_; });
 }

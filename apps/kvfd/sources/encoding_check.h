@@ -45,6 +45,7 @@ private:
     bool done_ = false;
     std::string failure_;
     std::atomic<bool> cancel_{false};
+    mutable std::atomic<bool> awaited_{false};  // Wait() was called: the check does not wait for a load
     std::thread thread_;
 };
 

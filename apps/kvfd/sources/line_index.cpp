@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "background_turn.h"
 #include "data_extents.h"
 #include "line_scan.h"
 #include "positional_read.h"
@@ -37,6 +38,7 @@ struct LineIndex::Run {
     size_t nextMerge = 0;
     std::atomic<bool> failed{false};  // a chunk could not be read: the rest cannot be merged
     std::atomic<unsigned> activeWorkers{0};
+    std::atomic<bool> awaited{false};  // someone waits for the run: it does not wait for a load
 };
 
 LineIndex::LineIndex(int fd, unsigned threads)
@@ -77,7 +79,11 @@ LineIndex::Update LineIndex::Extend() {
         Work(*run_);
         return Update::Started;
     }
-    for (unsigned t = 0; t < count; ++t) workers_.emplace_back([this, run = run_.get()] { Work(*run); });
+    for (unsigned t = 0; t < count; ++t)
+        workers_.emplace_back([this, run = run_.get()] {
+            AwaitBackgroundTurn([this, run] { return cancel_.load() || run->awaited.load(); });
+            Work(*run);
+        });
     return Update::Started;
 }
 
@@ -133,12 +139,17 @@ void LineIndex::Merge(Run& run, size_t index, Chunk chunk) {
 
 void LineIndex::Cancel() {
     cancel_ = true;
+    WakeBackgroundScans();
     Join();
     std::lock_guard hold(lock_);
     if (run_ && countedBytes_ < run_->end && error_.empty()) error_ = "cancelled";
 }
 
-void LineIndex::Wait() { Join(); }
+void LineIndex::Wait() {
+    if (run_) run_->awaited = true;
+    WakeBackgroundScans();
+    Join();
+}
 
 void LineIndex::Join() {
     for (std::thread& t : workers_) t.join();

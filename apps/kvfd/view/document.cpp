@@ -11,6 +11,7 @@
 #include "kv16/kernel.h"
 #include "kv16/user.h"
 #include "load_progress.h"
+#include "sources/background_turn.h"
 #include "tail_repaint.h"
 #include "view_rows.h"
 
@@ -29,6 +30,7 @@ Document::Document(kvhost::Control* control, Encoding encoding, Sinks sinks, Win
     : control_(control), encoding_(encoding), sinks_(std::move(sinks)), sizes_(sizes) {}
 
 bool Document::Load(const std::string& path) {
+    const kvfd::sources::ForegroundLoad foreground;  // the line count in the background starts after it
     const bool sameFile = path == path_ && whole_.Names(path);
     const bool grown = sameFile && change_ == FileChange::Grown;
     if (!grown) {

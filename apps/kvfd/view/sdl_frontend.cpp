@@ -212,6 +212,7 @@ void SdlFrontend::WaitFor(uint32_t ms) {
 
 void SdlFrontend::ReportFirstFrame() {
     firstFrameDone_ = true;
+    if (afterFirstFrame_) std::exchange(afterFirstFrame_, nullptr)();
     const char* mode = std::getenv("KVFD_VIEW_FIRST_FRAME");
     if (!mode) return;
     timespec now{};
@@ -343,8 +344,11 @@ void SdlFrontend::MarkDirty() {
 // A screen changed a frame ago is shown though the queue is still busy; one
 // changed just now waits for what else the same update paints (a reload's
 // control, then its status bar), shown together when the queue runs dry.
+// The first frame waits for the queue to run dry: the start leaves the paints
+// of what it did queued (a long first load too), and a frame before them
+// showed the window half drawn, then went again whole.
 void SdlFrontend::PresentIfDue() {
-    if (dirty_ && SDL_GetTicks() - dirtySince_ >= kPresentEveryMs) Present();
+    if (dirty_ && firstFrameDone_ && SDL_GetTicks() - dirtySince_ >= kPresentEveryMs) Present();
 }
 
 void SdlFrontend::Present() {
@@ -380,15 +384,19 @@ void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
 void SdlFrontend::PresentOnSurface(const ScreenView& screen) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
-    if (!wholeFrame_ && target == shownSurface_ && HoldsTheFrameItself(target)) return PresentInPlace(screen, target);
+    const bool holdsFrame = HoldsTheFrameItself(target);
+    if (!wholeFrame_ && target == shownSurface_ && holdsFrame) return PresentInPlace(screen, target);
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(screen.pixels), screen.width, screen.height, 32,
                                            screen.width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
     if (!source) return;
-    std::vector<SDL_Rect> rows = TakeChangedRows(screen);
     const bool whole = wholeFrame_ || target != shownSurface_;
+    // A surface that will hold the whole frame itself needs no copy of it beside.
+    std::vector<SDL_Rect> rows;
+    if (whole && holdsFrame) ForgetFrameCopy();
+    else rows = TakeChangedRows(screen);
     if (whole) {
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // beyond the screen
+        FillBeyondScreen(target, screen.width * scale_, screen.height * scale_);
         rows.assign(1, SDL_Rect{0, 0, screen.width, screen.height});
     }
     std::vector<SDL_Rect> sent;
@@ -427,10 +435,22 @@ void SdlFrontend::PresentInPlace(const ScreenView& screen, SDL_Surface* target) 
         std::memcpy(shown, now, rowBytes);
         JoinRow(bands, y, width);
     }
-    // The frame's copy beside the window's is not kept up to date.
+    ForgetFrameCopy();  // not kept up to date beside the window's
+    if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), int(bands.size()));
+}
+
+void SdlFrontend::ForgetFrameCopy() {
     shown_ = {};
     shownWidth_ = shownHeight_ = 0;
-    if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), int(bands.size()));
+}
+
+// Black where the window is larger than the screen drawn in it (the blit
+// covers the rest).
+void SdlFrontend::FillBeyondScreen(SDL_Surface* target, int width, int height) {
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const SDL_Rect right{width, 0, target->w - width, target->h}, below{0, height, width, target->h - height};
+    for (const SDL_Rect& beyond : {right, below})
+        if (beyond.w > 0 && beyond.h > 0) SDL_FillRect(target, &beyond, black);
 }
 
 // Changed rows close together go as one band.

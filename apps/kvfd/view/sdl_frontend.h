@@ -50,6 +50,8 @@ public:
     void WaitFor(uint32_t ms);
     // The shortest time between two shown frames.
     static constexpr uint32_t kFrameMs = 16;
+    // Called once, when the first frame has been shown.
+    void AfterFirstFrame(std::function<void()> then) { afterFirstFrame_ = std::move(then); }
     // A call any thread may make: the idle wait ends and the program hears
     // FrontendEvents::fileNews (after Open).
     std::function<void()> FileNewsWaker() const;
@@ -76,6 +78,8 @@ private:
     std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen);
     bool HoldsTheFrameItself(const SDL_Surface* target) const;
     void PresentInPlace(const ScreenView& screen, SDL_Surface* target);
+    void ForgetFrameCopy();
+    static void FillBeyondScreen(SDL_Surface* target, int width, int height);
     static void JoinRow(std::vector<SDL_Rect>& bands, int y, int width);
     void ReportFirstFrame();
 
@@ -90,6 +94,7 @@ private:
     bool dirty_ = true, attached_ = false;
     bool wholeFrame_ = true;       // the window lost what it showed (exposed, resized)
     bool firstFrameDone_ = false;
+    std::function<void()> afterFirstFrame_;
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
     uint32_t newsEvent_ = uint32_t(-1);  // SDL's user event type for fileNews
     bool newsPending_ = false;           // taken from the queue ahead of the idle wait

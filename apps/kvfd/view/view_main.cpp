@@ -12,10 +12,12 @@
 #include "common/options.h"
 #include "command_table.h"
 #include "common/transcript.h"
+#include "font_check.h"
 #include "kv16/gdi.h"
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "render/render.h"
+#include "sources/background_turn.h"
 #include "sources/transcoder.h"
 #include "sdl_frontend.h"
 #include "view_options.h"
@@ -118,6 +120,13 @@ int WriteFallbackPng(const ViewOptions& o, const std::string& why) {
     return status;
 }
 
+// The face asked for when it is installed, else the monospace one, said so.
+void UseInstalledFont(FontCheck& check, ViewOptions* o) {
+    if (check.Installed()) return;
+    std::fprintf(stderr, "kvfd: font '%s' is not installed; showing the monospace face\n", o->fontFace.c_str());
+    o->fontFace = "monospace";
+}
+
 int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
     Transcript transcript(nullptr);
     if (!o.transcript.empty() && !transcript.CopyTo(o.transcript))
@@ -138,6 +147,11 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         events.caughtUp = [lines](unsigned n) { lines->Line("idle " + std::to_string(n)); };
         events.waiting = [lines] { lines->Flush(); };
     }
+    // The viewer's own scans of the file (its line count, its encoding
+    // check) start once the first frame is out: before it they slow its load
+    // and its paint.
+    auto beforeFirstFrame = std::make_unique<kvfd::sources::ForegroundLoad>();
+    frontend.AfterFirstFrame([&beforeFirstFrame] { beforeFirstFrame.reset(); });
     frontend.Attach(std::move(events));
     program.WakeOnFileNews(frontend.FileNewsWaker());
     if (!o.file.empty()) program.Open(o.file);
@@ -152,6 +166,7 @@ int RunWindow(const ViewOptions& o, SdlFrontend& frontend) {
         if (!WriteScreenPng(o.snapshot, all, &error)) status = Fail("cannot write '" + o.snapshot + "': " + error);
     }
     program.Stop();
+    frontend.AfterFirstFrame(nullptr);
     frontend.Detach();
     return status;
 }
@@ -166,17 +181,18 @@ int RunView(const CommandLine& line) {
     const std::string problem = ParseArgs(line.args, &options);
     if (!problem.empty()) return Fail(problem);
     if (options.file.empty() && StdinIsPipe()) options.file.push_back('-');  // standard input
-    if (!IsFontInstalled(options.fontFace.c_str())) {
-        std::fprintf(stderr, "kvfd: font '%s' is not installed; showing the monospace face\n", options.fontFace.c_str());
-        options.fontFace = "monospace";
-    }
+    FontCheck fontCheck(options.fontFace);  // while SDL connects to the display
     std::string why;
-    if (!SdlFrontend::DisplayAvailable(&why)) return WriteFallbackPng(options, why);
+    if (!SdlFrontend::DisplayAvailable(&why)) {
+        UseInstalledFont(fontCheck, &options);
+        return WriteFallbackPng(options, why);
+    }
     SdlFrontend frontend;
     // The title names the file once it is open.
     const std::string title = options.file.empty() ? "kvfd - no file" : "kvfd";
-    if (!frontend.Open(title, options.width, options.height, options.scale, options.renderer, &why))
-        return WriteFallbackPng(options, why);
+    const bool opened = frontend.Open(title, options.width, options.height, options.scale, options.renderer, &why);
+    UseInstalledFont(fontCheck, &options);
+    if (!opened) return WriteFallbackPng(options, why);
     return RunWindow(options, frontend);
 }
 

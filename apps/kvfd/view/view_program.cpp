@@ -14,6 +14,7 @@
 #include "kv16/screen.h"
 #include "kv16/user.h"
 #include "shown_code.h"
+#include "sources/background_turn.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ void ViewerProgram::Stop() {
 }
 
 void ViewerProgram::Open(const std::string& path) {
+    const kvfd::sources::ForegroundLoad foreground;  // the encoding check in the background starts after the load
     message_.clear();
     std::string reason;
     // A name that cannot be opened leaves the file shown as it is.
