@@ -139,6 +139,10 @@ BlockRoom ReserveBlockRoom(DWORD bytes) {
 
 void ReleaseBlockRoom(BlockRoom room) { UnmapRoom(static_cast<BYTE*>(room.data), room.bytes); }
 
+void PrefaultBlockRoom(void* at, DWORD bytes) { PrefaultRoom(static_cast<BYTE*>(at), bytes); }
+
+void PreferSmallPagesInRoom(void* at, DWORD bytes) { PreferSmallPages(static_cast<BYTE*>(at), bytes); }
+
 HGLOBAL GlobalAllocFromRoom(UINT flags, DWORD bytes, BlockRoom room) {
     auto* data = static_cast<BYTE*>(room.data);
     if (!data || bytes > room.bytes || AllocationMustFail()) {

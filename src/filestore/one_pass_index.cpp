@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "filestore/line_feed_scan.h"
+#include "filestore/room_first_touch.h"
 #include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
 
@@ -48,6 +49,8 @@ struct Pass {
     std::unique_ptr<std::atomic<LONG>[]> through;
     std::atomic<size_t> nextBlock{0};
     std::atomic<bool> failed{false};
+    std::atomic<size_t> furthestPlaced{0};  // one past the furthest block placed
+    RoomFirstTouch* firstTouch = nullptr;
 };
 
 LONG WaitFor(std::atomic<LONG>& value) {
@@ -63,6 +66,28 @@ LONG WaitFor(std::atomic<LONG>& value) {
 void Publish(std::atomic<LONG>& value, LONG v) {
     value.store(v, std::memory_order_release);
     value.notify_all();
+}
+
+// Publishes block b's total, which places it.
+void PublishPlaced(Pass& pass, size_t b, LONG through) {
+    Publish(pass.through[b], through);
+    size_t furthest = pass.furthestPlaced.load(std::memory_order_relaxed);
+    while (furthest < b + 1 &&
+           !pass.furthestPlaced.compare_exchange_weak(furthest, b + 1, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+// Shares the room's first touch ahead of the front: the entries of the
+// furthest block placed, and as many again for the rest of the file as its
+// share of the bytes read so far had.
+void TouchAhead(Pass& pass) {
+    const size_t placed = pass.furthestPlaced.load(std::memory_order_acquire);
+    if (placed == 0) return;
+    const LONG through = pass.through[placed - 1].load(std::memory_order_acquire);
+    const int64_t bytes = pass.end - pass.begin;
+    const int64_t read = std::min<int64_t>(int64_t(placed) * kBlockBytes, bytes);
+    const int64_t rest = int64_t(through - pass.lineFeedsBefore) * (bytes - read) / read;
+    pass.firstTouch->TouchAhead(2 + size_t(through), 2 + size_t(through) + size_t(rest));
 }
 
 // The line feeds in the file before block b, or kNotYet while the block
@@ -131,7 +156,7 @@ bool IndexInPlace(Pass& pass, size_t b, const BYTE* buffer, LONG n, LONG at, LON
         stored = IndexInto(buffer, n, at, pass.room + 2 + before, pass.room + pass.roomEntries, longest);
     if (stored != kNotYet && !RoomHolds(pass, before, stored)) stored = kNotYet;
     Publish(pass.count[b], std::max<LONG>(stored, 0));
-    Publish(pass.through[b], before + std::max<LONG>(stored, 0));
+    PublishPlaced(pass, b, before + std::max<LONG>(stored, 0));
     return stored != kNotYet;
 }
 
@@ -148,6 +173,7 @@ LONG IndexAlone(Pass& pass, BYTE* buffer) {
             pass.failed.store(true, std::memory_order_relaxed);
             break;
         }
+        TouchAhead(pass);
     }
     return longest;
 }
@@ -175,6 +201,7 @@ public:
         for (size_t b; (pending_ < kPendingSlots || PlaceOldest(Waiting::ForCounts)) && TakeBlock(pass_, &b);) {
             if (!IndexBlock(b)) return Fail();
             while (pending_ > 0 && PlaceOldest(Waiting::No)) {}
+            TouchAhead(pass_);
         }
         while (pending_ > 0 && !pass_.failed.load(std::memory_order_relaxed))
             if (!PlaceOldest(Waiting::ForCounts)) break;
@@ -211,7 +238,7 @@ private:
         const PendingBlock p = queue_[oldest_ % kPendingSlots];
         const LONG before = CountBefore(pass_, p.block, waiting);
         if (before == kNotYet) return false;
-        Publish(pass_.through[p.block], before + p.count);
+        PublishPlaced(pass_, p.block, before + p.count);
         if (!RoomHolds(pass_, before, p.count)) {
             Fail();
             return false;
@@ -292,6 +319,8 @@ OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned thread
         pass.through[b].store(kNotYet, std::memory_order_relaxed);
     }
 
+    RoomFirstTouch firstTouch(room, roomEntries, std::max(threads, 1u));
+    pass.firstTouch = &firstTouch;
     LONG widest = RunWorkers(pass, std::max(threads, 1u));
     const LONG lineFeeds = pass.through[blocks - 1].load(std::memory_order_acquire);
     if (pass.failed.load() || lineFeeds == kNotYet) return OnePassEnd::GaveWay;

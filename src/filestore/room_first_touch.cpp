@@ -1,0 +1,54 @@
+#include "filestore/room_first_touch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+#include "kv16/kernel.h"
+
+namespace {
+
+// Two pieces a worker: one being touched while the front reaches the other.
+constexpr size_t kPiecesPerWorker = 2;
+// A piece in small pages costs about a millisecond (the faults and the
+// zeroing); a huge page freed a moment ago a tenth of that, one the host must
+// back again several milliseconds. Two pieces slower than small pages (a
+// thread may be kept off its core once) switch the rest of the room.
+constexpr double kSlowPieceSeconds = 1.5e-3;
+constexpr int kSlowPiecesToSwitch = 2;
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+RoomFirstTouch::RoomFirstTouch(LONG* room, size_t roomEntries, unsigned workers)
+    : room_(room), roomBytes_(roomEntries * sizeof(LONG)), windowBytes_(kPieceBytes * kPiecesPerWorker * workers) {}
+
+void RoomFirstTouch::TouchAhead(size_t frontEntries, size_t expectedEntries) {
+    const size_t front = frontEntries * sizeof(LONG);
+    const size_t limit = std::min({front + windowBytes_, expectedEntries * sizeof(LONG), roomBytes_});
+    // Pieces follow the address, so that they are the huge pages where the
+    // room has them; those behind the front are touched already.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(room_);
+    const auto pieceStart = [&](size_t offset) {
+        return size_t(std::max(base, (base + offset) / kPieceBytes * kPieceBytes) - base);
+    };
+    const auto pieceEnd = [&](size_t offset) { return size_t(((base + offset) / kPieceBytes + 1) * kPieceBytes - base); };
+    size_t taken = takenTo_.load(std::memory_order_relaxed);
+    size_t from;
+    do {
+        from = std::max(taken, pieceStart(front));
+        if (from >= limit) return;
+    } while (!takenTo_.compare_exchange_weak(taken, pieceEnd(from), std::memory_order_relaxed));
+    const Clock::time_point start = Clock::now();
+    PrefaultBlockRoom(reinterpret_cast<BYTE*>(room_) + from, DWORD(std::min(pieceEnd(from), roomBytes_) - from));
+    NotePieceTime(std::chrono::duration<double>(Clock::now() - start).count());
+}
+
+void RoomFirstTouch::NotePieceTime(double seconds) {
+    if (seconds < kSlowPieceSeconds || smallPages_.load(std::memory_order_relaxed)) return;
+    if (slowPieces_.fetch_add(1, std::memory_order_relaxed) + 1 < kSlowPiecesToSwitch) return;
+    if (smallPages_.exchange(true, std::memory_order_relaxed)) return;
+    const size_t from = std::min(takenTo_.load(std::memory_order_relaxed), roomBytes_);
+    PreferSmallPagesInRoom(reinterpret_cast<BYTE*>(room_) + from, DWORD(roomBytes_ - from));
+}
