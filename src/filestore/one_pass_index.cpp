@@ -51,6 +51,7 @@ struct Pass {
     std::atomic<bool> failed{false};
     std::atomic<size_t> furthestPlaced{0};  // one past the furthest block placed
     RoomFirstTouch* firstTouch = nullptr;
+    std::atomic<bool> allStarted{false};  // the room's first touch waits for it
 };
 
 LONG WaitFor(std::atomic<LONG>& value) {
@@ -82,7 +83,7 @@ void PublishPlaced(Pass& pass, size_t b, LONG through) {
 // share of the bytes read so far had.
 void TouchAhead(Pass& pass) {
     const size_t placed = pass.furthestPlaced.load(std::memory_order_acquire);
-    if (placed == 0) return;
+    if (placed == 0 || !pass.allStarted.load(std::memory_order_relaxed)) return;
     const LONG through = pass.through[placed - 1].load(std::memory_order_acquire);
     const int64_t bytes = pass.end - pass.begin;
     const int64_t read = std::min<int64_t>(int64_t(placed) * kBlockBytes, bytes);
@@ -272,15 +273,20 @@ void ClearPastTheLastStart(Pass& pass, LONG lineFeeds) {
 
 // Runs the workers on `threads` threads, the calling one among them (so the
 // read hooks of the window thread still run); the longest of their lines.
+// Their memory is one allocation made before they start, and the room's
+// first touch waits until all have started: a thread's start and a mapping
+// take the address space's lock that a touch holds, so each would wait on
+// the touches of those already running.
 LONG RunWorkers(Pass& pass, unsigned threads) {
     std::vector<LONG> longest(threads, 0);
+    const size_t bytesPerWorker = threads == 1 ? size_t(kBlockBytes) : kWorkerBytes;
+    const WorkerBuffer shared = NewWorkerBuffer(LONG(bytesPerWorker * threads));
     auto work = [&](unsigned k) {
+        WorkerBuffer own;
+        BYTE* memory = shared ? shared.get() + bytesPerWorker * k : (own = NewWorkerBuffer(LONG(bytesPerWorker))).get();
         // A worker without memory takes no block; the others take its share.
-        if (threads == 1) {
-            if (WorkerBuffer buffer = NewWorkerBuffer(kBlockBytes)) longest[k] = IndexAlone(pass, buffer.get());
-        } else if (WorkerBuffer memory = NewWorkerBuffer(LONG(kWorkerBytes))) {
-            longest[k] = SharingWorker(pass, memory.get()).Run();
-        }
+        if (!memory) return;
+        longest[k] = threads == 1 ? IndexAlone(pass, memory) : SharingWorker(pass, memory).Run();
     };
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
@@ -291,6 +297,7 @@ LONG RunWorkers(Pass& pass, unsigned threads) {
             break;  // fewer threads share the blocks
         }
     }
+    pass.allStarted.store(true, std::memory_order_relaxed);
     work(0);
     for (std::thread& worker : workers) worker.join();
     return *std::max_element(longest.begin(), longest.end());
