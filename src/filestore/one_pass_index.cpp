@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -271,35 +272,53 @@ void ClearPastTheLastStart(Pass& pass, LONG lineFeeds) {
     if (from < to) std::fill(pass.room + from, pass.room + to, 0);
 }
 
+// Starts worker k's thread; false when it could not be had.
+bool StartThread(std::vector<std::thread>& threads, size_t k, const std::function<void(size_t)>& run) {
+    try {
+        threads[k] = std::thread(run, k);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// The workers a thread of the start-up tree stands for: itself and those
+// below it (worker k starts 2k + 1 and 2k + 2).
+unsigned TreeSize(size_t k, unsigned threads) {
+    return k < threads ? 1 + TreeSize(2 * k + 1, threads) + TreeSize(2 * k + 2, threads) : 0;
+}
+
 // Runs the workers on `threads` threads, the calling one among them (so the
 // read hooks of the window thread still run); the longest of their lines.
-// Their memory is one allocation made before they start, and the room's
-// first touch waits until all have started: a thread's start and a mapping
-// take the address space's lock that a touch holds, so each would wait on
-// the touches of those already running.
+// The threads start one another as a tree (worker k starts 2k + 1 and
+// 2k + 2), so the last starts after a few start-ups rather than after all
+// of them. Their memory is had before they start, and the room's first
+// touch waits until all have started: a thread's start and a mapping take
+// the address space's lock that a touch holds, so each would wait on the
+// touches of those already running.
 LONG RunWorkers(Pass& pass, unsigned threads) {
     std::vector<LONG> longest(threads, 0);
-    const size_t bytesPerWorker = threads == 1 ? size_t(kBlockBytes) : kWorkerBytes;
-    const WorkerBuffer shared = NewWorkerBuffer(LONG(bytesPerWorker * threads));
-    auto work = [&](unsigned k) {
-        WorkerBuffer own;
-        BYTE* memory = shared ? shared.get() + bytesPerWorker * k : (own = NewWorkerBuffer(LONG(bytesPerWorker))).get();
-        // A worker without memory takes no block; the others take its share.
-        if (!memory) return;
-        longest[k] = threads == 1 ? IndexAlone(pass, memory) : SharingWorker(pass, memory).Run();
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (unsigned k = 1; k < threads; ++k) {
-        try {
-            workers.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            break;  // fewer threads share the blocks
+    std::vector<WorkerBuffer> memory(threads);
+    for (WorkerBuffer& m : memory) m = NewWorkerBuffer(threads == 1 ? kBlockBytes : LONG(kWorkerBytes));
+    std::vector<std::thread> started(threads);
+    std::atomic<unsigned> toStart{threads - 1};
+    std::function<void(size_t)> work = [&](size_t k) {
+        for (size_t child : {2 * k + 1, 2 * k + 2}) {
+            if (child >= threads) continue;
+            // A thread that cannot be had leaves its share to the others.
+            const unsigned gone = StartThread(started, child, work) ? 1 : TreeSize(child, threads);
+            if (toStart.fetch_sub(gone, std::memory_order_relaxed) == gone)
+                pass.allStarted.store(true, std::memory_order_relaxed);
         }
-    }
-    pass.allStarted.store(true, std::memory_order_relaxed);
+        // A worker without memory takes no block; the others take its share.
+        if (memory[k])
+            longest[k] = threads == 1 ? IndexAlone(pass, memory[k].get()) : SharingWorker(pass, memory[k].get()).Run();
+        memory[k].reset();
+        for (size_t child : {2 * k + 1, 2 * k + 2})
+            if (child < threads && started[child].joinable()) started[child].join();
+    };
+    if (threads == 1) pass.allStarted.store(true, std::memory_order_relaxed);
     work(0);
-    for (std::thread& worker : workers) worker.join();
     return *std::max_element(longest.begin(), longest.end());
 }
 
