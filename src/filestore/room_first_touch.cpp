@@ -10,12 +10,13 @@ namespace {
 
 // Two pieces a worker: one being touched while the front reaches the other.
 constexpr size_t kPiecesPerWorker = 2;
-// A piece in small pages costs about a millisecond (the faults and the
-// zeroing); a huge page freed a moment ago a tenth of that, one the host must
-// back again several milliseconds. Two pieces slower than small pages (a
-// thread may be kept off its core once) switch the rest of the room.
-constexpr double kSlowPieceSeconds = 1.5e-3;
-constexpr int kSlowPiecesToSwitch = 2;
+// A fresh huge page costs about a tenth of a millisecond when its memory was
+// freed a moment ago and 5-15 ms when the host must back it again; 2 MB of
+// small pages cost 1-2.5 ms either way (the faults, the zeroing, more with
+// several threads faulting at once). Three pieces slower than 3 ms (a thread
+// may be kept off its core now and then) switch the rest of the room.
+constexpr double kSlowPieceSeconds = 3e-3;
+constexpr int kSlowPiecesToSwitch = 3;
 
 using Clock = std::chrono::steady_clock;
 
