@@ -91,7 +91,8 @@ void ReleaseKeptPages() { Unmap(TakeKeptPages()); }
 
 // Untouched room costs nothing, so it is not charged against the commit
 // limit up front. The kept pages, already faulted in, are moved to its front.
-BYTE* MapRoom(size_t bytes) {
+BYTE* MapRoom(size_t bytes, size_t* reused) {
+    *reused = 0;
     BYTE* room = bytes ? MapAligned(bytes, MAP_NORESERVE) : nullptr;
     KeptPages pages = TakeKeptPages();
     if (!room || !pages.data) {
@@ -102,6 +103,8 @@ BYTE* MapRoom(size_t bytes) {
     if (pages.length > moved) ::munmap(pages.data + moved, pages.length - moved);
     if (::mremap(pages.data, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, room) == MAP_FAILED)
         ::munmap(pages.data, moved);
+    else
+        *reused = std::min(moved, bytes);
     return room;
 }
 

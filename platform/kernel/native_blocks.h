@@ -26,7 +26,8 @@ void ReleaseKeptPages();
 // a large block, charged only for what was touched. Its front may hold the
 // pages of the last large block freed, with what that block held; the rest
 // comes zeroed page by page as it is touched. nullptr when it cannot be had.
-BYTE* MapRoom(size_t bytes);
+// *reused: the bytes at its front that are such pages.
+BYTE* MapRoom(size_t bytes, size_t* reused);
 void UnmapRoom(BYTE* room, size_t bytes);
 // Faults in the whole pages of [at, at + bytes) writable, contents kept.
 void PrefaultRoom(BYTE* at, size_t bytes);

@@ -332,7 +332,7 @@ OnePassEnd EndAt(HFILE file, LONG end) {
 }  // namespace
 
 OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned threads, LONG* room, size_t roomEntries,
-                          OnePassIndex* result) {
+                          OnePassIndex* result, size_t presentEntries) {
     const LONG size = bytes.end - bytes.begin;
     if (size <= 0 || bytes.begin < 0 || bytes.lineFeedsBefore < 0 || roomEntries < 3) return OnePassEnd::GaveWay;
     const size_t blocks = size_t((int64_t(size) + kBlockBytes - 1) / kBlockBytes);
@@ -345,7 +345,7 @@ OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned thread
         pass.through[b].store(kNotYet, std::memory_order_relaxed);
     }
 
-    RoomFirstTouch firstTouch(room, roomEntries, std::max(threads, 1u));
+    RoomFirstTouch firstTouch(room, roomEntries, std::max(threads, 1u), presentEntries);
     pass.firstTouch = &firstTouch;
     LONG widest = RunWorkers(pass, std::max(threads, 1u));
     const LONG lineFeeds = pass.through[blocks - 1].load(std::memory_order_acquire);

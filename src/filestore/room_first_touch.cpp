@@ -22,8 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-RoomFirstTouch::RoomFirstTouch(LONG* room, size_t roomEntries, unsigned workers)
-    : room_(room), roomBytes_(roomEntries * sizeof(LONG)), windowBytes_(kPieceBytes * kPiecesPerWorker * workers) {}
+RoomFirstTouch::RoomFirstTouch(LONG* room, size_t roomEntries, unsigned workers, size_t presentEntries)
+    : room_(room),
+      roomBytes_(roomEntries * sizeof(LONG)),
+      windowBytes_(kPieceBytes * kPiecesPerWorker * workers),
+      takenTo_(std::min(presentEntries, roomEntries) * sizeof(LONG)) {}
 
 void RoomFirstTouch::TouchAhead(size_t frontEntries, size_t expectedEntries) {
     const size_t front = frontEntries * sizeof(LONG);

@@ -19,7 +19,8 @@ class RoomFirstTouch {
 public:
     // Pieces this far ahead of the front are touched; an amount that lets
     // every worker touch at once.
-    RoomFirstTouch(LONG* room, size_t roomEntries, unsigned workers);
+    // The first `presentEntries` are present already (a reused block's pages).
+    RoomFirstTouch(LONG* room, size_t roomEntries, unsigned workers, size_t presentEntries = 0);
 
     // Touches at most one piece: the next one not yet taken, when it starts
     // below both `frontEntries` plus the window and `expectedEntries` (the

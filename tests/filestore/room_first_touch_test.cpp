@@ -63,6 +63,7 @@ TEST(RoomFirstTouch, TouchesWholePiecesAheadOfTheFrontUpToTheWindowTheFileAndThe
         unsigned workers;
         size_t frontBytes, expectedBytes;
         size_t wantFrom, wantTo;  // the bytes made present
+        size_t presentBytes = 0;  // at the front, a reused block's (left alone)
     } cases[] = {
         {"one worker: two pieces ahead", 16 * kMB, 1, 0, kNoLimit, 0, 4 * kMB},
         {"four workers: eight pieces", 32 * kMB, 4, 0, kNoLimit, 0, 16 * kMB},
@@ -70,12 +71,14 @@ TEST(RoomFirstTouch, TouchesWholePiecesAheadOfTheFrontUpToTheWindowTheFileAndThe
         {"from the front's piece on", 32 * kMB, 1, 9 * kMB, kNoLimit, 8 * kMB, 14 * kMB},
         {"the room's end", 5 * kMB + 12288, 4, 0, kNoLimit, 0, 5 * kMB + 12288},
         {"nothing expected, nothing touched", 16 * kMB, 4, 0, 0, 0, 0},
+        {"past the pages present", 32 * kMB, 1, 5 * kMB, kNoLimit, 6 * kMB, 10 * kMB, 6 * kMB},
+        {"pages present past the window", 32 * kMB, 1, 0, kNoLimit, 0, 0, 10 * kMB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MappedRoom room(c.roomBytes + 8 * kMB);  // mapped past the room's end, to see that it stays untouched
         ASSERT_NE(room.Bytes(), nullptr);
-        RoomFirstTouch touch(room.Entries(), Entries(c.roomBytes), c.workers);
+        RoomFirstTouch touch(room.Entries(), Entries(c.roomBytes), c.workers, Entries(c.presentBytes));
         for (int call = 0; call < 40; ++call) touch.TouchAhead(Entries(c.frontBytes), Entries(c.expectedBytes));
         if (c.wantTo > c.wantFrom) {
             EXPECT_TRUE(room.AllPresent(c.wantFrom, c.wantTo));

@@ -429,6 +429,7 @@ TEST_F(BlockRooms, PrefaultedRoomPartlyInSmallPagesLendsAllItsPagesToTheNext) {
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));  // no pages kept from before
     BlockRoom room = ReserveBlockRoom(DWORD(32) << 20);
     ASSERT_NE(room.data, nullptr);
+    EXPECT_EQ(room.reusedBytes, 0u);
     auto* bytes = static_cast<BYTE*>(room.data);
     bytes[100] = 0x5A;
     PreferSmallPagesInRoom(bytes + (4 << 20), room.bytes - (4 << 20));
@@ -445,6 +446,7 @@ TEST_F(BlockRooms, PrefaultedRoomPartlyInSmallPagesLendsAllItsPagesToTheNext) {
     BlockRoom next = ReserveBlockRoom(DWORD(32) << 20);
     ASSERT_NE(next.data, nullptr);
     EXPECT_EQ(ResidentPages(next.data, blockBytes), blockBytes / page) << "the small pages came along with the huge ones";
+    EXPECT_EQ(next.reusedBytes, blockBytes) << "the room says how much of it they are";
     EXPECT_EQ(static_cast<BYTE*>(next.data)[100], 0x5A);
     EXPECT_EQ(static_cast<BYTE*>(next.data)[(6 << 20) + 3], 0x6B);
     ReleaseBlockRoom(next);

@@ -31,6 +31,7 @@ DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
 struct BlockRoom {
     void* data = nullptr;
     DWORD bytes = 0;
+    DWORD reusedBytes = 0;  // at the front: the freed block's pages, present already
 };
 BlockRoom ReserveBlockRoom(DWORD bytes);
 void ReleaseBlockRoom(BlockRoom room);
