@@ -133,11 +133,16 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
 
 BlockRoom ReserveBlockRoom(DWORD bytes) {
     bytes = std::min<DWORD>(bytes, kLargestBlockBytes);
-    BYTE* data = MapRoom(bytes);
-    return data ? BlockRoom{data, bytes} : BlockRoom{};
+    size_t reused = 0;
+    BYTE* data = MapRoom(bytes, &reused);
+    return data ? BlockRoom{data, bytes, DWORD(reused)} : BlockRoom{};
 }
 
 void ReleaseBlockRoom(BlockRoom room) { UnmapRoom(static_cast<BYTE*>(room.data), room.bytes); }
+
+void PrefaultBlockRoom(void* at, DWORD bytes) { PrefaultRoom(static_cast<BYTE*>(at), bytes); }
+
+void PreferSmallPagesInRoom(void* at, DWORD bytes) { PreferSmallPages(static_cast<BYTE*>(at), bytes); }
 
 HGLOBAL GlobalAllocFromRoom(UINT flags, DWORD bytes, BlockRoom room) {
     auto* data = static_cast<BYTE*>(room.data);

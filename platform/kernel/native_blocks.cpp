@@ -13,6 +13,7 @@ namespace kv16::kernel {
 namespace {
 
 constexpr size_t kAlignment = 64;
+constexpr size_t kPage = 4096;
 constexpr size_t kHugePage = size_t(2) << 20;
 // From this size on a block is mapped on its own: the mapping comes zeroed
 // page by page as it is touched, and whole 2 MB pages can back it.
@@ -75,6 +76,9 @@ void Unmap(KeptPages pages) {
 
 void FreeNativeKeepingPages(BYTE* data, size_t bytes) {
     if (!data || bytes < kMappedFrom) return FreeNative(data, bytes);
+    // A room whose tail was advised to small pages is two mappings; the
+    // advice made alike joins them, so that the next room can move them whole.
+    ::madvise(data, RoundUp(bytes, kHugePage), MADV_HUGEPAGE);
     KeptPages previous;
     {
         const std::lock_guard hold(keptLock);
@@ -87,7 +91,8 @@ void ReleaseKeptPages() { Unmap(TakeKeptPages()); }
 
 // Untouched room costs nothing, so it is not charged against the commit
 // limit up front. The kept pages, already faulted in, are moved to its front.
-BYTE* MapRoom(size_t bytes) {
+BYTE* MapRoom(size_t bytes, size_t* reused) {
+    *reused = 0;
     BYTE* room = bytes ? MapAligned(bytes, MAP_NORESERVE) : nullptr;
     KeptPages pages = TakeKeptPages();
     if (!room || !pages.data) {
@@ -98,12 +103,32 @@ BYTE* MapRoom(size_t bytes) {
     if (pages.length > moved) ::munmap(pages.data + moved, pages.length - moved);
     if (::mremap(pages.data, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED, room) == MAP_FAILED)
         ::munmap(pages.data, moved);
+    else
+        *reused = std::min(moved, bytes);
     return room;
 }
 
 void UnmapRoom(BYTE* room, size_t bytes) {
     if (room) ::munmap(room, RoundUp(bytes, kHugePage));
 }
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it, and the stores fault as before
+#endif
+
+namespace {
+
+void AdviseWholePages(BYTE* at, size_t bytes, int advice) {
+    const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(at), kPage);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) / kPage * kPage;
+    if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, advice);
+}
+
+}  // namespace
+
+void PrefaultRoom(BYTE* at, size_t bytes) { AdviseWholePages(at, bytes, MADV_POPULATE_WRITE); }
+
+void PreferSmallPages(BYTE* at, size_t bytes) { AdviseWholePages(at, bytes, MADV_NOHUGEPAGE); }
 
 BYTE* AdoptRoom(BYTE* room, size_t roomBytes, size_t bytes) {
     if (bytes < kMappedFrom) {

@@ -26,8 +26,13 @@ void ReleaseKeptPages();
 // a large block, charged only for what was touched. Its front may hold the
 // pages of the last large block freed, with what that block held; the rest
 // comes zeroed page by page as it is touched. nullptr when it cannot be had.
-BYTE* MapRoom(size_t bytes);
+// *reused: the bytes at its front that are such pages.
+BYTE* MapRoom(size_t bytes, size_t* reused);
 void UnmapRoom(BYTE* room, size_t bytes);
+// Faults in the whole pages of [at, at + bytes) writable, contents kept.
+void PrefaultRoom(BYTE* at, size_t bytes);
+// The whole pages of [at, at + bytes) not yet touched come as 4 KB pages.
+void PreferSmallPages(BYTE* at, size_t bytes);
 // The first `bytes` of the room as native block memory that FreeNative
 // takes back (the room's tail is given back; a small block is copied out of
 // it); nullptr when out of memory, the room given back either way.

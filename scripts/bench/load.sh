@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # load.sh [BUILD_DIR] [ROUNDS]: the control's loads against the read floor
 # and `wc -l` on 1, 2, 4 and all cores (taskset), in one run. The floor is
-# measured here by kvfd_perf itself: the file's 64 KB blocks read with
-# pread and their line feeds counted, on as many threads as the load takes
-# (what any line counter must do at the least). Rounds alternate the three
-# so the machine's state is shared alike; the table gives medians, the
-# floor's share of the load's time (1.00: the load costs only the floor)
-# and load / wc -l, with its worst round. Files as in bench.sh: the 1 GiB
+# measured here by kvfd_perf itself: the file read with pread and its line
+# feeds counted, on as many threads as the load takes (what any line
+# counter must do at the least), in blocks of 64, 256 and 1024 KB; the
+# best of them is the floor. Beside it: a reader that maps the file and
+# counts it in place (mapping and unmapping timed), and the touch: fresh
+# memory of the size of the file's line table touched in a new process on
+# the load's threads, what the machine costs for the table's first touch
+# whoever writes it, "cold" once the VM has handed its free memory back to
+# the host and "hot" when it was freed a moment before (a load finds
+# something between the two, after what ran before it). The touches run
+# after a core set's loads, so the loads find the machine as before.
+# Rounds alternate the rest so the machine's state is shared alike; the
+# table gives medians, the floor's share of the load's time (1.00: the
+# load costs only the floor), and load / wc -l, with its worst round. Files as in bench.sh: the 1 GiB
 # log and 256 MiB of 1-8 byte lines, generated once into KVFD_BENCH_DIR;
 # "reload" is a second load of the short file in the same process.
 # KVFD_BENCH_CORES picks the core sets (below).
@@ -32,6 +40,7 @@ done
 [ -n "${KVFD_BENCH_CORES:-}" ] && read -ra sets <<<"$KVFD_BENCH_CORES"
 count() { local s=$1; echo $((${s#*-} - ${s%-*} + 1)); }
 
+blocks=(64 256 1024)
 declare -A times
 add() { times[$1]+="$2 "; }
 first() { local out; out=$("$@") || { echo "load.sh: $* failed" >&2; exit 1; }; echo "${out%% *}"; }
@@ -45,15 +54,22 @@ for ((r = 1; r <= rounds; r++)); do
   for s in "${sets[@]}"; do
     for kind in log short; do
       f="$files/$kind.txt"
-      add "floor.$s.$kind" "$(first taskset -c "$s" "$perf" floor "$f")"
+      for kb in "${blocks[@]}"; do add "floor$kb.$s.$kind" "$(first taskset -c "$s" "$perf" floor "$f" "$kb")"; done
+      add "mapped.$s.$kind" "$(first taskset -c "$s" "$perf" mapped "$f")"
       add "load.$s.$kind" "$(first taskset -c "$s" "$perf" load "$f")"
       add "wc.$s.$kind" "$(wall taskset -c "$s" wc -l "$f")"
     done
     # A second load of the same file in the process (a reload in the viewer).
     f="$files/short.txt"
     add "load.$s.reload" "$(first taskset -c "$s" "$perf" reload "$f")"
-    times[floor.$s.reload]=${times[floor.$s.short]}
+    for kb in "${blocks[@]}"; do times[floor$kb.$s.reload]=${times[floor$kb.$s.short]}; done
+    times[mapped.$s.reload]=${times[mapped.$s.short]}
     times[wc.$s.reload]=${times[wc.$s.short]}
+    for kind in log short; do
+      read -r cold hot _ <<<"$(taskset -c "$s" "$perf" touch "$files/$kind.txt")"
+      add "cold.$s.$kind" "$cold"
+      add "hot.$s.$kind" "$hot"
+    done
   done
 done
 
@@ -62,15 +78,37 @@ worst() {
   paste <(echo "${times[load.$1]}" | tr ' ' '\n' | grep .) <(echo "${times[wc.$1]}" | tr ' ' '\n' | grep .) |
     awk 'BEGIN{w=0} {if ($1 / $2 > w) w = $1 / $2} END{printf "%.2f", w}'
 }
+# The best block size's median floor of a key, and that size.
+best_floor() {
+  local best="" kb t
+  for kb in "${blocks[@]}"; do
+    t=$(m "floor$kb.$1")
+    if [ -z "$best" ] || awk -v a="$t" -v b="${best% *}" 'BEGIN{exit !(a < b)}'; then best="$t $kb"; fi
+  done
+  echo "$best"
+}
 echo
-echo "loads against the read floor (pread of 64 KB blocks + count) and wc -l; medians of $rounds rounds"
-printf '%-6s %-10s %8s %8s %8s %10s %8s %10s\n' cores file floor load "wc -l" "floor/load" "load/wc" "worst/wc"
+echo "loads against the read floor (pread + count, the best of ${blocks[*]} KB blocks) and wc -l; medians of $rounds rounds"
+echo "(mapped: mmap + count; cold/hot: fresh memory of the table's size touched; reload: the table's pages are the last load's)"
+printf '%-6s %-7s %7s %5s %7s %7s %7s %7s %7s %10s %8s %9s\n' cores file floor KB mapped cold hot load "wc -l" \
+  "floor/load" "load/wc" "worst/wc"
 for s in "${sets[@]}"; do
   for kind in log short reload; do
     k="$s.$kind"
-    fl=$(m "floor.$k"); ld=$(m "load.$k"); wc=$(m "wc.$k")
-    printf '%-6s %-10s %8.3f %8.3f %8.3f %10s %8s %10s\n' "$(count "$s")" "$kind" "$fl" "$ld" "$wc" \
-      "$(ratio "$fl" "$ld")" "$(ratio "$ld" "$wc")" "$(worst "$k")"
+    read -r fl kb <<<"$(best_floor "$k")"
+    ld=$(m "load.$k"); wc=$(m "wc.$k"); mp=$(m "mapped.$k")
+    cold=-; hot=-
+    [ "$kind" != reload ] && cold=$(printf '%.3f' "$(m "cold.$k")") && hot=$(printf '%.3f' "$(m "hot.$k")")
+    printf '%-6s %-7s %7.3f %5s %7.3f %7s %7s %7.3f %7.3f %10s %8s %9s\n' "$(count "$s")" "$kind" "$fl" "$kb" "$mp" \
+      "$cold" "$hot" "$ld" "$wc" "$(ratio "$fl" "$ld")" "$(ratio "$ld" "$wc")" "$(worst "$k")"
   done
 done
+# What one core allows a reader of the log, whatever it is: the best floor
+# and the mapped reader against wc -l.
+one=${sets[0]}
+if [ "$(count "$one")" = 1 ]; then
+  read -r fl kb <<<"$(best_floor "$one.log")"
+  echo "one core, the log: pread floor ($kb KB) $(ratio "$fl" "$(m "wc.$one.log")") x wc -l," \
+    "mapped $(ratio "$(m "mapped.$one.log")" "$(m "wc.$one.log")") x, load $(ratio "$(m "load.$one.log")" "$(m "wc.$one.log")") x"
+fi
 echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"

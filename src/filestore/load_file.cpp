@@ -163,7 +163,8 @@ bool LoadInOnePass(HFILE file, Counted* counted) {
     for (int tries = 0; tries < kOnePassTries; ++tries) {
         OnePassIndex index;
         const OnePassEnd end = IndexInOnePass(file, bytes, LoadThreads(bytes.end - bytes.begin),
-                                              static_cast<LONG*>(room.data), room.bytes / sizeof(LONG), &index);
+                                              static_cast<LONG*>(room.data), room.bytes / sizeof(LONG), &index,
+                                              room.reusedBytes / sizeof(LONG));
         if (end == OnePassEnd::GaveWay) break;
         longest = std::max(longest, index.longest);
         if (end == OnePassEnd::Whole) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "filestore/line_feed_scan.h"
+#include "filestore/room_first_touch.h"
 #include "filestore/worker_buffer.h"
 #include "kv16/kernel.h"
 
@@ -48,6 +50,9 @@ struct Pass {
     std::unique_ptr<std::atomic<LONG>[]> through;
     std::atomic<size_t> nextBlock{0};
     std::atomic<bool> failed{false};
+    std::atomic<size_t> furthestPlaced{0};  // one past the furthest block placed
+    RoomFirstTouch* firstTouch = nullptr;
+    std::atomic<bool> allStarted{false};  // the room's first touch waits for it
 };
 
 LONG WaitFor(std::atomic<LONG>& value) {
@@ -63,6 +68,28 @@ LONG WaitFor(std::atomic<LONG>& value) {
 void Publish(std::atomic<LONG>& value, LONG v) {
     value.store(v, std::memory_order_release);
     value.notify_all();
+}
+
+// Publishes block b's total, which places it.
+void PublishPlaced(Pass& pass, size_t b, LONG through) {
+    Publish(pass.through[b], through);
+    size_t furthest = pass.furthestPlaced.load(std::memory_order_relaxed);
+    while (furthest < b + 1 &&
+           !pass.furthestPlaced.compare_exchange_weak(furthest, b + 1, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+// Shares the room's first touch ahead of the front: the entries of the
+// furthest block placed, and as many again for the rest of the file as its
+// share of the bytes read so far had.
+void TouchAhead(Pass& pass) {
+    const size_t placed = pass.furthestPlaced.load(std::memory_order_acquire);
+    if (placed == 0 || !pass.allStarted.load(std::memory_order_relaxed)) return;
+    const LONG through = pass.through[placed - 1].load(std::memory_order_acquire);
+    const int64_t bytes = pass.end - pass.begin;
+    const int64_t read = std::min<int64_t>(int64_t(placed) * kBlockBytes, bytes);
+    const int64_t rest = int64_t(through - pass.lineFeedsBefore) * (bytes - read) / read;
+    pass.firstTouch->TouchAhead(2 + size_t(through), 2 + size_t(through) + size_t(rest));
 }
 
 // The line feeds in the file before block b, or kNotYet while the block
@@ -131,7 +158,7 @@ bool IndexInPlace(Pass& pass, size_t b, const BYTE* buffer, LONG n, LONG at, LON
         stored = IndexInto(buffer, n, at, pass.room + 2 + before, pass.room + pass.roomEntries, longest);
     if (stored != kNotYet && !RoomHolds(pass, before, stored)) stored = kNotYet;
     Publish(pass.count[b], std::max<LONG>(stored, 0));
-    Publish(pass.through[b], before + std::max<LONG>(stored, 0));
+    PublishPlaced(pass, b, before + std::max<LONG>(stored, 0));
     return stored != kNotYet;
 }
 
@@ -148,6 +175,7 @@ LONG IndexAlone(Pass& pass, BYTE* buffer) {
             pass.failed.store(true, std::memory_order_relaxed);
             break;
         }
+        TouchAhead(pass);
     }
     return longest;
 }
@@ -175,6 +203,7 @@ public:
         for (size_t b; (pending_ < kPendingSlots || PlaceOldest(Waiting::ForCounts)) && TakeBlock(pass_, &b);) {
             if (!IndexBlock(b)) return Fail();
             while (pending_ > 0 && PlaceOldest(Waiting::No)) {}
+            TouchAhead(pass_);
         }
         while (pending_ > 0 && !pass_.failed.load(std::memory_order_relaxed))
             if (!PlaceOldest(Waiting::ForCounts)) break;
@@ -211,7 +240,7 @@ private:
         const PendingBlock p = queue_[oldest_ % kPendingSlots];
         const LONG before = CountBefore(pass_, p.block, waiting);
         if (before == kNotYet) return false;
-        Publish(pass_.through[p.block], before + p.count);
+        PublishPlaced(pass_, p.block, before + p.count);
         if (!RoomHolds(pass_, before, p.count)) {
             Fail();
             return false;
@@ -243,29 +272,53 @@ void ClearPastTheLastStart(Pass& pass, LONG lineFeeds) {
     if (from < to) std::fill(pass.room + from, pass.room + to, 0);
 }
 
+// Starts worker k's thread; false when it could not be had.
+bool StartThread(std::vector<std::thread>& threads, size_t k, const std::function<void(size_t)>& run) {
+    try {
+        threads[k] = std::thread(run, k);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// The workers a thread of the start-up tree stands for: itself and those
+// below it (worker k starts 2k + 1 and 2k + 2).
+unsigned TreeSize(size_t k, unsigned threads) {
+    return k < threads ? 1 + TreeSize(2 * k + 1, threads) + TreeSize(2 * k + 2, threads) : 0;
+}
+
 // Runs the workers on `threads` threads, the calling one among them (so the
 // read hooks of the window thread still run); the longest of their lines.
+// The threads start one another as a tree (worker k starts 2k + 1 and
+// 2k + 2), so the last starts after a few start-ups rather than after all
+// of them. Their memory is had before they start, and the room's first
+// touch waits until all have started: a thread's start and a mapping take
+// the address space's lock that a touch holds, so each would wait on the
+// touches of those already running.
 LONG RunWorkers(Pass& pass, unsigned threads) {
     std::vector<LONG> longest(threads, 0);
-    auto work = [&](unsigned k) {
+    std::vector<WorkerBuffer> memory(threads);
+    for (WorkerBuffer& m : memory) m = NewWorkerBuffer(threads == 1 ? kBlockBytes : LONG(kWorkerBytes));
+    std::vector<std::thread> started(threads);
+    std::atomic<unsigned> toStart{threads - 1};
+    std::function<void(size_t)> work = [&](size_t k) {
+        for (size_t child : {2 * k + 1, 2 * k + 2}) {
+            if (child >= threads) continue;
+            // A thread that cannot be had leaves its share to the others.
+            const unsigned gone = StartThread(started, child, work) ? 1 : TreeSize(child, threads);
+            if (toStart.fetch_sub(gone, std::memory_order_relaxed) == gone)
+                pass.allStarted.store(true, std::memory_order_relaxed);
+        }
         // A worker without memory takes no block; the others take its share.
-        if (threads == 1) {
-            if (WorkerBuffer buffer = NewWorkerBuffer(kBlockBytes)) longest[k] = IndexAlone(pass, buffer.get());
-        } else if (WorkerBuffer memory = NewWorkerBuffer(LONG(kWorkerBytes))) {
-            longest[k] = SharingWorker(pass, memory.get()).Run();
-        }
+        if (memory[k])
+            longest[k] = threads == 1 ? IndexAlone(pass, memory[k].get()) : SharingWorker(pass, memory[k].get()).Run();
+        memory[k].reset();
+        for (size_t child : {2 * k + 1, 2 * k + 2})
+            if (child < threads && started[child].joinable()) started[child].join();
     };
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (unsigned k = 1; k < threads; ++k) {
-        try {
-            workers.emplace_back(work, k);
-        } catch (const std::system_error&) {
-            break;  // fewer threads share the blocks
-        }
-    }
+    if (threads == 1) pass.allStarted.store(true, std::memory_order_relaxed);
     work(0);
-    for (std::thread& worker : workers) worker.join();
     return *std::max_element(longest.begin(), longest.end());
 }
 
@@ -279,7 +332,7 @@ OnePassEnd EndAt(HFILE file, LONG end) {
 }  // namespace
 
 OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned threads, LONG* room, size_t roomEntries,
-                          OnePassIndex* result) {
+                          OnePassIndex* result, size_t presentEntries) {
     const LONG size = bytes.end - bytes.begin;
     if (size <= 0 || bytes.begin < 0 || bytes.lineFeedsBefore < 0 || roomEntries < 3) return OnePassEnd::GaveWay;
     const size_t blocks = size_t((int64_t(size) + kBlockBytes - 1) / kBlockBytes);
@@ -292,6 +345,8 @@ OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned thread
         pass.through[b].store(kNotYet, std::memory_order_relaxed);
     }
 
+    RoomFirstTouch firstTouch(room, roomEntries, std::max(threads, 1u), presentEntries);
+    pass.firstTouch = &firstTouch;
     LONG widest = RunWorkers(pass, std::max(threads, 1u));
     const LONG lineFeeds = pass.through[blocks - 1].load(std::memory_order_acquire);
     if (pass.failed.load() || lineFeeds == kNotYet) return OnePassEnd::GaveWay;

@@ -40,6 +40,8 @@ enum class OnePassEnd {
 // Stores the starts after each line feed of the bytes at room[2 +
 // lineFeedsBefore ...] (entries 0 and 1 are left alone) on `threads`
 // threads. The room must keep room for the entries and the two after them.
-// After GaveWay the sequential passes must decide.
+// After GaveWay the sequential passes must decide. The room's first
+// `presentEntries` are pages present already (a reused block's), which the
+// first touch leaves alone.
 OnePassEnd IndexInOnePass(HFILE file, const OnePassBytes& bytes, unsigned threads, LONG* room, size_t roomEntries,
-                          OnePassIndex* result);
+                          OnePassIndex* result, size_t presentEntries = 0);

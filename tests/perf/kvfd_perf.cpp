@@ -6,8 +6,13 @@
 //   kvfd_perf reload PATH                     -> the same for a second load in the process
 //   kvfd_perf search PATH PATTERN FINDCASE    -> seconds selstart sellength peak_kb
 //   kvfd_perf steps PATH PATTERN COUNT        -> seconds_per_step last_selstart peak_kb
-//   kvfd_perf floor PATH                      -> seconds line_feeds (the read floor on the
+//   kvfd_perf floor PATH [BLOCK_KB]           -> seconds line_feeds (the read floor: pread of
+//                                                blocks of BLOCK_KB, 64 unless given, on the
 //                                                threads a load of PATH would use)
+//   kvfd_perf mapped PATH                     -> seconds line_feeds (the floor of a mapped reader)
+//   kvfd_perf touch PATH                      -> cold_seconds hot_seconds table_bytes (fresh memory
+//                                                of the size of PATH's line table touched on
+//                                                those threads, see fresh_touch.h)
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_touch.h"
 #include "kvhost/host.h"
 #include "read_floor.h"
 
@@ -208,11 +214,35 @@ unsigned LoadThreadsFor(const char* path) {
     return std::clamp(perSize, 1u, std::clamp(cores, 1u, 16u));
 }
 
-int Floor(const char* path) {
-    const FloorResult floor = MeasureReadFloor(path, LoadThreadsFor(path));
+int PrintFloor(const char* path, const FloorResult& floor) {
     if (!floor.ok) return std::fprintf(stderr, "kvfd_perf: %s: could not be read\n", path), 2;
     std::printf("%.6f %llu\n", floor.seconds, static_cast<unsigned long long>(floor.lineFeeds));
     return 0;
+}
+
+// The line table a load of PATH has (four bytes a line feed and three
+// entries more), its lines counted first and not timed.
+int Touch(const char* path) {
+    const FloorResult counted = MeasureReadFloor(path, 1, size_t(1) << 20);
+    if (!counted.ok) return std::fprintf(stderr, "kvfd_perf: %s: could not be read\n", path), 2;
+    const size_t tableBytes = (counted.lineFeeds + 3) * 4;
+    const FreshTouch touch = MeasureFreshTouch(tableBytes, LoadThreadsFor(path));
+    if (touch.hot < 0) return std::fprintf(stderr, "kvfd_perf: no memory for %zu bytes\n", tableBytes), 2;
+    std::printf("%.6f %.6f %zu\n", touch.cold, touch.hot, tableBytes);
+    return 0;
+}
+
+// The commands that do not start the host.
+int RunAlone(const std::vector<std::string>& args, char** argv) {
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "floor") {
+        const long blockKb = args.size() == 3 ? std::atol(argv[3]) : 64;
+        if (blockKb <= 0 || blockKb % 64 != 0) return std::fprintf(stderr, "kvfd_perf: blocks are a multiple of 64 KB\n"), 2;
+        return PrintFloor(argv[2], MeasureReadFloor(argv[2], LoadThreadsFor(argv[2]), size_t(blockKb) << 10));
+    }
+    if (args.size() == 2 && args[0] == "mapped") return PrintFloor(argv[2], MeasureMappedFloor(argv[2], LoadThreadsFor(argv[2])));
+    if (args.size() == 2 && args[0] == "touch") return Touch(argv[2]);
+    if (args.size() == 4 && args[0] == "gen") return Generate(args[1], argv[3], std::strtoull(argv[4], nullptr, 10));
+    return -1;
 }
 
 int Run(const std::vector<std::string>& args, char** argv) {
@@ -226,13 +256,12 @@ int Run(const std::vector<std::string>& args, char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "floor") return Floor(argv[2]);
-    if (args.size() == 4 && args[0] == "gen") return Generate(args[1], argv[3], std::strtoull(argv[4], nullptr, 10));
+    if (const int status = RunAlone(args, argv); status >= 0) return status;
     // The forms go before the program ends, as a program's own exit would have them.
     const int status = Run(args, argv);
     if (kvhost::Host::Instance().Running()) kvhost::Host::Instance().Stop();
     if (status >= 0) return status;
     std::fprintf(stderr, "usage: kvfd_perf gen KIND PATH BYTES | load PATH | reload PATH | search PATH PATTERN FINDCASE | "
-                         "steps PATH PATTERN COUNT | floor PATH\n");
+                         "steps PATH PATTERN COUNT | floor PATH [BLOCK_KB] | mapped PATH | touch PATH\n");
     return 2;
 }

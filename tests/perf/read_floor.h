@@ -1,8 +1,10 @@
-// The read floor of a load: what any line counter must do at the least,
-// the file's 64 KB blocks read with pread into aligned buffers and their
-// line feeds counted, on a number of threads taking blocks in turn. A load
-// is measured against it in the same run.
+// The read floor of a load: what any line counter must do at the least, on
+// a number of threads taking parts of the file in turn. The plain reader
+// reads blocks with pread into aligned buffers and counts their line feeds;
+// the mapped one maps the file and counts it in place (the mapping's set-up
+// and tear-down timed too). A load is measured against them in the same run.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct FloorResult {
@@ -11,4 +13,5 @@ struct FloorResult {
     bool ok = false;
 };
 
-FloorResult MeasureReadFloor(const char* path, unsigned threads);
+FloorResult MeasureReadFloor(const char* path, unsigned threads, size_t blockBytes);
+FloorResult MeasureMappedFloor(const char* path, unsigned threads);

@@ -418,4 +418,38 @@ TEST_F(BlockRooms, ALargeBlockFreedLendsItsPagesToTheNextRoomUntilTheProgramWait
     ReleaseBlockRoom(fresh);
 }
 
+// Threads share a room's first touch ahead of the stores, and a room whose
+// huge pages proved slow takes small pages for the rest: the touch makes
+// exactly its pages present and keeps what they hold, and the table such a
+// room becomes still lends all its pages to the next room when freed.
+TEST_F(BlockRooms, PrefaultedRoomPartlyInSmallPagesLendsAllItsPagesToTheNext) {
+    const DWORD blockBytes = DWORD(8) << 20;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));  // no pages kept from before
+    BlockRoom room = ReserveBlockRoom(DWORD(32) << 20);
+    ASSERT_NE(room.data, nullptr);
+    EXPECT_EQ(room.reusedBytes, 0u);
+    auto* bytes = static_cast<BYTE*>(room.data);
+    bytes[100] = 0x5A;
+    PreferSmallPagesInRoom(bytes + (4 << 20), room.bytes - (4 << 20));
+    PrefaultBlockRoom(bytes + page / 2, blockBytes - page / 2 + 10);
+    EXPECT_EQ(ResidentPages(bytes, blockBytes), blockBytes / page) << "the whole pages of the range, and the one written";
+    EXPECT_EQ(ResidentPages(bytes + blockBytes, room.bytes - blockBytes), 0u) << "the page the range ends in is not whole";
+    EXPECT_EQ(bytes[100], 0x5A);
+    EXPECT_TRUE(AllBytesAre(bytes + 101, blockBytes - 101, 0));
+    bytes[(6 << 20) + 3] = 0x6B;
+
+    const HGLOBAL h = GlobalAllocFromRoom(GHND, blockBytes, room);
+    ASSERT_NE(h, 0);
+    GlobalFree(h);
+    BlockRoom next = ReserveBlockRoom(DWORD(32) << 20);
+    ASSERT_NE(next.data, nullptr);
+    EXPECT_EQ(ResidentPages(next.data, blockBytes), blockBytes / page) << "the small pages came along with the huge ones";
+    EXPECT_EQ(next.reusedBytes, blockBytes) << "the room says how much of it they are";
+    EXPECT_EQ(static_cast<BYTE*>(next.data)[100], 0x5A);
+    EXPECT_EQ(static_cast<BYTE*>(next.data)[(6 << 20) + 3], 0x6B);
+    ReleaseBlockRoom(next);
+}
+
 }  // namespace

@@ -31,9 +31,21 @@ DWORD GlobalSize(HGLOBAL h);      // 0 on a bad handle
 struct BlockRoom {
     void* data = nullptr;
     DWORD bytes = 0;
+    DWORD reusedBytes = 0;  // at the front: the freed block's pages, present already
 };
 BlockRoom ReserveBlockRoom(DWORD bytes);
 void ReleaseBlockRoom(BlockRoom room);
+// Platform extension: has the pages of [at, at + bytes), inside a room, made
+// present and writable now, as the first stores would, their contents left
+// as they are (zero, or a reused block's), so that threads can share a
+// large room's first touch ahead of the stores. Only whole pages inside the
+// range are taken; advice only: the stores work without it.
+void PrefaultBlockRoom(void* at, DWORD bytes);
+// Platform extension: the room's pages in [at, at + bytes) not yet touched
+// come as small pages, for when a fresh large one proves slow to back (a VM
+// that has handed its free memory to the host backs it a small page at a
+// time, where small pages are mostly still backed). Advice only.
+void PreferSmallPagesInRoom(void* at, DWORD bytes);
 // GlobalAlloc(flags, bytes) with the room's first `bytes` as the block's
 // contents, counted and failed by fault injection alike. It takes the room
 // over whether it succeeds or not.
