@@ -40,6 +40,22 @@ protected:
         left_ = origin.x + kTextInset;
         top_ = origin.y + kTextInset;
     }
+    // The overview strip after a search for `pattern`: where it lies on screen, and its match colour.
+    struct Strip {
+        HWND window;
+        RECT client;
+        POINT origin;
+        uint32_t mark;
+    };
+    Strip SearchAndLookAtTheStrip(const char* pattern) {
+        Type(pattern);
+        Press(VK_RETURN);
+        Pump();
+        Strip strip{program_->OverviewWindow(), {}, {0, 0}, Pixel(kOverviewMatchColour)};
+        GetClientRect(strip.window, &strip.client);
+        ClientToScreen(strip.window, &strip.origin);
+        return strip;
+    }
     uint32_t Pixel(int x, int y) const {
         const ScreenView s = GetScreen();
         return s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
@@ -130,15 +146,7 @@ TEST_F(ViewerHighlight, TheOverviewShowsWhereMatchesLieAndAClickGoesThere) {
     std::string text;
     for (int n = 1; n <= 2000; ++n) text += "line " + std::to_string(n) + (n == 200 || n == 1800 ? " needle\n" : "\n");
     ASSERT_NO_FATAL_FAILURE(Start(WriteFile("overview.log", text)));
-    Type("/needle");
-    Press(VK_RETURN);
-    Pump();
-    const HWND strip = program_->OverviewWindow();
-    RECT client;
-    GetClientRect(strip, &client);
-    POINT origin{0, 0};
-    ClientToScreen(strip, &origin);
-    const uint32_t mark = Pixel(kOverviewMatchColour);
+    const auto [strip, client, origin, mark] = SearchAndLookAtTheStrip("/needle");
     // The strip's pixel rows that show the match colour.
     std::vector<int> marked;
     for (int y = 0; y < client.bottom; ++y)
@@ -165,15 +173,7 @@ TEST_F(ViewerHighlight, TheOverviewMarksMatchesPastTheHolesOfASparseFile) {
         path, {Padded("needle first\n"), Padded("\nneedle in the middle\n"), Padded("\nneedle last\n")},
         off_t(150) << 20));
     ASSERT_NO_FATAL_FAILURE(Start(path));
-    Type("/needle");
-    Press(VK_RETURN);
-    Pump();
-    const HWND strip = program_->OverviewWindow();
-    RECT client;
-    GetClientRect(strip, &client);
-    POINT origin{0, 0};
-    ClientToScreen(strip, &origin);
-    const uint32_t mark = Pixel(kOverviewMatchColour);
+    const auto [strip, client, origin, mark] = SearchAndLookAtTheStrip("/needle");
     const auto middleOf = [&](int line) { return origin.y + ((line - 1) * client.bottom + client.bottom / 2) / 8; };
     for (const int line : {1, 4, 7}) EXPECT_EQ(Pixel(origin.x + client.right / 2, middleOf(line)), mark) << line;
     for (const int line : {3, 6}) EXPECT_NE(Pixel(origin.x + client.right / 2, middleOf(line)), mark) << line;
