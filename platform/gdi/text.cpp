@@ -108,6 +108,17 @@ void PaintOpaqueCell(const Target& t, int sx, int sy, int width, int height) {
 
 int TextLength(const char* text, int16_t length) { return length < 0 ? int(std::strlen(text)) : length; }
 
+// Whether a line drawn in the cell rows [top, top + height) cannot touch
+// the clip: then it is neither laid out nor drawn. No glyph, underline or
+// strike-out reaches farther than a cell's height (or an em, if more)
+// beyond its cell, a face's or a fallback's alike.
+bool OutsideClipRows(const Target& t, const FontInstance& f, int top, int height) {
+    if (t.clip.Empty()) return true;
+    const IRect bounds = t.clip.Bounds();
+    const int reach = std::max(height, f.em);
+    return top + height + reach <= bounds.top || top - reach >= bounds.bottom;
+}
+
 struct Line {
     int start, length;
 };
@@ -141,9 +152,13 @@ BOOL TextOut(HDC hdc, int16_t x, int16_t y, const char* text, int16_t length) {
     auto t = ResolveTarget(hdc);
     if (!t) return FALSE16;
     const FontInstance& f = FontOfDC(*t->dc);
-    Run run = LayoutRun(f, text, n, false, 0);
     IPoint d = ToDevice(t->dc->state, x, y);
     int sx = d.x + t->offX, sy = d.y + t->offY;
+    if (OutsideClipRows(*t, f, sy, f.ascent + f.descent)) {
+        FinishDrawing(*t);
+        return TRUE16;
+    }
+    Run run = LayoutRun(f, text, n, false, 0);
     PaintOpaqueCell(*t, sx, sy, run.width, f.ascent + f.descent);
     PaintRun(*t, f, LogFontOfDC(*t->dc), run, sx, sy);
     FinishDrawing(*t);
@@ -194,14 +209,12 @@ static int16_t DrawTextWithTabs(HDC hdc, const char* text, int16_t length, RECT*
     int lineHeight = f.ascent + f.descent + ((format & DT_EXTERNALLEADING) ? f.externalLeading : 0);
     int tabWidth = (format & DT_EXPANDTABS) ? tabChars * f.aveWidth : 0;
     bool prefixes = !(format & DT_NOPREFIX), single = format & DT_SINGLELINE;
-    std::vector<Run> runs;
-    int widest = 0;
-    for (const Line& line : SplitLines(text, n, single)) {
-        runs.push_back(LayoutRun(f, text + line.start, line.length, prefixes, tabWidth));
-        widest = std::max(widest, runs.back().width);
-    }
-    int total = lineHeight * int(runs.size());
+    const std::vector<Line> lines = SplitLines(text, n, single);
+    int total = lineHeight * int(lines.size());
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const Line& line : lines)
+            widest = std::max(widest, LayoutRun(f, text + line.start, line.length, prefixes, tabWidth).width);
         rect->right = int16_t(rect->left + widest);
         rect->bottom = int16_t(rect->top + total);
         return int16_t(total);
@@ -215,12 +228,15 @@ static int16_t DrawTextWithTabs(HDC hdc, const char* text, int16_t length, RECT*
     if (single && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - lineHeight) / 2;
     if (single && (format & DT_BOTTOM)) y = box.bottom - lineHeight;
     const LOGFONT& lf = LogFontOfDC(*dc);
-    for (const Run& run : runs) {
-        int x = box.left;
-        if (format & DT_CENTER) x = box.left + (box.right - box.left - run.width) / 2;
-        else if (format & DT_RIGHT) x = box.right - run.width;
-        PaintOpaqueCell(*t, x, y, run.width, lineHeight);
-        PaintRun(*t, f, lf, run, x, y);
+    for (const Line& line : lines) {
+        if (!OutsideClipRows(*t, f, y, lineHeight)) {
+            const Run run = LayoutRun(f, text + line.start, line.length, prefixes, tabWidth);
+            int x = box.left;
+            if (format & DT_CENTER) x = box.left + (box.right - box.left - run.width) / 2;
+            else if (format & DT_RIGHT) x = box.right - run.width;
+            PaintOpaqueCell(*t, x, y, run.width, lineHeight);
+            PaintRun(*t, f, lf, run, x, y);
+        }
         y += lineHeight;
     }
     FinishDrawing(*t);
