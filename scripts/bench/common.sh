@@ -11,6 +11,12 @@ bench_build() {
   cmake --build "$dir" --target "$@" -j"${KVFD_JOBS:-8}" >/dev/null
 }
 
+# bench_perf DIR: sets perf to DIR's kvfd_perf, built when it is missing.
+bench_perf() {
+  [ -x "$1/bin/kvfd_perf" ] || bench_build "$1" kvfd_perf KVFDVW
+  perf="$1/bin/kvfd_perf"
+}
+
 # bench_file DIR KIND BYTES: prints the path of the generated file of that
 # kind and size (kvfd_perf gen of DIR writes it when it is missing), read
 # once so that it is in the page cache, as the tools will find it.

@@ -16,8 +16,7 @@ dir=${1:-build-bench}
 rounds=${2:-5}
 . scripts/bench/common.sh
 
-[ -x "$dir/bin/kvfd_perf" ] || bench_build "$dir" kvfd_perf KVFDVW
-perf="$dir/bin/kvfd_perf"
+bench_perf "$dir"
 size=268435456
 needle=needle_zqxj
 read -r -a cpusets <<<"${KVFD_BENCH_CPUS:-0 0,1 0-$(($(nproc) - 1))}"

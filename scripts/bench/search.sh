@@ -13,8 +13,7 @@ dir=${1:-build-bench}
 rounds=${2:-5}
 . scripts/bench/common.sh
 
-[ -x "$dir/bin/kvfd_perf" ] || bench_build "$dir" kvfd_perf KVFDVW
-perf="$dir/bin/kvfd_perf"
+bench_perf "$dir"
 size=268435456
 
 repeat() { local s="" k; for ((k = 0; k < $2; k++)); do s+=$1; done; printf '%s' "$s"; }

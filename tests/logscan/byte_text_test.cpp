@@ -51,7 +51,7 @@ TEST(ByteText, Windows1252LettersFoldThereAndNotInIso8859) {
         const char* name;
         bool literal;
         std::string (*make)(unsigned char letter);
-        bool inlineCase;  // folds by its own (?i), whatever the spec says
+        bool inlineCase;  // folds by its own (?i), whatever ignoreCase says
     } forms[] = {
         {"literal", true, [](unsigned char l) { return std::string("x") + Byte(l) + "y"; }, false},
         {"regex", false, [](unsigned char l) { return std::string("x") + Byte(l) + "y$"; }, false},
