@@ -706,7 +706,9 @@ std::optional<StatusNote> ViewerProgram::LookAtSource(bool news) {
             HoldTail();  // the whole spool again, the view kept
         }
     }
-    return ended;
+    // A converted spool can end in the same look that decided its encoding:
+    // the verdict says more than the spool's end.
+    return encoding ? encoding : ended;
 }
 
 // F5: a file whose name is gone stays shown, as the control still reads it.
