@@ -16,7 +16,9 @@
 # table gives medians, the floor's share of the load's time (1.00: the
 # load costs only the floor), and load / wc -l, with its worst round. Files as in bench.sh: the 1 GiB
 # log and 256 MiB of 1-8 byte lines, generated once into KVFD_BENCH_DIR;
-# "reload" is a second load of the short file in the same process.
+# "log 2nd" and "short 2nd" are a second load of that file in the same
+# process (a reload in the viewer): the table's pages are the first load's,
+# so they show the load without the cost of fresh memory.
 # KVFD_BENCH_CORES picks the core sets (below).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -60,11 +62,12 @@ for ((r = 1; r <= rounds; r++)); do
       add "wc.$s.$kind" "$(wall taskset -c "$s" wc -l "$f")"
     done
     # A second load of the same file in the process (a reload in the viewer).
-    f="$files/short.txt"
-    add "load.$s.reload" "$(first taskset -c "$s" "$perf" reload "$f")"
-    for kb in "${blocks[@]}"; do times[floor$kb.$s.reload]=${times[floor$kb.$s.short]}; done
-    times[mapped.$s.reload]=${times[mapped.$s.short]}
-    times[wc.$s.reload]=${times[wc.$s.short]}
+    for kind in log short; do
+      add "load.$s.$kind-2nd" "$(first taskset -c "$s" "$perf" reload "$files/$kind.txt")"
+      for kb in "${blocks[@]}"; do times[floor$kb.$s.$kind-2nd]=${times[floor$kb.$s.$kind]}; done
+      times[mapped.$s.$kind-2nd]=${times[mapped.$s.$kind]}
+      times[wc.$s.$kind-2nd]=${times[wc.$s.$kind]}
+    done
     for kind in log short; do
       read -r cold hot _ <<<"$(taskset -c "$s" "$perf" touch "$files/$kind.txt")"
       add "cold.$s.$kind" "$cold"
@@ -89,17 +92,17 @@ best_floor() {
 }
 echo
 echo "loads against the read floor (pread + count, the best of ${blocks[*]} KB blocks) and wc -l; medians of $rounds rounds"
-echo "(mapped: mmap + count; cold/hot: fresh memory of the table's size touched; reload: the table's pages are the last load's)"
-printf '%-6s %-7s %7s %5s %7s %7s %7s %7s %7s %10s %8s %9s\n' cores file floor KB mapped cold hot load "wc -l" \
+echo "(mapped: mmap + count; cold/hot: fresh memory of the table's size touched; 2nd: a second load in the process, on the first load's pages)"
+printf '%-6s %-9s %7s %5s %7s %7s %7s %7s %7s %10s %8s %9s\n' cores file floor KB mapped cold hot load "wc -l" \
   "floor/load" "load/wc" "worst/wc"
 for s in "${sets[@]}"; do
-  for kind in log short reload; do
+  for kind in log log-2nd short short-2nd; do
     k="$s.$kind"
     read -r fl kb <<<"$(best_floor "$k")"
     ld=$(m "load.$k"); wc=$(m "wc.$k"); mp=$(m "mapped.$k")
     cold=-; hot=-
-    [ "$kind" != reload ] && cold=$(printf '%.3f' "$(m "cold.$k")") && hot=$(printf '%.3f' "$(m "hot.$k")")
-    printf '%-6s %-7s %7.3f %5s %7.3f %7s %7s %7.3f %7.3f %10s %8s %9s\n' "$(count "$s")" "$kind" "$fl" "$kb" "$mp" \
+    [[ "$kind" != *-2nd ]] && cold=$(printf '%.3f' "$(m "cold.$k")") && hot=$(printf '%.3f' "$(m "hot.$k")")
+    printf '%-6s %-9s %7.3f %5s %7.3f %7s %7s %7.3f %7.3f %10s %8s %9s\n' "$(count "$s")" "${kind/-/ }" "$fl" "$kb" "$mp" \
       "$cold" "$hot" "$ld" "$wc" "$(ratio "$fl" "$ld")" "$(ratio "$ld" "$wc")" "$(worst "$k")"
   done
 done
