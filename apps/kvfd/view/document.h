@@ -151,6 +151,7 @@ private:
     ControlFrame Frame() const;
     std::string TailAsOf(const FileStamp& now, int64_t end) const;
     void PlaceWindow(uint64_t wanted);
+    uint64_t TailSpan() const;
     bool MoveWindowTo(uint64_t top, bool keepSelection);
 
     kvhost::Control* control_;
