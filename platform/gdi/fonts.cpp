@@ -78,7 +78,13 @@ struct Cache {
     std::map<std::pair<std::string, int>, std::unique_ptr<FontInstance>> instances;
     std::map<std::string, const FontInstance*> byRequest;
     std::unique_ptr<FontInstance> builtin;
+    // The last request and its instance: a paint asks for the same font in
+    // every call, which then costs a compare instead of a key and a lookup.
+    LOGFONT lastRequest{};
+    const FontInstance* lastInstance = nullptr;
 };
+
+static_assert(sizeof(LOGFONT) == 50, "LOGFONT has no padding: requests compare as bytes");
 
 Cache& C() {
     static Cache& c = *new Cache;  // never destroyed: a Stop at exit may still use it
@@ -141,15 +147,24 @@ size_t CachedGlyphBytes() {
 // dropping the others before realising a new one leaves nothing dangling.
 const FontInstance& FontOfDC(const DeviceContext& dc) {
     const LOGFONT& lf = LogFontOfDC(dc);
+    Cache& c = C();
+    if (c.lastInstance && std::memcmp(&c.lastRequest, &lf, sizeof lf) == 0) return *c.lastInstance;
     std::string key = RequestKey(lf);
-    if (auto it = C().byRequest.find(key); it != C().byRequest.end()) return *it->second;
-    if (CachedGlyphBytes() > kGlyphBudgetBytes) ClearFontCache();
-    const FontInstance& realised = Realise(lf);
-    C().byRequest[key] = &realised;
-    return realised;
+    const FontInstance* found = nullptr;
+    if (auto it = c.byRequest.find(key); it != c.byRequest.end()) {
+        found = it->second;
+    } else {
+        if (CachedGlyphBytes() > kGlyphBudgetBytes) ClearFontCache();
+        found = &Realise(lf);
+        c.byRequest[key] = found;
+    }
+    c.lastRequest = lf;
+    c.lastInstance = found;
+    return *found;
 }
 
 void ClearFontCache() {
+    C().lastInstance = nullptr;
     C().byRequest.clear();
     C().instances.clear();
     C().builtin.reset();
