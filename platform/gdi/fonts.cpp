@@ -1,6 +1,7 @@
 // Logical fonts: creation, mapping of face names to installed fonts (the
 // classic names to the DejaVu files), realised instances and text metrics.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -78,10 +79,15 @@ struct Cache {
     std::map<std::pair<std::string, int>, std::unique_ptr<FontInstance>> instances;
     std::map<std::string, const FontInstance*> byRequest;
     std::unique_ptr<FontInstance> builtin;
-    // The last request and its instance: a paint asks for the same font in
-    // every call, which then costs a compare instead of a key and a lookup.
-    LOGFONT lastRequest{};
-    const FontInstance* lastInstance = nullptr;
+    // The last few requests and their instances: a paint asks for the same
+    // few fonts (the text's, a bar's) in every call, which then costs a
+    // compare instead of a key and a lookup.
+    struct Recent {
+        LOGFONT request{};
+        const FontInstance* instance = nullptr;
+    };
+    std::array<Recent, 4> recent{};
+    size_t nextRecent = 0;  // the slot the next new request takes
 };
 
 static_assert(sizeof(LOGFONT) == 50, "LOGFONT has no padding: requests compare as bytes");
@@ -148,7 +154,8 @@ size_t CachedGlyphBytes() {
 const FontInstance& FontOfDC(const DeviceContext& dc) {
     const LOGFONT& lf = LogFontOfDC(dc);
     Cache& c = C();
-    if (c.lastInstance && std::memcmp(&c.lastRequest, &lf, sizeof lf) == 0) return *c.lastInstance;
+    for (const Cache::Recent& r : c.recent)
+        if (r.instance && std::memcmp(&r.request, &lf, sizeof lf) == 0) return *r.instance;
     std::string key = RequestKey(lf);
     const FontInstance* found = nullptr;
     if (auto it = c.byRequest.find(key); it != c.byRequest.end()) {
@@ -158,13 +165,13 @@ const FontInstance& FontOfDC(const DeviceContext& dc) {
         found = &Realise(lf);
         c.byRequest[key] = found;
     }
-    c.lastRequest = lf;
-    c.lastInstance = found;
+    c.recent[c.nextRecent] = {lf, found};
+    c.nextRecent = (c.nextRecent + 1) % c.recent.size();
     return *found;
 }
 
 void ClearFontCache() {
-    C().lastInstance = nullptr;
+    C().recent = {};
     C().byRequest.clear();
     C().instances.clear();
     C().builtin.reset();
