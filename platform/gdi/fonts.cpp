@@ -1,6 +1,7 @@
 // Logical fonts: creation, mapping of face names to installed fonts (the
 // classic names to the DejaVu files), realised instances and text metrics.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -78,7 +79,18 @@ struct Cache {
     std::map<std::pair<std::string, int>, std::unique_ptr<FontInstance>> instances;
     std::map<std::string, const FontInstance*> byRequest;
     std::unique_ptr<FontInstance> builtin;
+    // The last few requests and their instances: a paint asks for the same
+    // few fonts (the text's, a bar's) in every call, which then costs a
+    // compare instead of a key and a lookup.
+    struct Recent {
+        LOGFONT request{};
+        const FontInstance* instance = nullptr;
+    };
+    std::array<Recent, 4> recent{};
+    size_t nextRecent = 0;  // the slot the next new request takes
 };
+
+static_assert(sizeof(LOGFONT) == 50, "LOGFONT has no padding: requests compare as bytes");
 
 Cache& C() {
     static Cache& c = *new Cache;  // never destroyed: a Stop at exit may still use it
@@ -141,15 +153,25 @@ size_t CachedGlyphBytes() {
 // dropping the others before realising a new one leaves nothing dangling.
 const FontInstance& FontOfDC(const DeviceContext& dc) {
     const LOGFONT& lf = LogFontOfDC(dc);
+    Cache& c = C();
+    for (const Cache::Recent& r : c.recent)
+        if (r.instance && std::memcmp(&r.request, &lf, sizeof lf) == 0) return *r.instance;
     std::string key = RequestKey(lf);
-    if (auto it = C().byRequest.find(key); it != C().byRequest.end()) return *it->second;
-    if (CachedGlyphBytes() > kGlyphBudgetBytes) ClearFontCache();
-    const FontInstance& realised = Realise(lf);
-    C().byRequest[key] = &realised;
-    return realised;
+    const FontInstance* found = nullptr;
+    if (auto it = c.byRequest.find(key); it != c.byRequest.end()) {
+        found = it->second;
+    } else {
+        if (CachedGlyphBytes() > kGlyphBudgetBytes) ClearFontCache();
+        found = &Realise(lf);
+        c.byRequest[key] = found;
+    }
+    c.recent[c.nextRecent] = {lf, found};
+    c.nextRecent = (c.nextRecent + 1) % c.recent.size();
+    return *found;
 }
 
 void ClearFontCache() {
+    C().recent = {};
     C().byRequest.clear();
     C().instances.clear();
     C().builtin.reset();

@@ -20,24 +20,33 @@ struct WindowRange {
 struct OpenTarget {
     std::string path;                   // the real file to open
     std::optional<WindowRange> window;  // set when the name was a registered window
+    int fd = -1;     // a window on a descriptor: a duplicate of it, the opener's to close
+    int error = 0;   // errno when that duplicate could not be made
 };
 OpenTarget ResolveOpenName(const char* name);
 
 // The window's size over a real file of `fileSize` bytes.
 off_t WindowSize(const WindowRange& window, off_t fileSize);
 
-// Handles opened through a window. AttachWindow also puts the real file's
-// position at the window's start; false when that seek fails.
-bool AttachWindow(HFILE f, int fd, const std::optional<WindowRange>& window);
+// Handles opened through a window keep a position of their own in the real
+// file (a held descriptor's duplicates share one), starting at the window's start.
+void AttachWindow(HFILE f, const std::optional<WindowRange>& window);
 void DetachWindow(HFILE f);
 
 // Where a read of `count` bytes at window offset `at` (negative: at the
-// file position) goes in the real file, cut to the window's end.
+// handle's position) goes in the real file, cut to the window's end; a
+// read at a window's position moves it on (AdvancePosition).
 struct MappedRead {
     off_t at;
     size_t count;
+    bool advances = false;
 };
-std::optional<MappedRead> MapRead(HFILE f, int fd, size_t count, off_t at);
+MappedRead MapRead(HFILE f, size_t count, off_t at);
+void AdvancePosition(HFILE f, off_t count);
+
+// The handle's position in the real file, and setting it.
+std::optional<off_t> PositionOf(HFILE f, int fd);
+bool SetPosition(HFILE f, int fd, off_t at);
 
 // The offset of the window's start in the real file (0 for a plain handle),
 // and the size _llseek measures the end from (nullopt when fstat fails).

@@ -121,16 +121,16 @@ long ReadFile(HFILE f, void* buffer, size_t count, off_t at = -1) {
     const int fd = FdOf(f);
     const kv16::kernel::ReadFault fault = kv16::kernel::NextReadFault(f);
     if (fd < 0 || (count > 0 && !buffer) || fault.fail) return -1;
-    const auto mapped = kv16::kernel::MapRead(f, fd, count, at);
-    if (!mapped) return -1;
-    at = mapped->at;
-    long n = ReadFully(fd, static_cast<BYTE*>(buffer), mapped->count, at, fault);
+    const kv16::kernel::MappedRead mapped = kv16::kernel::MapRead(f, count, at);
+    at = mapped.at;
+    long n = ReadFully(fd, static_cast<BYTE*>(buffer), mapped.count, at, fault);
     if (n > 0 && fault.shortBy != 0) {
         // A short read leaves the position after the bytes it returns.
         const long cut = n < long(fault.shortBy) ? n : long(fault.shortBy);
         if (at < 0 && ::lseek(fd, -off_t(cut), SEEK_CUR) < 0) return -1;
         n -= cut;
     }
+    if (n > 0 && mapped.advances) kv16::kernel::AdvancePosition(f, off_t(n));
     if (n > 0) kv16::kernel::ReportRead(f, LONG(n));
     return n;
 }
@@ -142,8 +142,11 @@ HFILE _lopen(const char* path, int mode) {
     if ((mode & kAccessMask) != OF_READ || (mode & ~(kAccessMask | kShareMask)) != 0)
         return FailOpen("files can only be opened for reading");
     const kv16::kernel::OpenTarget target = kv16::kernel::ResolveOpenName(path);
+    if (target.error != 0) return FailOpen(std::strerror(target.error));
     // Non-blocking so that a FIFO cannot hang the open; cleared right after.
-    const int fd = ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A held descriptor's duplicate shares its flags, which stay as they are.
+    const bool held = target.fd >= 0;
+    const int fd = held ? target.fd : ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FailOpen(std::strerror(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0) return FailOpenAfterClose(fd, std::strerror(errno));
@@ -151,14 +154,10 @@ HFILE _lopen(const char* path, int mode) {
     if (target.window && !S_ISREG(info.st_mode)) return FailOpenAfterClose(fd, "a window needs a regular file");
     const off_t size = target.window ? kv16::kernel::WindowSize(*target.window, info.st_size) : info.st_size;
     if (size > kLargestFile) return FailOpenAfterClose(fd, TooLargeReason());
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!held) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const HFILE f = AssignHandle(fd);
     if (f == HFILE_ERROR) return FailOpenAfterClose(fd, "too many open files");
-    if (!kv16::kernel::AttachWindow(f, fd, target.window)) {
-        const std::string reason = std::strerror(errno);
-        Files().fds[size_t(f)] = -1;
-        return FailOpenAfterClose(fd, reason);
-    }
+    kv16::kernel::AttachWindow(f, target.window);
     ++Files().open;
     Files().lastOpenError.clear();
     return f;
@@ -197,16 +196,16 @@ LONG _llseek(HFILE f, LONG offset, int origin) {
     }
     // A window's offsets count from its start in the real file.
     const off_t start = kv16::kernel::WindowOrigin(f);
-    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    const std::optional<off_t> here = kv16::kernel::PositionOf(f, fd);
     const std::optional<off_t> end = whence == SEEK_END ? kv16::kernel::EndOf(f, fd) : std::optional<off_t>(0);
-    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? here - start : end.value_or(-1);
-    if (here < 0 || !end || base < 0) return -1;
+    if (!here || !end) return -1;
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? *here - start : *end;
     const off_t target = base + off_t(offset);
-    if (target < 0 || target > kLargestFile) {
-        ::lseek(fd, here, SEEK_SET);  // an error leaves the position alone
+    if (base < 0 || target < 0 || target > kLargestFile) {
+        kv16::kernel::SetPosition(f, fd, *here);  // an error leaves the position alone (a plain end moved it)
         return -1;
     }
-    return ::lseek(fd, start + target, SEEK_SET) < 0 ? -1 : LONG(target);
+    return kv16::kernel::SetPosition(f, fd, start + target) ? LONG(target) : -1;
 }
 
 HFILE _lclose(HFILE f) {

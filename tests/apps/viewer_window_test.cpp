@@ -356,6 +356,46 @@ TEST_P(ViewerTail, TheTailKeepsItsStartWhileItGrowsAndMovesOnPastItsSize) {
     EXPECT_NE(Status().find("| Following"), std::string::npos) << Status();
 }
 
+// With the tail's sizes as shipped, the tail holds a few screens of its
+// lines, however long they are (up to where the longest tail is too short):
+// the last page is whole all along, across the tail's moves, and the
+// control never holds more than that longest tail.
+class ViewerTailOfLines : public ViewerSession, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ViewerTailOfLines, ShowsAWholeLastPageAllAlong) {
+    const size_t length = GetParam();
+    const auto lines = [length](int first, int count) {
+        std::string text;
+        for (int n = first; n < first + count; ++n) {
+            std::string line = "log line " + std::to_string(100000 + n) + " ";
+            line.resize(length - 1, 'x');
+            text += line + "\n";
+        }
+        return text;
+    };
+    const uint64_t longestTail = WindowSizes{}.tail;
+    const int batch = int(longestTail / length / 6) + 1;  // many a batch to a move of the tail
+    const std::string path = WriteFile("lines.log", lines(1, 3000));
+    ViewOptions options;
+    options.follow = true;
+    ASSERT_NO_FATAL_FAILURE(Start(path, options));
+    const int rows = VisibleRowsNow();
+    ASSERT_GT(rows, 1);
+    for (int last = 3000; last < 3000 + 30 * batch; last += batch) {
+        {
+            std::FILE* out = std::fopen(path.c_str(), "a");
+            std::fputs(lines(last + 1, batch).c_str(), out);
+            std::fclose(out);
+        }
+        Poll();
+        ASSERT_EQ(LinesShown(Status()), std::make_pair(long(last + batch - rows + 1), long(last + batch))) << Status();
+        EXPECT_GE(Number("TotalLines"), rows) << "at line " << last + batch;
+        EXPECT_LE(uint64_t(Number("TotalBytes")), longestTail + uint64_t(batch) * length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineLengths, ViewerTailOfLines, ::testing::Values(16, 120, 500, 1000));
+
 // Searches on a file just past 2 GiB whose needles lie past the first
 // window: the pattern search both ways, n, and F3 with the Find dialog's
 // text move the window to the hit; a text that is not there says so, the

@@ -42,8 +42,17 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    std::string Window(const std::string& path, int64_t start, int64_t length) {
-        const char* name = RegisterFileWindow(path.c_str(), start, length);
+    // A window on a path, or on a descriptor of it (closed again at once:
+    // the platform holds its own).
+    enum class On { Path, Descriptor };
+    std::string Window(const std::string& path, int64_t start, int64_t length, On on = On::Path) {
+        const char* name = nullptr;
+        if (on == On::Path) {
+            name = RegisterFileWindow(path.c_str(), start, length);
+        } else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            name = RegisterFileWindowOnDescriptor(fd, start, length);
+            ::close(fd);
+        }
         EXPECT_NE(name, nullptr);
         if (!name) return "";
         names_.push_back(name);
@@ -89,9 +98,10 @@ TEST_F(FileWindows, AWindowReadsSeeksAndEndsAsAFileOfItsOwn) {
         {30, FILE_WINDOW_TO_END, ""},
         {3, 0, ""},
     };
+    for (const On on : {On::Path, On::Descriptor})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.length));
-        const HFILE f = Open(Window(path, c.start, c.length));
+        SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.length) + (on == On::Path ? " on the path" : " on a descriptor"));
+        const HFILE f = Open(Window(path, c.start, c.length, on));
         ASSERT_NE(f, HFILE_ERROR) << LastOpenError();
         EXPECT_EQ(ReadAll(f), c.bytes);
         const LONG size = LONG(c.bytes.size());
@@ -231,7 +241,9 @@ TEST_F(FileWindows, AFileTheProgramHoldsOpenCanBeWindowedAfterItsNameIsGone) {
 }
 
 TEST_F(FileWindows, FaultsCountAndShortReadsKeepTheWindowPosition) {
-    const HFILE f = Open(Window(Write("digits", kDigits), 10, 6));
+    for (const On on : {On::Path, On::Descriptor}) {
+    SCOPED_TRACE(on == On::Path ? "on the path" : "on a descriptor");
+    const HFILE f = Open(Window(Write("digits", kDigits), 10, 6, on));
     ASSERT_NE(f, HFILE_ERROR);
     FaultShortRead(1, 2);
     char bytes[4] = {};
@@ -242,6 +254,93 @@ TEST_F(FileWindows, FaultsCountAndShortReadsKeepTheWindowPosition) {
     EXPECT_EQ(ReadFileAt(f, 0, bytes, 4), -1);
     EXPECT_TRUE(FaultFired());
     EXPECT_EQ(ReadAll(f), "cdef");
+    }
+}
+
+// What the name opens is the file the descriptor was open on, as it is now:
+// its name gone or given to another file, cut short or grown.
+TEST_F(FileWindows, AWindowOnADescriptorOpensTheFileItWasGivenWhateverBecomesOfItsName) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        std::string bytes;  // the window's, from byte 4 on
+    } cases[] = {
+        {"deleted", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, "456789abcdefghij"},
+        {"replaced",
+         [](const std::string& path) {
+             std::ofstream(path + ".new", std::ios::binary) << "another file";
+             ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         "456789abcdefghij"},
+        {"truncated", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 9), 0); }, "45678"},
+        {"truncated before the window", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 2), 0); }, ""},
+        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "kl"; },
+         "456789abcdefghijkl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("log", kDigits);
+        const std::string name = Window(path, 4, FILE_WINDOW_TO_END, On::Descriptor);
+        c.change(path);
+        const HFILE f = Open(name);
+        ASSERT_NE(f, HFILE_ERROR) << LastOpenError();
+        EXPECT_EQ(_llseek(f, 0, SEEK_FROM_END), LONG(c.bytes.size()));
+        EXPECT_EQ(_llseek(f, 0, SEEK_FROM_START), 0);
+        EXPECT_EQ(ReadAll(f), c.bytes);
+        EXPECT_EQ(ReadAt(f, 1, 3), c.bytes.substr(std::min<size_t>(1, c.bytes.size()), 3));
+    }
+}
+
+// The handles share one open file, not its position; the platform's own
+// descriptor lives as long as the name.
+TEST_F(FileWindows, HandlesOfAWindowOnADescriptorKeepPositionsOfTheirOwn) {
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto before = openDescriptors();
+    const char* name = nullptr;
+    {
+        const std::string path = Write("digits", kDigits);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        name = RegisterFileWindowOnDescriptor(fd, 2, 12);
+        ::close(fd);
+    }
+    ASSERT_NE(name, nullptr);
+    const HFILE first = _lopen(name, kMode), second = _lopen(name, kMode);
+    ASSERT_NE(first, HFILE_ERROR);
+    ASSERT_NE(second, HFILE_ERROR);
+    char bytes[4] = {};
+    EXPECT_EQ(_lread(first, bytes, 3), 3u);
+    EXPECT_EQ(std::string(bytes, 3), "234");
+    EXPECT_EQ(_llseek(second, 6, SEEK_FROM_START), 6);
+    EXPECT_EQ(_lread(first, bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "56");
+    EXPECT_EQ(ReadAll(second), "89abcd");
+    EXPECT_EQ(_llseek(first, 0, SEEK_FROM_CURRENT), 5);
+    EXPECT_EQ(_llseek(first, -6, SEEK_FROM_CURRENT), -1);
+    EXPECT_EQ(_llseek(first, 0, SEEK_FROM_CURRENT), 5) << "a refused seek leaves the position";
+    _lclose(first);
+    _lclose(second);
+    EXPECT_TRUE(UnregisterFileWindow(name));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(FileWindows, OnlyAnOpenRegularFileHasAWindowOnItsDescriptor) {
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int fifoFd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fifoFd, 0);
+    ASSERT_GE(dirFd, 0);
+    const int fileFd = ::open(Write("digits", kDigits).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fileFd, 0);
+    struct Case {
+        int fd;
+        int64_t start, length;
+    } cases[] = {{-1, 0, 1}, {fifoFd, 0, 1}, {dirFd, 0, 1}, {fileFd, -1, 1}, {fileFd, 0, -2}};
+    for (const Case& c : cases) EXPECT_EQ(RegisterFileWindowOnDescriptor(c.fd, c.start, c.length), nullptr) << c.fd;
+    for (const int fd : {fifoFd, dirFd, fileFd}) ::close(fd);
 }
 
 }  // namespace

@@ -205,8 +205,8 @@ TEST(LineIndexGrowth, SmallAppendsAreCountedAtOnceAndAgreeWithBackgroundRuns) {
     }
 }
 
-// Offsets asked one after another are counted from the last answer when it
-// is nearer than the index's entry: every order of asking gives the lines
+// Offsets asked one after another are counted from the nearest of the last
+// answers when it is nearer than the index's entry: every order of asking gives the lines
 // written (on, back, the same twice, across entries, inside a line, across
 // an append that completes a cut line).
 TEST(LineIndexGrowth, OffsetsAskedInAnyOrderGiveTheirLines) {
@@ -220,6 +220,11 @@ TEST(LineIndexGrowth, OffsetsAskedInAnyOrderGiveTheirLines) {
                                          entry - 1, entry + 41,  entry - 4000,  40 * 5 + 7, 0,           cut - 2,
                                          cut - 5,   entry * 3,   entry * 3 - 1, entry * 2 + 3, file.Size()};
     for (uint64_t offset : asked) EXPECT_EQ(index.LineOf(offset), file.LineOf(offset)) << "offset " << offset;
+    // A viewer's few offsets asked in turn, each moving a little: the top
+    // line on, the selection's start back, and one fixed.
+    for (uint64_t step = 0; step < 12; ++step)
+        for (uint64_t offset : {entry + 37 * step, entry * 3 - 53 * step, uint64_t(41), cut - step})
+            EXPECT_EQ(index.LineOf(offset), file.LineOf(offset)) << "step " << step << ", offset " << offset;
     file.Write(file.Size(), " line\n" + NumberedLines(20001, 30, 40));
     ASSERT_EQ(index.Extend(), LineIndex::Update::Started);
     index.Wait();

@@ -196,24 +196,33 @@ std::optional<uint64_t> LineIndex::LineOf(uint64_t offset) const {
     if (around.next && around.next->line == around.from.line + 1) return around.from.line;
     std::optional<uint64_t> line;
     if (const auto near = NearerThanEntry(around.from, offset)) {
-        const auto feeds = near->offset <= offset ? CountLineFeedsIn(fd_, near->offset, offset)
-                                                  : CountLineFeedsIn(fd_, offset, near->offset);
+        const auto feeds = near->offset == offset ? std::optional<uint64_t>(0)
+                           : near->offset < offset ? CountLineFeedsIn(fd_, near->offset, offset)
+                                                   : CountLineFeedsIn(fd_, offset, near->offset);
         if (feeds) line = near->offset <= offset ? near->line + *feeds : near->line - *feeds;
     } else if (const auto feeds = CountLineFeedsIn(fd_, around.from.offset, offset)) {
         line = around.from.line + *feeds;
     }
-    if (!line) return std::nullopt;
-    std::lock_guard hold(lock_);
-    lastAnswer_ = LineEntry{offset, *line};
+    if (line) KeepAnswer({offset, *line});
     return line;
 }
 
 std::optional<LineEntry> LineIndex::NearerThanEntry(const LineEntry& from, uint64_t offset) const {
+    const auto apart = [offset](const LineEntry& e) { return e.offset > offset ? e.offset - offset : offset - e.offset; };
     std::lock_guard hold(lock_);
-    if (!lastAnswer_ || lastAnswer_->offset < from.offset) return std::nullopt;
-    const uint64_t apart = lastAnswer_->offset > offset ? lastAnswer_->offset - offset : offset - lastAnswer_->offset;
-    if (apart >= offset - from.offset) return std::nullopt;
-    return lastAnswer_;
+    std::optional<LineEntry> nearest;
+    for (const LineEntry& answer : answers_)
+        if (answer.offset >= from.offset && apart(answer) < offset - from.offset && (!nearest || apart(answer) < apart(*nearest)))
+            nearest = answer;
+    return nearest;
+}
+
+// The oldest answer makes room; one already kept moves to the latest place.
+void LineIndex::KeepAnswer(const LineEntry& answer) const {
+    std::lock_guard hold(lock_);
+    std::erase_if(answers_, [&](const LineEntry& e) { return e.offset == answer.offset; });
+    if (answers_.size() == kAnswersKept) answers_.erase(answers_.begin());
+    answers_.push_back(answer);
 }
 
 }  // namespace kvfd::sources

@@ -45,8 +45,9 @@ public:
     // The offset where 0-based `line` starts; nullopt past the counted part.
     std::optional<uint64_t> LineStart(uint64_t line) const;
     // The 0-based line that holds byte `offset`; nullopt past the counted part.
-    // The last answer is kept: a viewer asks again and again about offsets
-    // near its top line, which then cost the bytes between them alone.
+    // The last few answers are kept: a viewer asks again and again about a
+    // few offsets (its top line, the selection's start), each near where it
+    // was, which then cost the bytes between them alone.
     std::optional<uint64_t> LineOf(uint64_t offset) const;
     // The entries so far (for tests and an overview).
     std::vector<LineEntry> Entries() const;
@@ -66,8 +67,9 @@ private:
     };
     Around Nearest(uint64_t value, uint64_t LineEntry::*field) const;
     // Where the count from the entry `from` to `offset` may start instead:
-    // the last answer, when it lies between them or closer to offset.
+    // the kept answer nearest to offset, when it lies between them or closer.
     std::optional<LineEntry> NearerThanEntry(const LineEntry& from, uint64_t offset) const;
+    void KeepAnswer(const LineEntry& answer) const;
     void Join();
 
     int fd_;
@@ -77,7 +79,8 @@ private:
     uint64_t countedBytes_ = 0, feeds_ = 0;
     bool endsInFeed_ = true;  // the counted part is empty or ends with a line feed
     std::string error_;
-    mutable std::optional<LineEntry> lastAnswer_;  // {offset, line feeds before it}
+    static constexpr size_t kAnswersKept = 4;
+    mutable std::vector<LineEntry> answers_;  // {offset, line feeds before it}, the latest last
     std::atomic<uint64_t> readBytes_{0}, targetBytes_{0};
     std::atomic<bool> running_{false}, cancel_{false};
     std::unique_ptr<Run> run_;

@@ -197,8 +197,18 @@ void Document::ShowEnd() {
 
 void Document::PlaceWindow(uint64_t wanted) {
     if (!whole_.IsOpen()) return;
-    if (tail_) whole_.PlaceTail(sizes_.tail);
+    if (tail_) whole_.PlaceTail(TailSpan());
     else whole_.PlaceAround(std::min<uint64_t>(wanted, whole_.Size()), sizes_.view, sizes_.whole);
+}
+
+// Screens of the lines the control holds now (by their mean length) that a
+// followed tail spans at most: from half of it on, the last page is whole.
+uint64_t Document::TailSpan() const {
+    constexpr uint64_t kTailScreens = 4;
+    const int32_t lines = Number("TotalLines"), bytes = Number("TotalBytes");
+    if (!loaded_ || lines <= 0 || bytes <= 0) return sizes_.tail;
+    const uint64_t screens = kTailScreens * uint64_t(std::max(VisibleRows(), 1)) * (uint64_t(bytes) / uint64_t(lines) + 1);
+    return std::min(sizes_.tail, std::max(sizes_.leastTail, screens));
 }
 
 // Gives the control the window as placed; the file's stamp stays the load's.

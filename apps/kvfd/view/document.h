@@ -96,6 +96,8 @@ public:
     int64_t FileLines() const;
     bool LinesCounted() const;
     bool Windowed() const { return whole_.Windowed(); }
+    // The descriptor held open on the file the control shows (-1: none).
+    int HeldFd() const { return whole_.Fd(); }
     bool HoldsTail() const { return tail_; }
     int CountedPercent() const;
     // After a move of the view: the window moves when the view nears its edge.
@@ -149,6 +151,7 @@ private:
     ControlFrame Frame() const;
     std::string TailAsOf(const FileStamp& now, int64_t end) const;
     void PlaceWindow(uint64_t wanted);
+    uint64_t TailSpan() const;
     bool MoveWindowTo(uint64_t top, bool keepSelection);
 
     kvhost::Control* control_;

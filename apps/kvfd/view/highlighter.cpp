@@ -133,8 +133,10 @@ bool Highlighter::KeyOfView(ViewKey& key) const {
         key.file = shown.path;
         key.base = shown.base;
         key.version = shown.version;
+        key.fd = shown.fd;
     } else {
         key.version = shown.version;
+        key.fd = shown.fd;
     }
     key.topLine = Number("TopLineNumber");
     key.topOffset = Number("TopByteOffset");
@@ -184,7 +186,8 @@ void Highlighter::Recompute(const ViewKey& key) {
     const int rows = std::clamp(key.lastLine - std::max(key.topLine, 1) + 1, 0, key.rows - firstRow);
     std::optional<TextMeasure> measure;  // made for the first row placed afresh
     size_t kept = 0;
-    int fd = -1;
+    int fd = key.fd;
+    const bool opened = fd < 0;  // else the shown file's own descriptor, not closed here
     int64_t offset = key.topOffset;
     for (int row = 0; row < rows && offset >= 0 && offset < key.totalBytes; ++row) {
         while (kept < rows_.size() && rows_[kept].offset < offset) ++kept;
@@ -213,7 +216,7 @@ void Highlighter::Recompute(const ViewKey& key) {
             boxes_.push_back({RECT{p.left, int16_t(decor.y), p.right, int16_t(decor.y + key.lineHeight)}, p.colour});
         offset = decor.line.next;
     }
-    if (fd >= 0) ::close(fd);
+    if (opened && fd >= 0) ::close(fd);
     std::swap(rows_, nextRows_);
 }
 

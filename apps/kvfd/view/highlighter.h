@@ -58,6 +58,7 @@ public:
         std::string path;
         int64_t base = 0;
         uint64_t version = 0;
+        int fd = -1;  // open on that file: read there instead of opening it at each paint
     };
     using FileSource = std::function<ShownFile()>;
 
@@ -81,6 +82,7 @@ private:
         std::string file;
         int64_t base = 0;
         uint64_t version = 0;
+        int fd = -1;
         int32_t topLine = 0, topOffset = 0, totalBytes = 0, rows = 0, lastLine = 0;
         int32_t selFrom = 0, selTo = 0;  // the selection, its ends in order
         COLORREF textColour = 0;

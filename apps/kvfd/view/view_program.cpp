@@ -99,8 +99,8 @@ bool ViewerProgram::Start(int screenWidth, int screenHeight, std::string* error)
         [this] {
             // A window's registered name is the platform's alone: the file is read at the window's offset.
             const Document& d = *document_;
-            return d.Windowed() ? Highlighter::ShownFile{d.Path(), int64_t(d.WindowStart()), d.Version()}
-                                : Highlighter::ShownFile{"", 0, d.Version()};
+            return d.Windowed() ? Highlighter::ShownFile{d.Path(), int64_t(d.WindowStart()), d.Version(), d.HeldFd()}
+                                : Highlighter::ShownFile{"", 0, d.Version(), d.HeldFd()};
         });
     control_->OnEvent([this](kvhost::Control&, const std::string& event) { OnControlEvent(event); });
     if (!status_.Create(form_->Window(), [this](UINT command) { Command(ViewerCommand(command)); }))

@@ -106,8 +106,7 @@ bool WholeFile::Place(const WindowSpan& span) {
     if (name_) {
         MoveFileWindow(name_, int64_t(span.start), length);
     } else {
-        const std::string real = "/proc/self/fd/" + std::to_string(fd_);
-        name_ = RegisterFileWindow(real.c_str(), int64_t(span.start), length);
+        name_ = RegisterFileWindowOnDescriptor(fd_, int64_t(span.start), length);
     }
     return changed;
 }

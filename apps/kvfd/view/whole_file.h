@@ -15,10 +15,13 @@
 
 // How much of a file too large for the control it is given at a time, how
 // much of its end while following (at most; from half of it on), and the
-// largest file it is given whole.
+// largest file it is given whole. The control reads all of a followed tail
+// at every reload, so it holds a few screens of its lines within that (at
+// least `leastTail` bytes).
 struct WindowSizes {
     uint64_t view = uint64_t(512) << 20, tail = uint64_t(64) << 10;
     uint64_t whole = kvfd::sources::kLargestControlFile;
+    uint64_t leastTail = uint64_t(16) << 10;
 };
 
 class WholeFile {
