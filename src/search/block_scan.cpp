@@ -49,11 +49,15 @@ public:
     }
 
     // Claims blocks in order until none is left or one before them decided.
-    void Work(BYTE* buffer) {
+    // Each block a helper ends undecided wakes one more helper, so their
+    // number doubles with each block's time: a hit soon after the first
+    // block wakes one, a far one gets them all.
+    void Work(BYTE* buffer, bool helper) {
         for (;;) {
             const LONG k = next_.fetch_add(1);
             if (k >= blocks_ || k > decided_.load()) return;
             Search(k, buffer);
+            if (helper && results_[size_t(k)].end == BlockEnd::None && k < decided_.load()) WakeMoreSearchHelpers(1);
         }
     }
 
@@ -110,7 +114,8 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (search.Blocks() > 0) search.Search(0, buffer.get());
     if (!search.DecidedAtFirst()) {
         const unsigned helpers = unsigned(std::min<LONG>(LONG(threads) - 1, search.Blocks() - 1));
-        RunOnSearchPool(helpers, [&search](BYTE* own) { search.Work(own); }, buffer.get());
+        BYTE* const mine = buffer.get();
+        RunOnSearchPool(helpers, [&search, mine](BYTE* own) { search.Work(own, own != mine); }, mine, 1);
     }
     return search.Result(buffer.get());
 }
