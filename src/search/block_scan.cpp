@@ -1,8 +1,11 @@
 #include "search/block_scan.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "filestore/worker_buffer.h"
@@ -13,6 +16,11 @@
 namespace {
 
 static_assert(kWorkerBufferBytes >= 2 * kLongestBlockPattern);
+
+// Half a megabyte: about the distance one core scans in the time a
+// sleeping helper takes to wake.
+constexpr int64_t kReadsPerTurn = 8;
+constexpr unsigned kSpinsBetweenYields = 1024;
 
 enum class BlockEnd { None, Match, Failed };
 struct BlockResult {
@@ -49,15 +57,18 @@ public:
     }
 
     // Claims blocks in order until none is left or one before them decided.
-    // Each block a helper ends undecided wakes one more helper, so their
-    // number doubles with each block's time: a hit soon after the first
-    // block wakes one, a far one gets them all.
+    // Helpers are all woken at once but start scanning in turns: the first
+    // at once, the n-th once the search has taken n * kReadsPerTurn reads
+    // past its first block, so their number grows with the distance
+    // scanned and a hit soon after the first block leaves the memory bus
+    // to the caller and one helper. A helper that waits its turn reads
+    // nothing, so it leaves as soon as the search is decided.
     void Work(BYTE* buffer, bool helper) {
+        if (helper && !WaitForTurn()) return;
         for (;;) {
             const LONG k = next_.fetch_add(1);
             if (k >= blocks_ || k > decided_.load()) return;
             Search(k, buffer);
-            if (helper && results_[size_t(k)].end == BlockEnd::None && k < decided_.load()) WakeMoreSearchHelpers(1);
         }
     }
 
@@ -78,7 +89,7 @@ private:
     // candidates it can verify whole, the next read starts after them. A
     // block that an earlier one has decided stops at its next read (its
     // result no longer counts), so the call does not wait for it.
-    BlockResult SearchBlock(LONG k, BYTE* buffer) const {
+    BlockResult SearchBlock(LONG k, BYTE* buffer) {
         const LONG end = Begin(k + 1);
         for (LONG at = Begin(k); at < end;) {
             if (decided_.load(std::memory_order_relaxed) < k) return {};
@@ -89,8 +100,26 @@ private:
             const LONG match = pattern_.FirstMatch(buffer, 0, candidates);
             if (match < candidates) return {BlockEnd::Match, at + match};
             at += candidates;
+            if (k > 0) reads_.fetch_add(1, std::memory_order_relaxed);
         }
         return {};
+    }
+
+    bool Over() const {
+        return decided_.load(std::memory_order_relaxed) != INT32_MAX || next_.load(std::memory_order_relaxed) >= blocks_;
+    }
+
+    // False when the search ends first. The wait spins: it is a few reads
+    // long, shorter than a sleep and a wake-up; it yields now and then so
+    // that a busy machine runs the threads that read.
+    bool WaitForTurn() {
+        const int64_t turn = turns_.fetch_add(1, std::memory_order_relaxed);
+        for (unsigned spin = 1; reads_.load(std::memory_order_relaxed) < turn * kReadsPerTurn; ++spin) {
+            if (Over()) return false;
+            if (spin % kSpinsBetweenYields == 0) std::this_thread::yield();
+            else _mm_pause();
+        }
+        return true;
     }
 
     const BlockScanRequest& r_;
@@ -101,6 +130,8 @@ private:
     std::vector<BlockResult> results_;
     std::atomic<LONG> next_{1};
     std::atomic<LONG> decided_{INT32_MAX};
+    std::atomic<int64_t> reads_{0};  // undecided reads past the first block
+    std::atomic<int64_t> turns_{0};  // helpers that have arrived
 };
 
 }  // namespace
@@ -115,7 +146,7 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (!search.DecidedAtFirst()) {
         const unsigned helpers = unsigned(std::min<LONG>(LONG(threads) - 1, search.Blocks() - 1));
         BYTE* const mine = buffer.get();
-        RunOnSearchPool(helpers, [&search, mine](BYTE* own) { search.Work(own, own != mine); }, mine, 1);
+        RunOnSearchPool(helpers, [&search, mine](BYTE* own) { search.Work(own, own != mine); }, mine);
     }
     return search.Result(buffer.get());
 }

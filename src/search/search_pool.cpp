@@ -1,16 +1,18 @@
 #include "search/search_pool.h"
 
 #include <immintrin.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
+#include <ctime>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "filestore/worker_buffer.h"
@@ -22,64 +24,49 @@ constexpr std::chrono::milliseconds kIdleTime{500};
 // one buffer, after which it sees that the job is decided.
 constexpr int kSpinsBeforeWaiting = 4096;
 
-// A pool thread's own mailbox: a wake-up locks only the woken thread's
-// mutex, so helpers that wake or leave at once never queue on one lock.
-struct Slot {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool posted = false;
-    bool stopping = false;
-    std::thread thread;
-};
+// The pool's threads sleep on one word: a single call wakes as many of
+// them as a job wants, and neither waking nor leaving takes a lock.
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t seen, const timespec* timeout) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, timeout, nullptr, 0);
+}
+
+void WakeSleepers(std::atomic<uint32_t>& word, int count) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
 
 class SearchPool {
 public:
     ~SearchPool() {
-        for (const std::unique_ptr<Slot>& slot : slots_) {
-            {
-                const std::lock_guard<std::mutex> guard(slot->lock);
-                slot->stopping = true;
-            }
-            slot->wake.notify_one();
-        }
-        for (const std::unique_ptr<Slot>& slot : slots_) slot->thread.join();
+        stopping_.store(true, std::memory_order_release);
+        Signal(INT32_MAX);
+        for (std::thread& thread : threads_) thread.join();
     }
 
-    // The caller wakes one helper, which wakes the rest of those wanted at
-    // once, and the caller's own run starts at once: a wake-up costs its
-    // sender several microseconds. Whoever wakes a helper holds the job,
-    // and counts the helper as holding it before posting, so the count
-    // reaches zero only when no thread can still take the job.
-    void Run(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer, unsigned wokenAtOnce) {
+    // Every helper's wake-up is a ticket, handed out at the start and
+    // counted as a holder of the job until taken or taken back: the caller
+    // wakes one sleeper, which wakes the others before it takes a ticket
+    // (a wake-up costs its sender several microseconds a thread, and the
+    // caller's own run starts at once). When the caller's run ends, the
+    // tickets still left are taken back, so it waits only for helpers
+    // that are inside the job, not for those still waking.
+    void Run(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer) {
         const std::lock_guard<std::mutex> one(running_);  // a second caller waits for the first
         StartThreads(helpers);
         job_ = &job;
-        most_ = std::min<size_t>(helpers, slots_.size());
-        called_.store(0, std::memory_order_relaxed);
-        const size_t atOnce = std::min<size_t>(wokenAtOnce, most_);
-        chained_.store(atOnce > 1 ? unsigned(atOnce - 1) : 0, std::memory_order_relaxed);
-        holders_.store(1, std::memory_order_relaxed);
+        const uint32_t wanted = uint32_t(std::min<size_t>(helpers, threads_.size()));
+        holders_.store(1 + wanted, std::memory_order_relaxed);
         open_.store(true, std::memory_order_relaxed);
-        if (atOnce > 0) Wake(1);
+        if (wanted > 0) {
+            chained_.store(wanted - 1, std::memory_order_relaxed);
+            tickets_.store(wanted, std::memory_order_release);
+            Signal(1);
+        }
         job(callerBuffer);
         open_.store(false, std::memory_order_release);
-        TakeBackPosts();
-        if (holders_.fetch_sub(1, std::memory_order_acq_rel) != 1) WaitForHolders();
-    }
-
-    // Under a job that the calling thread holds.
-    void Wake(unsigned count) {
-        if (!open_.load(std::memory_order_acquire)) return;
-        const size_t first = called_.fetch_add(count, std::memory_order_relaxed);
-        for (size_t i = first; i < std::min<size_t>(first + count, most_); ++i) {
-            holders_.fetch_add(1, std::memory_order_relaxed);
-            Slot& slot = *slots_[i];
-            {
-                const std::lock_guard<std::mutex> guard(slot.lock);
-                slot.posted = true;
-            }
-            slot.wake.notify_one();
-        }
+        chained_.store(0, std::memory_order_relaxed);
+        const uint32_t untaken = tickets_.exchange(0, std::memory_order_acq_rel);
+        if (holders_.fetch_sub(1 + untaken, std::memory_order_acq_rel) != 1 + untaken) WaitForHolders();
     }
 
     size_t BufferBytes() {
@@ -88,12 +75,8 @@ public:
     }
 
     void SetIdleTime(std::chrono::milliseconds idle) {
-        const std::lock_guard<std::mutex> one(running_);
         idle_.store(idle.count(), std::memory_order_relaxed);
-        for (const std::unique_ptr<Slot>& slot : slots_) {
-            { const std::lock_guard<std::mutex> guard(slot->lock); }
-            slot->wake.notify_one();
-        }
+        Signal(INT32_MAX);
     }
 
     void WaitUntilBuffersReturn() {
@@ -105,27 +88,26 @@ private:
     // Fewer threads than asked for, when the system has no more, still run
     // the job: the caller and the others share its work.
     void StartThreads(unsigned wanted) {
-        while (slots_.size() < wanted) {
-            auto slot = std::make_unique<Slot>();
+        while (threads_.size() < wanted) {
             try {
-                slot->thread = std::thread([this, s = slot.get()] { Serve(*s); });
+                threads_.emplace_back([this] { Serve(); });
             } catch (const std::system_error&) {
                 return;
             }
-            slots_.push_back(std::move(slot));
         }
     }
 
-    // A helper posted to but not yet awake has no work left once the
-    // caller's run is over: the caller stops counting it rather than wait
-    // for its wake-up. A helper that woke in time has taken its post.
-    void TakeBackPosts() {
-        const size_t posted = std::min<size_t>(called_.load(std::memory_order_relaxed), most_);
-        for (size_t i = 0; i < posted; ++i) {
-            Slot& slot = *slots_[i];
-            const std::lock_guard<std::mutex> guard(slot.lock);
-            if (std::exchange(slot.posted, false)) holders_.fetch_sub(1, std::memory_order_relaxed);
-        }
+    // Wakes up to count sleepers; the word changes first, so a thread about
+    // to sleep does not miss the news.
+    void Signal(int count) {
+        events_.fetch_add(1, std::memory_order_release);
+        WakeSleepers(events_, count);
+    }
+
+    bool TakeTicket() {
+        for (uint32_t t = tickets_.load(std::memory_order_acquire); t > 0;)
+            if (tickets_.compare_exchange_weak(t, t - 1, std::memory_order_acq_rel)) return true;
+        return false;
     }
 
     // The helpers stop within one read of the caller's end: spin first.
@@ -136,27 +118,39 @@ private:
             holders_.wait(held, std::memory_order_acquire);
     }
 
-    void Serve(Slot& slot) {
+    void Serve() {
         WorkerBuffer buffer;
+        auto idleSince = std::chrono::steady_clock::now();
         for (;;) {
-            {
-                std::unique_lock<std::mutex> hold(slot.lock);
-                if (!WaitForPost(slot, hold, bool(buffer))) {
-                    hold.unlock();
-                    GiveBack(buffer);
-                    continue;
-                }
-                if (slot.stopping) break;
-                slot.posted = false;
+            const uint32_t seen = events_.load(std::memory_order_acquire);
+            if (stopping_.load(std::memory_order_acquire)) break;
+            if (const uint32_t more = chained_.exchange(0, std::memory_order_relaxed)) Signal(int(more));
+            if (TakeTicket()) {
+                Take(buffer);
+                idleSince = std::chrono::steady_clock::now();
+                continue;
             }
-            Take(buffer);
+            if (!buffer) {
+                SleepWhile(events_, seen, nullptr);
+                continue;
+            }
+            // A thread that keeps a buffer sleeps no longer than the idle
+            // time, read again at each wake-up so that a new one takes effect.
+            const auto left = idleSince + std::chrono::milliseconds(idle_.load(std::memory_order_relaxed)) -
+                              std::chrono::steady_clock::now();
+            if (left <= left.zero()) {
+                GiveBack(buffer);
+                continue;
+            }
+            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec timeout{time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)};
+            SleepWhile(events_, seen, &timeout);
         }
         if (buffer) GiveBack(buffer);
     }
 
     void Take(WorkerBuffer& buffer) {
         if (open_.load(std::memory_order_acquire)) {
-            if (const unsigned more = chained_.exchange(0, std::memory_order_relaxed)) Wake(more);
             if (!buffer && (buffer = NewWorkerBuffer())) {
                 const std::lock_guard<std::mutex> guard(accounting_);
                 ++buffers_;
@@ -167,24 +161,6 @@ private:
         if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) holders_.notify_one();
     }
 
-    // Whether a post (or the end) came; a thread that keeps a buffer waits
-    // no longer than the idle time, read again at each wake-up so that a
-    // new one takes effect.
-    bool WaitForPost(Slot& slot, std::unique_lock<std::mutex>& hold, bool timed) {
-        const auto ready = [&slot] { return slot.posted || slot.stopping; };
-        if (!timed) {
-            slot.wake.wait(hold, ready);
-            return true;
-        }
-        const auto since = std::chrono::steady_clock::now();
-        while (!ready()) {
-            const auto deadline = since + std::chrono::milliseconds(idle_.load(std::memory_order_relaxed));
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            slot.wake.wait_until(hold, deadline);
-        }
-        return true;
-    }
-
     void GiveBack(WorkerBuffer& buffer) {
         buffer.reset();
         const std::lock_guard<std::mutex> guard(accounting_);
@@ -192,13 +168,14 @@ private:
     }
 
     std::mutex running_;
-    std::vector<std::unique_ptr<Slot>> slots_;  // grown only while no job runs
+    std::vector<std::thread> threads_;  // grown only while no job runs
     const SearchPoolJob* job_ = nullptr;
-    size_t most_ = 0;                   // helpers the current job may have
-    std::atomic<size_t> called_{0};     // of them, woken so far
-    std::atomic<unsigned> chained_{0};  // the first helper to take the job wakes these
+    std::atomic<uint32_t> chained_{0};  // the first helper to wake wakes these
+    std::atomic<uint32_t> tickets_{0};  // wake-ups not taken yet
     std::atomic<uint32_t> holders_{0};  // threads that hold the job, its caller too
     std::atomic<bool> open_{false};     // until the caller's own run ends
+    std::atomic<uint32_t> events_{0};   // the word the threads sleep on
+    std::atomic<bool> stopping_{false};
 
     std::mutex accounting_;
     std::condition_variable returned_;
@@ -214,11 +191,9 @@ SearchPool& Pool() {
 
 }  // namespace
 
-void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer, unsigned wokenAtOnce) {
-    Pool().Run(helpers, job, callerBuffer, wokenAtOnce);
+void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer) {
+    Pool().Run(helpers, job, callerBuffer);
 }
-
-void WakeMoreSearchHelpers(unsigned count) { Pool().Wake(count); }
 
 size_t SearchPoolBufferBytes() { return Pool().BufferBytes(); }
 

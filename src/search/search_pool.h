@@ -7,7 +7,6 @@
 // compares bytes.
 #pragma once
 #include <chrono>
-#include <climits>
 #include <cstddef>
 #include <functional>
 
@@ -17,15 +16,9 @@
 using SearchPoolJob = std::function<void(BYTE* buffer)>;
 
 // Runs job on the calling thread (with callerBuffer) and on up to helpers
-// pool threads, of which wokenAtOnce (all, unless fewer are given) are
-// woken at the start; the job wakes more with WakeMoreSearchHelpers.
-// Returns when every thread that took the job has finished it. A thread
-// that wakes after the caller's own run is done takes nothing.
-void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer, unsigned wokenAtOnce = UINT_MAX);
-
-// From a running job: wakes up to count more of its helpers (none past the
-// number it was given, none once the caller's run is done).
-void WakeMoreSearchHelpers(unsigned count);
+// pool threads; returns when every thread that took the job has finished
+// it. A thread that wakes after the caller's own run is done takes nothing.
+void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer);
 
 // Bytes of read buffers the pool's threads hold now.
 size_t SearchPoolBufferBytes();
