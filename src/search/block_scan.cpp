@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "filestore/worker_buffer.h"
@@ -20,7 +19,6 @@ static_assert(kWorkerBufferBytes >= 2 * kLongestBlockPattern);
 // Half a megabyte: about the distance one core scans in the time a
 // sleeping helper takes to wake.
 constexpr int64_t kReadsPerTurn = 8;
-constexpr unsigned kSpinsBetweenYields = 1024;
 
 enum class BlockEnd { None, Match, Failed };
 struct BlockResult {
@@ -110,14 +108,14 @@ private:
     }
 
     // False when the search ends first. The wait spins: it is a few reads
-    // long, shorter than a sleep and a wake-up; it yields now and then so
-    // that a busy machine runs the threads that read.
+    // long, shorter than a sleep and a wake-up, and the caller's end waits
+    // for every helper, so none gives its core away (a yield on a busy
+    // machine can cost a time slice).
     bool WaitForTurn() {
         const int64_t turn = turns_.fetch_add(1, std::memory_order_relaxed);
-        for (unsigned spin = 1; reads_.load(std::memory_order_relaxed) < turn * kReadsPerTurn; ++spin) {
+        while (reads_.load(std::memory_order_relaxed) < turn * kReadsPerTurn) {
             if (Over()) return false;
-            if (spin % kSpinsBetweenYields == 0) std::this_thread::yield();
-            else _mm_pause();
+            _mm_pause();
         }
         return true;
     }
