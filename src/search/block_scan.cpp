@@ -1,7 +1,5 @@
 #include "search/block_scan.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -45,8 +43,8 @@ public:
         return LONG(std::min<int64_t>(at, stop_));
     }
 
-    void Search(LONG k, BYTE* buffer) {
-        results_[size_t(k)] = SearchBlock(k, buffer);
+    void Search(LONG k, BYTE* buffer, bool helper = false) {
+        results_[size_t(k)] = SearchBlock(k, buffer, helper);
         if (results_[size_t(k)].end != BlockEnd::None) {
             LONG seen = decided_.load();
             while (k < seen && !decided_.compare_exchange_weak(seen, k)) {
@@ -55,18 +53,11 @@ public:
     }
 
     // Claims blocks in order until none is left or one before them decided.
-    // Helpers are all woken at once but start scanning in turns: the first
-    // at once, the n-th once the search has taken n * kReadsPerTurn reads
-    // past its first block, so their number grows with the distance
-    // scanned and a hit soon after the first block leaves the memory bus
-    // to the caller and one helper. A helper that waits its turn reads
-    // nothing, so it leaves as soon as the search is decided.
     void Work(BYTE* buffer, bool helper) {
-        if (helper && !WaitForTurn()) return;
         for (;;) {
             const LONG k = next_.fetch_add(1);
             if (k >= blocks_ || k > decided_.load()) return;
-            Search(k, buffer);
+            Search(k, buffer, helper);
         }
     }
 
@@ -87,7 +78,7 @@ private:
     // candidates it can verify whole, the next read starts after them. A
     // block that an earlier one has decided stops at its next read (its
     // result no longer counts), so the call does not wait for it.
-    BlockResult SearchBlock(LONG k, BYTE* buffer) {
+    BlockResult SearchBlock(LONG k, BYTE* buffer, bool helper) {
         const LONG end = Begin(k + 1);
         for (LONG at = Begin(k); at < end;) {
             if (decided_.load(std::memory_order_relaxed) < k) return {};
@@ -98,26 +89,24 @@ private:
             const LONG match = pattern_.FirstMatch(buffer, 0, candidates);
             if (match < candidates) return {BlockEnd::Match, at + match};
             at += candidates;
-            if (k > 0) reads_.fetch_add(1, std::memory_order_relaxed);
+            if (k > 0) Ramp(reads_.fetch_add(1, std::memory_order_relaxed) + 1, helper);
         }
         return {};
     }
 
-    bool Over() const {
-        return decided_.load(std::memory_order_relaxed) != INT32_MAX || next_.load(std::memory_order_relaxed) >= blocks_;
-    }
-
-    // False when the search ends first. The wait spins: it is a few reads
-    // long, shorter than a sleep and a wake-up, and the caller's end waits
-    // for every helper, so none gives its core away (a yield on a busy
-    // machine can cost a time slice).
-    bool WaitForTurn() {
-        const int64_t turn = turns_.fetch_add(1, std::memory_order_relaxed);
-        while (reads_.load(std::memory_order_relaxed) < turn * kReadsPerTurn) {
-            if (Over()) return false;
-            _mm_pause();
+    // The caller wakes one helper when the blocks begin; the n-th more is
+    // woken once the search has taken n * kReadsPerTurn reads past its
+    // first block, by the helper whose read it is (the caller pays for no
+    // wake-up but the first). So the helpers grow with the distance
+    // scanned, and a hit soon after the first block leaves the memory bus
+    // to the caller and a helper or two, and no sleeper to wait for.
+    void Ramp(int64_t reads, bool helper) {
+        if (!helper) return;
+        const int64_t due = reads / kReadsPerTurn;
+        int64_t woken = woken_.load(std::memory_order_relaxed);
+        while (woken < due && !woken_.compare_exchange_weak(woken, due, std::memory_order_relaxed)) {
         }
-        return true;
+        if (woken < due) WakeMoreSearchHelpers(unsigned(due - woken));
     }
 
     const BlockScanRequest& r_;
@@ -129,7 +118,7 @@ private:
     std::atomic<LONG> next_{1};
     std::atomic<LONG> decided_{INT32_MAX};
     std::atomic<int64_t> reads_{0};  // undecided reads past the first block
-    std::atomic<int64_t> turns_{0};  // helpers that have arrived
+    std::atomic<int64_t> woken_{0};  // helpers woken past the first
 };
 
 }  // namespace
@@ -144,7 +133,7 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (!search.DecidedAtFirst()) {
         const unsigned helpers = unsigned(std::min<LONG>(LONG(threads) - 1, search.Blocks() - 1));
         BYTE* const mine = buffer.get();
-        RunOnSearchPool(helpers, [&search, mine](BYTE* own) { search.Work(own, own != mine); }, mine);
+        RunOnSearchPool(helpers, [&search, mine](BYTE* own) { search.Work(own, own != mine); }, mine, 1);
     }
     return search.Result(buffer.get());
 }

@@ -43,23 +43,26 @@ public:
         for (std::thread& thread : threads_) thread.join();
     }
 
-    // Every helper's wake-up is a ticket, handed out at the start and
-    // counted as a holder of the job until taken or taken back: the caller
-    // wakes one sleeper, which wakes the others before it takes a ticket
-    // (a wake-up costs its sender several microseconds a thread, and the
-    // caller's own run starts at once). When the caller's run ends, the
-    // tickets still left are taken back, so it waits only for helpers
-    // that are inside the job, not for those still waking.
-    void Run(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer) {
+    // Every helper's wake-up is a ticket, counted as a holder of the job
+    // until taken or taken back; whoever hands one out holds the job, so the
+    // count reaches zero only when no thread can still take it. The caller
+    // wakes one sleeper, which wakes the others wanted at once before it
+    // takes a ticket (a wake-up costs its sender several microseconds a
+    // thread, and the caller's own run starts at once). When the caller's
+    // run ends, the tickets still left are taken back, so it waits only
+    // for helpers that are inside the job, not for those still waking.
+    void Run(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer, unsigned wokenAtOnce) {
         const std::lock_guard<std::mutex> one(running_);  // a second caller waits for the first
         StartThreads(helpers);
         job_ = &job;
-        const uint32_t wanted = uint32_t(std::min<size_t>(helpers, threads_.size()));
-        holders_.store(1 + wanted, std::memory_order_relaxed);
+        most_ = uint32_t(std::min<size_t>(helpers, threads_.size()));
+        const uint32_t atOnce = std::min(wokenAtOnce, most_);
+        called_.store(atOnce, std::memory_order_relaxed);
+        holders_.store(1 + atOnce, std::memory_order_relaxed);
         open_.store(true, std::memory_order_relaxed);
-        if (wanted > 0) {
-            chained_.store(wanted - 1, std::memory_order_relaxed);
-            tickets_.store(wanted, std::memory_order_release);
+        if (atOnce > 0) {
+            chained_.store(atOnce - 1, std::memory_order_relaxed);
+            tickets_.store(atOnce, std::memory_order_release);
             Signal(1);
         }
         job(callerBuffer);
@@ -67,6 +70,17 @@ public:
         chained_.store(0, std::memory_order_relaxed);
         const uint32_t untaken = tickets_.exchange(0, std::memory_order_acq_rel);
         if (holders_.fetch_sub(1 + untaken, std::memory_order_acq_rel) != 1 + untaken) WaitForHolders();
+    }
+
+    // Under a job that the calling thread holds.
+    void Wake(unsigned count) {
+        if (!open_.load(std::memory_order_acquire)) return;
+        const uint32_t first = called_.fetch_add(count, std::memory_order_relaxed);
+        if (first >= most_) return;
+        const uint32_t granted = std::min(count, most_ - first);
+        holders_.fetch_add(granted, std::memory_order_relaxed);
+        tickets_.fetch_add(granted, std::memory_order_release);
+        Signal(int(granted));
     }
 
     size_t BufferBytes() {
@@ -170,6 +184,8 @@ private:
     std::mutex running_;
     std::vector<std::thread> threads_;  // grown only while no job runs
     const SearchPoolJob* job_ = nullptr;
+    uint32_t most_ = 0;                 // helpers the current job may have
+    std::atomic<uint32_t> called_{0};   // of them, woken so far
     std::atomic<uint32_t> chained_{0};  // the first helper to wake wakes these
     std::atomic<uint32_t> tickets_{0};  // wake-ups not taken yet
     std::atomic<uint32_t> holders_{0};  // threads that hold the job, its caller too
@@ -191,9 +207,11 @@ SearchPool& Pool() {
 
 }  // namespace
 
-void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer) {
-    Pool().Run(helpers, job, callerBuffer);
+void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer, unsigned wokenAtOnce) {
+    Pool().Run(helpers, job, callerBuffer, wokenAtOnce);
 }
+
+void WakeMoreSearchHelpers(unsigned count) { Pool().Wake(count); }
 
 size_t SearchPoolBufferBytes() { return Pool().BufferBytes(); }
 
