@@ -14,6 +14,10 @@ namespace {
 
 static_assert(kWorkerBufferBytes >= 2 * kLongestBlockPattern);
 
+// Half a megabyte: about the distance one core scans in the time a
+// sleeping helper takes to wake.
+constexpr int64_t kReadsPerTurn = 8;
+
 enum class BlockEnd { None, Match, Failed };
 struct BlockResult {
     BlockEnd end = BlockEnd::None;
@@ -39,8 +43,8 @@ public:
         return LONG(std::min<int64_t>(at, stop_));
     }
 
-    void Search(LONG k, BYTE* buffer) {
-        results_[size_t(k)] = SearchBlock(k, buffer);
+    void Search(LONG k, BYTE* buffer, bool helper = false) {
+        results_[size_t(k)] = SearchBlock(k, buffer, helper);
         if (results_[size_t(k)].end != BlockEnd::None) {
             LONG seen = decided_.load();
             while (k < seen && !decided_.compare_exchange_weak(seen, k)) {
@@ -49,11 +53,11 @@ public:
     }
 
     // Claims blocks in order until none is left or one before them decided.
-    void Work(BYTE* buffer) {
+    void Work(BYTE* buffer, bool helper) {
         for (;;) {
             const LONG k = next_.fetch_add(1);
             if (k >= blocks_ || k > decided_.load()) return;
-            Search(k, buffer);
+            Search(k, buffer, helper);
         }
     }
 
@@ -74,7 +78,7 @@ private:
     // candidates it can verify whole, the next read starts after them. A
     // block that an earlier one has decided stops at its next read (its
     // result no longer counts), so the call does not wait for it.
-    BlockResult SearchBlock(LONG k, BYTE* buffer) const {
+    BlockResult SearchBlock(LONG k, BYTE* buffer, bool helper) {
         const LONG end = Begin(k + 1);
         for (LONG at = Begin(k); at < end;) {
             if (decided_.load(std::memory_order_relaxed) < k) return {};
@@ -85,8 +89,24 @@ private:
             const LONG match = pattern_.FirstMatch(buffer, 0, candidates);
             if (match < candidates) return {BlockEnd::Match, at + match};
             at += candidates;
+            if (k > 0) Ramp(reads_.fetch_add(1, std::memory_order_relaxed) + 1, helper);
         }
         return {};
+    }
+
+    // The caller wakes one helper when the blocks begin; the n-th more is
+    // woken once the search has taken n * kReadsPerTurn reads past its
+    // first block, by the helper whose read it is (the caller pays for no
+    // wake-up but the first). So the helpers grow with the distance
+    // scanned, and a hit soon after the first block leaves the memory bus
+    // to the caller and a helper or two, and no sleeper to wait for.
+    void Ramp(int64_t reads, bool helper) {
+        if (!helper) return;
+        const int64_t due = reads / kReadsPerTurn;
+        int64_t woken = woken_.load(std::memory_order_relaxed);
+        while (woken < due && !woken_.compare_exchange_weak(woken, due, std::memory_order_relaxed)) {
+        }
+        if (woken < due) WakeMoreSearchHelpers(unsigned(due - woken));
     }
 
     const BlockScanRequest& r_;
@@ -97,6 +117,8 @@ private:
     std::vector<BlockResult> results_;
     std::atomic<LONG> next_{1};
     std::atomic<LONG> decided_{INT32_MAX};
+    std::atomic<int64_t> reads_{0};  // undecided reads past the first block
+    std::atomic<int64_t> woken_{0};  // helpers woken past the first
 };
 
 }  // namespace
@@ -110,7 +132,8 @@ BlockScanResult ScanInBlocks(const BlockScanRequest& request, unsigned threads, 
     if (search.Blocks() > 0) search.Search(0, buffer.get());
     if (!search.DecidedAtFirst()) {
         const unsigned helpers = unsigned(std::min<LONG>(LONG(threads) - 1, search.Blocks() - 1));
-        RunOnSearchPool(helpers, [&search](BYTE* own) { search.Work(own); }, buffer.get());
+        BYTE* const mine = buffer.get();
+        RunOnSearchPool(helpers, [&search, mine](BYTE* own) { search.Work(own, own != mine); }, mine, 1);
     }
     return search.Result(buffer.get());
 }

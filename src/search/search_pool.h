@@ -7,6 +7,7 @@
 // compares bytes.
 #pragma once
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <functional>
 
@@ -16,9 +17,15 @@
 using SearchPoolJob = std::function<void(BYTE* buffer)>;
 
 // Runs job on the calling thread (with callerBuffer) and on up to helpers
-// pool threads; returns when every thread that took the job has finished
-// it. A thread that wakes after the caller's own run is done takes nothing.
-void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer);
+// pool threads, of which wokenAtOnce (all, unless fewer are given) are
+// woken at the start; the job wakes more with WakeMoreSearchHelpers.
+// Returns when every thread that took the job has finished it. A thread
+// that wakes after the caller's own run is done takes nothing.
+void RunOnSearchPool(unsigned helpers, const SearchPoolJob& job, BYTE* callerBuffer, unsigned wokenAtOnce = UINT_MAX);
+
+// From a thread running a job: wakes up to count more of its helpers (none
+// past the number it was given, none once the caller's run is done).
+void WakeMoreSearchHelpers(unsigned count);
 
 // Bytes of read buffers the pool's threads hold now.
 size_t SearchPoolBufferBytes();

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "adversarial_texts.h"
 #include "filestore/worker_buffer.h"
@@ -158,5 +160,82 @@ TEST(BlockScanNearHit, TakesOneRead) {
     EXPECT_EQ(got.offset, 50);
     EXPECT_EQ(reads, 1u);
 }
+
+
+// The helpers join in as the blocks go by, each claiming from the same
+// counter as the caller: under any number of threads every block is read
+// exactly once, a block that a helper takes first decides, and a failed
+// read ahead of the hit leaves the search undecided.
+class BlockScanRamp : public ::testing::TestWithParam<unsigned> {
+protected:
+    void TearDown() override { FaultReset(); }
+};
+
+constexpr LONG kRampFirstBlock = 100, kRampBlockBytes = 1000;  // each block one read
+
+unsigned CountReads(const OpenedTempFile& file, const std::string& content, const std::string& pattern,
+                    unsigned threads, BlockScanResult* result) {
+    struct Counter {
+        static void Hook(HFILE, unsigned, void* user) { ++*static_cast<unsigned*>(user); }
+    };
+    unsigned reads = 0;
+    SetReadHook(&Counter::Hook, &reads);
+    *result = ScanInBlocks(RequestFor(file, content, pattern, true, 0, 0), threads, kRampFirstBlock, kRampBlockBytes);
+    SetReadHook(nullptr, nullptr);
+    return reads;
+}
+
+TEST_P(BlockScanRamp, AMissReadsEveryBlockOnce) {
+    const std::string content(40000, 'x'), pattern = "needle";
+    OpenedTempFile file("ramp_miss", content);
+    BlockScanResult got{};
+    const unsigned reads = CountReads(file, content, pattern, GetParam(), &got);
+    EXPECT_EQ(got.outcome, BlockScanOutcome::NotFound);
+    const LONG candidates = LONG(content.size() - pattern.size() + 1);
+    const LONG blocks = 1 + (candidates - kRampFirstBlock + kRampBlockBytes - 1) / kRampBlockBytes;
+    EXPECT_EQ(reads, unsigned(blocks) + 1) << "one read a block and one at the end";
+}
+
+TEST_P(BlockScanRamp, FindsTheFirstHitWhicheverThreadTakesItsBlock) {
+    const LONG block2 = kRampFirstBlock + kRampBlockBytes;  // the first block a helper may take
+    const struct {
+        const char* name;
+        std::vector<LONG> hits;
+    } cases[] = {
+        {"first candidate of the caller's next block", {kRampFirstBlock, 30000}},
+        {"across the edge into a helper's block", {block2 - 3, 30000}},
+        {"first candidate of a helper's block", {block2, 30000}},
+        {"last candidate of a helper's block", {block2 + kRampBlockBytes - 1, block2 + kRampBlockBytes + 6}},
+        {"in a late block, earlier ones miss", {38000}},
+        {"an earlier block's hit wins over a later one", {block2 + 5 * kRampBlockBytes + 7, block2 + 2}},
+    };
+    for (const auto& c : cases) {
+        std::string content(40000, 'x');
+        for (LONG hit : c.hits) content.replace(size_t(hit), 6, "needle");
+        OpenedTempFile file("ramp_hit", content);
+        BlockScanResult got{};
+        CountReads(file, content, "needle", GetParam(), &got);
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(got.outcome, BlockScanOutcome::Found);
+        EXPECT_EQ(got.offset, *std::min_element(c.hits.begin(), c.hits.end()));
+    }
+}
+
+TEST_P(BlockScanRamp, AFailedReadBeforeTheHitLeavesItUndecided) {
+    std::string content(40000, 'x');
+    content.replace(39000, 6, "needle");
+    OpenedTempFile file("ramp_failed", content);
+    // Every read a block takes lies at or before the hit's block.
+    for (unsigned nth : {1u, 2u, 3u, 20u}) {
+        FaultFailRead(nth);
+        BlockScanResult got{};
+        CountReads(file, content, "needle", GetParam(), &got);
+        EXPECT_EQ(got.outcome, BlockScanOutcome::Undecided) << "read " << nth << " failed";
+        EXPECT_TRUE(FaultFired());
+        FaultReset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, BlockScanRamp, ::testing::Values(1u, 2u, 5u, 16u));
 
 }  // namespace
