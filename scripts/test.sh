@@ -43,5 +43,6 @@ cmake -S . -B build-tsan -G Ninja -DKVFD_SANITIZE_THREAD=ON -DKVFD_BENCHMARKS=OF
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_filestore test_search test_search_control test_logscan \
   test_sources test_apps
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+# The suppressions name only system libraries.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 (cd build-tsan && ctest --output-on-failure -j"$jobs" -L '^(filestore|search|search_control|logscan|sources|apps)$' -LE xserver)
