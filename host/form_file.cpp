@@ -32,7 +32,7 @@ bool PlainUniqueName(const PropertyInfo& p) {
 }
 
 std::string SavedName(const PropertyInfo& p) {
-    return PlainUniqueName(p) ? p.name : "[" + std::to_string(p.index) + "]";
+    return PlainUniqueName(p) ? p.name : SlotName(p.index);
 }
 
 bool Fail(std::string* error, const std::string& why) {

@@ -180,14 +180,14 @@ PropError Control::Get(std::string_view property, Value* out) {
 PropError Control::SetIndex(int index, const Value& value) {
     if (EventStackExhausted()) return ErrorFor(ERR_OUT_OF_STACK_SPACE);
     const PropertyInfo* p = PropertyAt(index);
-    if (!p) return Unknown("[" + std::to_string(index) + "]");
+    if (!p) return Unknown(SlotName(index));
     return SetProperty(handle_, *p, value);
 }
 
 PropError Control::GetIndex(int index, Value* out) {
     if (EventStackExhausted()) return ErrorFor(ERR_OUT_OF_STACK_SPACE);
     const PropertyInfo* p = PropertyAt(index);
-    if (!p) return Unknown("[" + std::to_string(index) + "]");
+    if (!p) return Unknown(SlotName(index));
     return GetProperty(handle_, *p, out);
 }
 

@@ -158,6 +158,13 @@ const PropertyInfo* Resolve(std::string_view name, Access access) {
 }  // namespace
 
 const PropertyInfo* PropertyAt(int index) { return SlotAt(index, Access::Program); }
+std::string SlotName(int index) {
+    // Appended piece by piece: GCC 12 takes "[" + a temporary for an overlapping copy.
+    std::string name = "[";
+    name += std::to_string(index);
+    name += ']';
+    return name;
+}
 const PropertyInfo* ResolveProperty(std::string_view name) { return Resolve(name, Access::Program); }
 const PropertyInfo* ResolveSavedProperty(std::string_view name) { return Resolve(name, Access::FormFile); }
 

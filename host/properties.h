@@ -1,6 +1,7 @@
 // The property protocol, driven by the flag bits read from the class tables.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host_state.h"
@@ -11,6 +12,8 @@ namespace kvhost::detail {
 // are unknown in design mode.
 const PropertyInfo* ResolveProperty(std::string_view name);
 const PropertyInfo* PropertyAt(int index);
+// "[N]", the name of slot N that ResolveProperty takes.
+std::string SlotName(int index);
 // As ResolveProperty, but a saved property answers in design mode too: a form
 // carries its hidden saved values whichever mode loads or saves it.
 const PropertyInfo* ResolveSavedProperty(std::string_view name);

@@ -35,10 +35,14 @@ echo "== sanitizers with relocation stress =="
 KVFD_HOST_RELOCATE=1 suite build-asan -L relocate
 echo "== thread sanitizer =="
 # Only the suites whose code runs threads (the load, the search, the
-# control's search, the log tools' filter): the rest runs on one thread.
+# control's search, the log tools' filter, the viewer's sources and the
+# viewer in-process): the rest runs on one thread. The cases on a real X
+# server stay out: they drive the viewer as another process with timed input.
 # Line tables only: reports keep file and line, the build takes less.
 cmake -S . -B build-tsan -G Ninja -DKVFD_SANITIZE_THREAD=ON -DKVFD_BENCHMARKS=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_filestore test_search test_search_control test_logscan
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-(cd build-tsan && ctest --output-on-failure -j"$jobs" -L '^(filestore|search|search_control|logscan)$')
+cmake --build build-tsan -j"$jobs" --target test_filestore test_search test_search_control test_logscan \
+  test_sources test_apps
+# The suppressions name only system libraries.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+(cd build-tsan && ctest --output-on-failure -j"$jobs" -L '^(filestore|search|search_control|logscan|sources|apps)$' -LE xserver)

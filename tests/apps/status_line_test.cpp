@@ -30,7 +30,7 @@ TEST(StatusLine, SaysWhatTheFactsAre) {
         StatusFacts facts;
         std::string line;
     } cases[] = {
-        {"a question is all there is", With(view, [](StatusFacts& f) { f.prompt = "Go to line: 4_"; f.message = "x"; }),
+        {"a question is all there is", With(view, [](StatusFacts& f) { f.prompt = "Go to line: 4_"; f.message = "found"; }),
          "Go to line: 4_"},
         {"nothing named yet", StatusFacts{}, "No file: drop one on the window or press Ctrl+O"},
         {"a file that did not load",

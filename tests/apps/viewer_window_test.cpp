@@ -517,7 +517,8 @@ TEST_F(ViewerSearchAcrossWindows, TheDialogsFindNextFindsPastTheWindow) {
         Press(VK_ESCAPE);
         Pump();
         if (step.selected == 0) {
-            EXPECT_NE(Status().find("\"" + std::string(step.text) + "\" not found"), std::string::npos) << Status();
+            const std::string notFound = std::string("\"").append(step.text).append("\" not found");
+            EXPECT_NE(Status().find(notFound), std::string::npos) << Status();
             EXPECT_EQ(LinesShown(Status()).first, topBefore) << "the view stays";
             EXPECT_EQ(DocumentFactNow("WindowStart"), windowBefore) << "the window stays";
             EXPECT_EQ(Number("SelLength"), 0) << "the control's miss ends the selection, as on a file it holds whole";

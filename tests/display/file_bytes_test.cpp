@@ -31,7 +31,9 @@ protected:
 };
 
 std::string LabelledLine(int k, size_t length) {
-    std::string line = "L" + std::to_string(k) + " ";
+    std::string line = "L";
+    line += std::to_string(k);
+    line += ' ';
     while (line.size() + 1 < length) line += char('a' + (line.size() + size_t(k)) % 26);
     return line + "\n";
 }

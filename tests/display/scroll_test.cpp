@@ -304,7 +304,7 @@ TEST_F(ScrollTest, SearchHitOnALongLineIsRevealedAndAShortOneReturnsToTheLeft) {
 // Tabs count at their expanded width also when the hit lies far along a
 // long line.
 TEST_F(ScrollTest, RevealCountsExpandedTabsOnALongLine) {
-    const std::string line = "\t" + std::string(600, 'x') + "NEEDLE" + std::string(50, 'y') + "\n";
+    const std::string line = std::string("\t").append(600, 'x').append("NEEDLE").append(50, 'y').append("\n");
     ASSERT_TRUE(Show("first\n" + line, 300, HeightForRows(10), {{"ExpandTabs", kvhost::Value(8)}}));
     const int cw = FontMetrics().columnWidth;
     ASSERT_TRUE(Set("FindString", "NEEDLE").Ok());

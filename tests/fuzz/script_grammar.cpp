@@ -52,7 +52,7 @@ const T& Pick(ChoiceSource& c, const std::array<T, N>& table) {
 
 bool OneIn(ChoiceSource& c, uint32_t n) { return c.Below(n) == 0; }
 
-std::string Quoted(std::string_view body) { return "\"" + std::string(body) + "\""; }
+std::string Quoted(std::string_view body) { return std::string("\"").append(body).append("\""); }
 
 std::string LongText(ChoiceSource& c) {
     static constexpr std::array<size_t, 6> kLengths = {80, 81, 255, 256, 5000, 70000};
@@ -261,7 +261,7 @@ private:
         const bool horizontal = OneIn(c_, 2);
         std::string code(horizontal && OneIn(c_, 2) ? Pick(c_, kHScrollOnly) : Pick(c_, kVScrollCodes));
         std::string line = std::string(horizontal ? "hscroll " : "vscroll ") + code;
-        if (OneIn(c_, 2)) line += " " + std::string(Pick(c_, kScrollPositions));
+        if (OneIn(c_, 2)) line.append(" ").append(Pick(c_, kScrollPositions));
         Line(line);
     }
 

@@ -21,7 +21,7 @@ HoledText MakeHoledText() {
     t.Put(0, GenerateLog(5, 400, true) + "a needle here\n");
     t.Put(kMiB + 100, "\nfirst needle\nends in xxe");              // a line that runs into the hole
     t.Put(2 * kMiB + 7, "n yy needle\nneedle\n");                    // and out of it
-    t.Put(3 * kMiB + 5, "\n" + GenerateLog(6, 300, true) + "NEEDLE last\n");
+    t.Put(3 * kMiB + 5, std::string("\n").append(GenerateLog(6, 300, true)).append("NEEDLE last\n"));
     t.text.resize(size_t(5 * kMiB), '\0');                           // a hole at the end, without a feed
     return t;
 }

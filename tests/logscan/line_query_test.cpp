@@ -26,15 +26,19 @@ TEST(LineQuery, ErrorsSayWhereTheQueryWentWrong) {
     }
 }
 
+std::string Infix(const std::string& left, std::string_view op, const std::string& right) {
+    return std::string("(").append(left).append(op).append(right).append(")");
+}
+
 // The tree a query reads as: patterns by their text, operators around their operands.
 std::string TreeOf(const logscan::LineQuery& query, int node) {
     const auto& n = query.Nodes()[size_t(node)];
     using Kind = logscan::LineQuery::Node::Kind;
     switch (n.kind) {
         case Kind::Pattern: return "[" + query.Patterns()[size_t(n.pattern)]->Spec().text + "]";
-        case Kind::Not: return "not " + TreeOf(query, n.left);
-        case Kind::And: return "(" + TreeOf(query, n.left) + " and " + TreeOf(query, n.right) + ")";
-        case Kind::Or: return "(" + TreeOf(query, n.left) + " or " + TreeOf(query, n.right) + ")";
+        case Kind::Not: return std::string("not ").append(TreeOf(query, n.left));
+        case Kind::And: return Infix(TreeOf(query, n.left), " and ", TreeOf(query, n.right));
+        case Kind::Or: return Infix(TreeOf(query, n.left), " or ", TreeOf(query, n.right));
     }
     return "?";
 }

@@ -103,27 +103,27 @@ TEST(LiteralLines, FindTheLinesALineByLineFindFinds) {
 }
 
 TEST(LiteralLines, TakeOnlyPatternsThatArePlainText) {
-    using Spec = logscan::PatternSpec;
     using Literals = std::vector<std::string>;
     const struct {
-        Spec spec;
+        std::string pattern;
+        bool literal, ignoreCase;
         Literals literals;  // empty: left to the other engines
     } cases[] = {
-        {{"timeout", true, false}, {"timeout"}},
-        {{"a.b|c", true, false}, {"a.b|c"}},  // literal text: its bytes
-        {{"timeout", false, false}, {"timeout"}},
-        {{"ERROR|WARN", false, false}, {"ERROR", "WARN"}},
-        {{"ab|cd|ef|gh", false, false}, {"ab", "cd", "ef", "gh"}},
-        {{"ab|cd|ef|gh|ij", false, false}, {}},  // too many
-        {{"timeout", true, true}, {}},            // folded
-        {{"a.c", false, false}, {}},
-        {{"a\\|b", false, false}, {}},
-        {{"(ab)", false, false}, {}},
-        {{"ab|", false, false}, {}},  // an empty alternative matches every line
-        {{"x", true, false}, {}},     // one byte
-        {{std::string(65, 'x'), true, false}, {}},
-        {{std::string(64, 'x'), true, false}, {std::string(64, 'x')}},
-        {{"ab\rc", true, false}, {}},
+        {"timeout", true, false, {"timeout"}},
+        {"a.b|c", true, false, {"a.b|c"}},  // literal text: its bytes
+        {"timeout", false, false, {"timeout"}},
+        {"ERROR|WARN", false, false, {"ERROR", "WARN"}},
+        {"ab|cd|ef|gh", false, false, {"ab", "cd", "ef", "gh"}},
+        {"ab|cd|ef|gh|ij", false, false, {}},  // too many
+        {"timeout", true, true, {}},            // folded
+        {"a.c", false, false, {}},
+        {"a\\|b", false, false, {}},
+        {"(ab)", false, false, {}},
+        {"ab|", false, false, {}},  // an empty alternative matches every line
+        {"x", true, false, {}},     // one byte
+        {std::string(65, 'x'), true, false, {}},
+        {std::string(64, 'x'), true, false, {std::string(64, 'x')}},
+        {"ab\rc", true, false, {}},
     };
 #if defined(__x86_64__)
     const bool probes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
@@ -131,7 +131,8 @@ TEST(LiteralLines, TakeOnlyPatternsThatArePlainText) {
     const bool probes = false;
 #endif
     for (const auto& c : cases) {
-        EXPECT_EQ(logscan::ProbeLiterals(c.spec), probes ? c.literals : Literals{}) << c.spec.text;
+        const logscan::PatternSpec spec{c.pattern, c.literal, c.ignoreCase};
+        EXPECT_EQ(logscan::ProbeLiterals(spec), probes ? c.literals : Literals{}) << c.pattern;
     }
 }
 

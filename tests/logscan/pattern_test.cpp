@@ -142,25 +142,26 @@ TEST(LineMatcher, Latin1PatternsMatchBytesAndFoldTheirLetters) {
 
 TEST(LineMatcher, RangesAreEveryNonEmptyMatchLeftToRight) {
     const struct {
-        PatternSpec spec;
+        std::string pattern;
+        bool literal, ignoreCase;
         std::string line;
         std::vector<ByteRange> ranges;
     } cases[] = {
-        {{"ab", true, false}, "abab xab", {{0, 2}, {2, 4}, {6, 8}}},
-        {{"aa", true, false}, "aaa", {{0, 2}}},                   // no overlaps
-        {{"a*", false, false}, "baa", {{1, 3}}},                  // the empty matches are left out
-        {{"x*|b", false, false}, "ab", {{1, 2}}},                 // a longer match where an empty one was
-        {{"", true, false}, "abc", {}},
-        {{"ё", false, true}, "ЁжЁ", {{0, 2}, {4, 6}}},            // bytes, not characters
-        {{"c$", false, false}, "abc\r", {{2, 3}}},                // the CR of CR LF is not text
-        {{"(?<=a)b", false, false}, "ab b", {{1, 2}}},
-        {{"\\bid=\\d+", false, false}, "xid=1 id=22", {{6, 11}}},
+        {"ab", true, false, "abab xab", {{0, 2}, {2, 4}, {6, 8}}},
+        {"aa", true, false, "aaa", {{0, 2}}},                   // no overlaps
+        {"a*", false, false, "baa", {{1, 3}}},                  // the empty matches are left out
+        {"x*|b", false, false, "ab", {{1, 2}}},                 // a longer match where an empty one was
+        {"", true, false, "abc", {}},
+        {"ё", false, true, "ЁжЁ", {{0, 2}, {4, 6}}},            // bytes, not characters
+        {"c$", false, false, "abc\r", {{2, 3}}},                // the CR of CR LF is not text
+        {"(?<=a)b", false, false, "ab b", {{1, 2}}},
+        {"\\bid=\\d+", false, false, "xid=1 id=22", {{6, 11}}},
     };
     std::vector<ByteRange> got;
-    for (const auto& [spec, line, ranges] : cases) {
-        logscan::LineMatcher matcher(MustCompile(spec));
-        matcher.Ranges(line, got);
-        EXPECT_EQ(got, ranges) << spec.text << " in " << line;
+    for (const auto& c : cases) {
+        logscan::LineMatcher matcher(MustCompile({c.pattern, c.literal, c.ignoreCase}));
+        matcher.Ranges(c.line, got);
+        EXPECT_EQ(got, c.ranges) << c.pattern << " in " << c.line;
     }
 }
 

@@ -136,7 +136,7 @@ TEST_F(KernelFiles, ChunkedReadsAtTheEndOfTheFile) {
     std::vector<BYTE> buffer(kChunk);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        HFILE f = Open(WriteSized("f" + std::to_string(c.size), c.size));
+        HFILE f = Open(WriteSized(std::string("f").append(std::to_string(c.size)), c.size));
         ASSERT_NE(f, HFILE_ERROR);
         EXPECT_EQ(_lread(f, buffer.data(), kChunk), c.first);
         EXPECT_EQ(_lread(f, buffer.data(), kChunk), c.second);

@@ -303,7 +303,7 @@ TEST_F(RunSearchTest, NoSearchBufferIsError7) {
     bool searchFailed = false;
     for (unsigned nth = 1; nth <= 12 && !searchFailed; ++nth) {
         Select(4, 1);
-        const std::string pattern = "b" + std::to_string(nth);
+        const std::string pattern = std::string("b").append(std::to_string(nth));
         events_.clear();
         FaultFailAllocation(nth);
         const kvhost::PropError err = Set("FindString", pattern);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vector_level.h"
+
 namespace kvfd::sources {
 namespace {
 
@@ -12,10 +14,7 @@ using Bytes64 = signed char __attribute__((vector_size(64)));
 // them counts per lane, and a lane holds at most 127 before it is summed.
 constexpr size_t kStepsPerSum = 127;
 
-}  // namespace
-
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-size_t CountLineFeeds(const char* bytes, size_t count) {
+[[gnu::always_inline]] inline size_t CountLineFeedsIn(const char* bytes, size_t count) {
     const Bytes64 feeds = Bytes64{} + '\n';
     size_t total = 0, at = 0;
     while (count - at >= 64) {
@@ -27,13 +26,28 @@ size_t CountLineFeeds(const char* bytes, size_t count) {
             lanes -= (block == feeds);
         }
         // Summed here, not in a helper: a vector passed by value has another
-        // ABI in each clone.
+        // ABI in each build.
         unsigned char counts[64];
         std::memcpy(counts, &lanes, 64);
         for (unsigned char c : counts) total += c;
     }
     for (; at < count; ++at) total += bytes[at] == '\n';
     return total;
+}
+
+__attribute__((target("arch=x86-64-v4"))) size_t CountLineFeedsV4(const char* bytes, size_t count) {
+    return CountLineFeedsIn(bytes, count);
+}
+__attribute__((target("avx2"))) size_t CountLineFeedsAvx2(const char* bytes, size_t count) {
+    return CountLineFeedsIn(bytes, count);
+}
+size_t CountLineFeedsBaseline(const char* bytes, size_t count) { return CountLineFeedsIn(bytes, count); }
+
+}  // namespace
+
+size_t CountLineFeeds(const char* bytes, size_t count) {
+    static const auto build = BuildFor(CpuVectorLevel(), CountLineFeedsV4, CountLineFeedsAvx2, CountLineFeedsBaseline);
+    return build(bytes, count);
 }
 
 }  // namespace kvfd::sources

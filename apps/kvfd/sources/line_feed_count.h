@@ -1,5 +1,5 @@
 // Counting line feeds at memory speed: the loop is built for each vector
-// level the CPU may have and the best one is chosen at load time.
+// level the CPU may have and the best one is chosen at the first call.
 #pragma once
 #include <cstddef>
 

@@ -10,6 +10,7 @@
 
 #include "data_extents.h"
 #include "positional_read.h"
+#include "vector_level.h"
 #include "worker_count.h"
 
 namespace kvfd::sources {
@@ -23,12 +24,9 @@ constexpr int kAsciiToSkip = 32;
 constexpr size_t kReadBytes = size_t(1) << 20;
 constexpr uint64_t kPartBytes = uint64_t(64) << 20;  // checked by one worker at a time
 
-}  // namespace
-
 // Blocks of 256 bytes are OR-ed together, so a block costs four vector ORs
 // and one test of the high bits.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-size_t FirstNonAscii(const char* bytes, size_t count) {
+[[gnu::always_inline]] inline size_t FirstNonAsciiIn(const char* bytes, size_t count) {
     size_t at = 0;
     for (; count - at >= 256; at += 256) {
         Words64 any{};
@@ -44,6 +42,26 @@ size_t FirstNonAscii(const char* bytes, size_t count) {
     while (at < count && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
     return at;
 }
+
+__attribute__((target("arch=x86-64-v4"))) size_t FirstNonAsciiV4(const char* bytes, size_t count) {
+    return FirstNonAsciiIn(bytes, count);
+}
+__attribute__((target("avx2"))) size_t FirstNonAsciiAvx2(const char* bytes, size_t count) {
+    return FirstNonAsciiIn(bytes, count);
+}
+size_t FirstNonAsciiBaseline(const char* bytes, size_t count) { return FirstNonAsciiIn(bytes, count); }
+
+using AsciiScan = size_t (*)(const char*, size_t);
+
+AsciiScan FirstNonAsciiBuild() {
+    static const AsciiScan build =
+        BuildFor(CpuVectorLevel(), FirstNonAsciiV4, FirstNonAsciiAvx2, FirstNonAsciiBaseline);
+    return build;
+}
+
+}  // namespace
+
+size_t FirstNonAscii(const char* bytes, size_t count) { return FirstNonAsciiBuild()(bytes, count); }
 
 // The first byte of a sequence: how many follow and the range of the next one.
 void Utf8Check::Start(unsigned char byte) {
@@ -93,9 +111,11 @@ size_t Utf8Check::DecodeFrom(const unsigned char* bytes, size_t count) {
 }
 
 bool Utf8Check::Feed(const char* bytes, size_t count) {
+    // Looked up once a feed: text of short runs between sequences calls it every few bytes.
+    const AsciiScan firstNonAscii = FirstNonAsciiBuild();
     size_t at = 0;
     while (at < count && valid_) {
-        if (need_ == 0) at += FirstNonAscii(bytes + at, count - at);
+        if (need_ == 0) at += firstNonAscii(bytes + at, count - at);
         at += DecodeFrom(reinterpret_cast<const unsigned char*>(bytes) + at, count - at);
     }
     return valid_;
