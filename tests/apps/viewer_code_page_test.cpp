@@ -29,6 +29,10 @@ protected:
         program_->FinishResults();
         Pump();
         kvhost::Value name;
+        if (!program_->Results()) {
+            ADD_FAILURE() << "no results view";
+            return {};
+        }
         EXPECT_TRUE(program_->Results()->Get("FileName", &name).Ok());
         std::ifstream in(name.text, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
