@@ -16,6 +16,7 @@ namespace {
 struct ScreenState {
     Surface surface;
     bool created = false;
+    std::vector<uint8_t> drawnRows;  // one flag a row: drawn on since the front end last took them
 };
 
 ScreenState& S() {
@@ -31,9 +32,17 @@ Surface& ScreenSurface() {
     ScreenState& s = S();
     if (!s.created) {
         s.surface = Surface(kDefaultWidth, kDefaultHeight, false, 0);
+        s.drawnRows.assign(size_t(kDefaultHeight), 1);
         s.created = true;
     }
     return s.surface;
+}
+
+void MarkScreenRowsDrawn(int top, int bottom) {
+    std::vector<uint8_t>& rows = S().drawnRows;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, int(rows.size()));
+    if (top < bottom) std::memset(rows.data() + top, 1, size_t(bottom - top));
 }
 
 }  // namespace kv16::gdi
@@ -47,6 +56,7 @@ void EnsureScreen(int16_t width, int16_t height) {
     if (s.created && s.surface.width == width && s.surface.height == height) return;
     if (width <= 0 || height <= 0) return;
     s.surface = Surface(width, height, false, 0);
+    s.drawnRows.assign(size_t(height), 1);
     s.created = true;
     NotifyScreenChanged();
 }
@@ -61,6 +71,7 @@ void MoveScreenPixels(const RECT& source, int16_t dx, int16_t dy, const Region& 
     target.IntersectWith(dest);
     target.IntersectWith(screen.Bounds());
     const std::vector<IRect>& pieces = target.Rects();
+    for (const IRect& r : pieces) MarkScreenRowsDrawn(r.top, r.bottom);
     if (pieces.size() == 1) {
         // One rectangle moves in place: rows in the order that reads each
         // before it is written over (memmove takes care of a row's overlap).
@@ -95,6 +106,21 @@ void NotifyScreenChanged() {
 ScreenView GetScreen() {
     Surface& s = ScreenSurface();
     return {s.width, s.height, s.pixels.data()};
+}
+
+std::vector<ScreenRows> TakeDrawnScreenRows() {
+    ScreenSurface();
+    std::vector<uint8_t>& rows = S().drawnRows;
+    std::vector<ScreenRows> spans;
+    const uint8_t* const begin = rows.data();
+    const uint8_t* const end = begin + rows.size();
+    for (const uint8_t* at = begin; (at = std::find(at, end, uint8_t(1))) != end;) {
+        const uint8_t* stop = std::find(at, end, uint8_t(0));
+        spans.push_back({int(at - begin), int(stop - begin)});
+        at = stop;
+    }
+    std::fill(rows.begin(), rows.end(), uint8_t(0));
+    return spans;
 }
 
 COLORREF ScreenPixel(int x, int y) {

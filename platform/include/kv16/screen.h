@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include "kv16/types.h"
 
 // The screen is one surface of 0x00RRGGBB pixels, row-major.
@@ -11,6 +12,13 @@ struct ScreenView {
     const uint32_t* pixels = nullptr;
 };
 ScreenView GetScreen();
+// The screen's rows drawn on since the last call, as spans [top, bottom),
+// top down, and the record starts empty again (a platform extension: a front
+// end compares and sends only these rows). A new screen is drawn whole.
+struct ScreenRows {
+    int top = 0, bottom = 0;
+};
+std::vector<ScreenRows> TakeDrawnScreenRows();
 // Pixel of the screen as a COLORREF (0x00BBGGRR), for tests.
 COLORREF ScreenPixel(int x, int y);
 // Writes a PNG (libpng) of a screen rectangle; false with a reason on failure.
