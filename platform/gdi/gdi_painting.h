@@ -12,7 +12,7 @@ void ForEachClipped(const Target& t, const IRect& r, F&& f) {
     for (const IRect& c : t.clip.Rects()) {
         IRect piece = Intersect(c, r);
         if (piece.Empty()) continue;
-        if (onScreen) MarkScreenRowsDrawn(piece.top, piece.bottom);
+        if (onScreen) MarkScreenDrawn(piece);
         f(piece);
     }
 }

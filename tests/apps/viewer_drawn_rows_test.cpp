@@ -1,8 +1,8 @@
-// A front end that compares and sends only the rows the platform says it
-// drew on keeps the same frame as one that compares the whole screen: every
-// way the viewer paints (text, scrolling, rows moved by a followed reload,
-// the dialog and what it covered, the prompt and its caret, the results
-// view, a selection) records the rows it touched.
+// A front end that replays the platform's moves and compares only where the
+// platform says it drew keeps the same frame as one that compares the whole
+// screen: every way the viewer paints (text, scrolling, rows moved by a
+// followed reload, the dialog and what it covered, the prompt and its caret,
+// the results view, a selection) records what it touched.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,15 +17,15 @@ namespace {
 
 using namespace viewer_session;
 
-// The frame such a front end shows, brought up to date from the drawn rows alone.
+// The frame such a front end shows, brought up to date from the damage alone.
 class DrawnRowsFrame {
 public:
     DrawnRowsFrame() { ShowWhole(); }
     void Present() {
         const ScreenView screen = GetScreen();
-        const std::vector<ScreenRows> drawn = TakeDrawnScreenRows();
-        if (screen.width != width_ || screen.height != height_) return ShowWhole();
-        CopyChangedRows(screen, ShownFrame{pixels_.data(), size_t(width_), width_, height_}, drawn, 1);
+        const ScreenDamage damage = TakeScreenDamage();
+        if (damage.whole || screen.width != width_ || screen.height != height_) return ShowWhole();
+        BringUpToScreen(screen, FramePixels{pixels_.data(), size_t(width_), width_, height_}, damage, 1);
     }
     // The first row where the frame differs from the screen; -1 when none does.
     int FirstStaleRow() const {
@@ -41,7 +41,7 @@ public:
 private:
     void ShowWhole() {
         const ScreenView screen = GetScreen();
-        TakeDrawnScreenRows();
+        TakeScreenDamage();
         width_ = screen.width;
         height_ = screen.height;
         pixels_.assign(screen.pixels, screen.pixels + size_t(width_) * size_t(height_));

@@ -361,13 +361,14 @@ void SdlFrontend::PresentIfDue() {
 
 void SdlFrontend::Present() {
     dirty_ = false;
-    const std::vector<ScreenRows> drawn = TakeDrawnScreenRows();  // taken whatever this frame does
+    const ScreenDamage damage = TakeScreenDamage();  // taken whatever this frame does
     const ScreenView screen = GetScreen();
+    if (damage.whole) wholeFrame_ = true;
     if (!window_ || !screen.pixels) return;
     if (renderer_)
         PresentThroughRenderer(screen);
     else
-        PresentOnSurface(screen, drawn);
+        PresentOnSurface(screen, damage);
 }
 
 void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
@@ -390,20 +391,27 @@ void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
 // The screen's changed rows are blitted (scaled by the nearest pixel) onto
 // the window surface and only they are sent to the display; the whole frame
 // after the window lost its pixels.
-void SdlFrontend::PresentOnSurface(const ScreenView& screen, const std::vector<ScreenRows>& drawn) {
+void SdlFrontend::PresentOnSurface(const ScreenView& screen, const ScreenDamage& damage) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
+    if (!target) {
+        wholeFrame_ = true;  // what changed is forgotten
+        return;
+    }
     const bool holdsFrame = HoldsTheFrameItself(target);
-    if (!wholeFrame_ && target == shownSurface_ && holdsFrame) return PresentInPlace(screen, target, drawn);
+    const bool whole = wholeFrame_ || target != shownSurface_;
+    if (!whole && holdsFrame && target->w >= screen.width && target->h >= screen.height)
+        return PresentInPlace(screen, target, damage);
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(screen.pixels), screen.width, screen.height, 32,
                                            screen.width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    const bool whole = wholeFrame_ || target != shownSurface_;
+    if (!source) {
+        wholeFrame_ = true;
+        return;
+    }
     // A surface that will hold the whole frame itself needs no copy of it beside.
     std::vector<SDL_Rect> rows;
     if (whole && holdsFrame) ForgetFrameCopy();
-    else rows = TakeChangedRows(screen, drawn);
+    else rows = TakeChangedRows(screen, damage);
     if (whole) {
         FillBeyondScreen(target, screen.width * scale_, screen.height * scale_);
         rows.assign(1, SDL_Rect{0, 0, screen.width, screen.height});
@@ -430,13 +438,13 @@ bool SdlFrontend::HoldsTheFrameItself(const SDL_Surface* target) const {
     return scale_ == 1 && target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target);
 }
 
-// The drawn rows that differ from the window surface's are copied to it and
-// only they are sent: one pass over each, without a copy of the frame beside
-// the window's own.
-void SdlFrontend::PresentInPlace(const ScreenView& screen, SDL_Surface* target, const std::vector<ScreenRows>& drawn) {
-    const ShownFrame shown{static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / sizeof(uint32_t), target->w,
-                           target->h};
-    const std::vector<SDL_Rect> bands = Rects(CopyChangedRows(screen, shown, drawn, kJoinGapRows), std::min(screen.width, shown.width));
+// The window surface is brought up to the screen where the platform says
+// it changed, and only the rows that changed are sent: without a copy of the
+// frame beside the window's own.
+void SdlFrontend::PresentInPlace(const ScreenView& screen, SDL_Surface* target, const ScreenDamage& damage) {
+    const FramePixels shown{static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / sizeof(uint32_t), target->w,
+                            target->h};
+    const std::vector<SDL_Rect> bands = Rects(BringUpToScreen(screen, shown, damage, kJoinGapRows), screen.width);
     ForgetFrameCopy();  // not kept up to date beside the window's
     if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), int(bands.size()));
 }
@@ -462,13 +470,13 @@ std::vector<SDL_Rect> SdlFrontend::Rects(const std::vector<RowBand>& bands, int 
     return rects;
 }
 
-std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen, const std::vector<ScreenRows>& drawn) {
-    if (screen.width != shownWidth_ || screen.height != shownHeight_) {
+std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen, const ScreenDamage& damage) {
+    if (damage.whole || screen.width != shownWidth_ || screen.height != shownHeight_) {
         shown_.assign(screen.pixels, screen.pixels + size_t(screen.width) * size_t(screen.height));
         shownWidth_ = screen.width;
         shownHeight_ = screen.height;
         return {SDL_Rect{0, 0, screen.width, screen.height}};
     }
-    const ShownFrame shown{shown_.data(), size_t(screen.width), screen.width, screen.height};
-    return Rects(CopyChangedRows(screen, shown, drawn, kJoinGapRows), screen.width);
+    const FramePixels shown{shown_.data(), size_t(screen.width), screen.width, screen.height};
+    return Rects(BringUpToScreen(screen, shown, damage, kJoinGapRows), screen.width);
 }

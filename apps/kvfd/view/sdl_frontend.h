@@ -75,13 +75,13 @@ private:
     void MarkDirty();
     void PresentIfDue();
     void PresentThroughRenderer(const ScreenView& screen);
-    // `drawn`: the screen's rows the platform drew on since the last frame.
-    void PresentOnSurface(const ScreenView& screen, const std::vector<ScreenRows>& drawn);
-    // The drawn rows that differ from the last frame shown, as full-width
-    // bands in screen pixels; the last frame is brought up to date.
-    std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen, const std::vector<ScreenRows>& drawn);
+    // `damage`: what the platform changed on the screen since the last frame.
+    void PresentOnSurface(const ScreenView& screen, const ScreenDamage& damage);
+    // The rows that changed since the last frame shown, as full-width bands
+    // in screen pixels; the last frame is brought up to date.
+    std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen, const ScreenDamage& damage);
     bool HoldsTheFrameItself(const SDL_Surface* target) const;
-    void PresentInPlace(const ScreenView& screen, SDL_Surface* target, const std::vector<ScreenRows>& drawn);
+    void PresentInPlace(const ScreenView& screen, SDL_Surface* target, const ScreenDamage& damage);
     void ForgetFrameCopy();
     static void FillBeyondScreen(SDL_Surface* target, int width, int height);
     static std::vector<SDL_Rect> Rects(const std::vector<RowBand>& bands, int width);
