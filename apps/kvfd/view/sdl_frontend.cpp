@@ -21,6 +21,7 @@
 #include "cp1252_utf8.h"
 #include "sdl_x11_connection.h"
 #include "sdl_x11_errors.h"
+#include "sdl_x11_present.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ bool SdlFrontend::DisplayAvailable(std::string* why) {
 
 SdlFrontend::~SdlFrontend() {
     Detach();
+    x11Present_.Close();  // while its window is still there
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -108,6 +110,7 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
     newsEvent_ = SDL_RegisterEvents(1);
     x11_ = X11Connection(window_);
     xFd_ = x11_.Fd();
+    if (!renderer_ && scale_ == 1) x11Present_.Open(window_);
     if (xFd_ >= 0) newsFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return true;
 }
@@ -203,6 +206,10 @@ bool SdlFrontend::TakeFileNews() {
 }
 
 void SdlFrontend::WaitFor(uint32_t ms) {
+    if (x11Present_.TakeLostPixels()) {
+        wholeFrame_ = true;  // a move read pixels the window did not hold
+        MarkDirty();
+    }
     if (dirty_) Present();
     if (!firstFrameDone_) ReportFirstFrame();
     if (events_.waiting) events_.waiting();
@@ -365,10 +372,17 @@ void SdlFrontend::Present() {
     const ScreenView screen = GetScreen();
     if (damage.whole) wholeFrame_ = true;
     if (!window_ || !screen.pixels) return;
-    if (renderer_)
-        PresentThroughRenderer(screen);
-    else
-        PresentOnSurface(screen, damage);
+    if (renderer_) return PresentThroughRenderer(screen);
+    if (x11Present_.IsOpen()) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (x11Present_.Present(screen, damage, wholeFrame_, width, height)) {
+            wholeFrame_ = false;
+            return;
+        }
+        wholeFrame_ = true;  // SDL's window surface has not been shown yet
+    }
+    PresentOnSurface(screen, damage);
 }
 
 void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {

@@ -16,6 +16,7 @@
 #include "changed_rows.h"
 #include "kv16/screen.h"
 #include "sdl_x11_connection.h"
+#include "sdl_x11_present.h"
 #include "view_input.h"
 #include "view_options.h"
 
@@ -103,6 +104,7 @@ private:
     uint32_t newsEvent_ = uint32_t(-1);  // SDL's user event type for fileNews
     bool newsPending_ = false;           // taken from the queue ahead of the idle wait
     X11Connection x11_;                  // not connected: not X11
+    X11Present x11Present_;              // open: frames go to X11 without SDL
     int xFd_ = -1;                       // the X connection, polled by the idle wait
     int newsFd_ = -1;                    // an eventfd: the file watch's news, on X11
     uint32_t dirtySince_ = 0;  // when the screen changed after the last frame shown
