@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev libsdl2-dev xvfb xdotool jq
-          libx11-dev
+          libx11-dev libxext-dev
           libutf8proc-dev fonts-droid-fallback
           libhyperscan-dev libpcre2-dev
           zlib1g-dev libbz2-dev liblzma-dev libzstd-dev liblz4-dev libuchardet-dev)

@@ -4,11 +4,16 @@
 
 namespace kv16::gdi {
 
+// Every painter writes through here (or PlotRop2): the screen's rows a
+// piece covers are recorded as drawn.
 template <class F>
 void ForEachClipped(const Target& t, const IRect& r, F&& f) {
+    const bool onScreen = t.dc->kind == DcKind::Display;
     for (const IRect& c : t.clip.Rects()) {
         IRect piece = Intersect(c, r);
-        if (!piece.Empty()) f(piece);
+        if (piece.Empty()) continue;
+        if (onScreen) MarkScreenDrawn(piece);
+        f(piece);
     }
 }
 void FillSolid(const Target& t, const IRect& r, uint32_t px);

@@ -35,5 +35,8 @@ uint32_t ApplyRop2(int rop2, uint32_t pen, uint32_t dst);
 uint32_t ApplyRop3(BYTE table, uint32_t pat, uint32_t src, uint32_t dst);
 
 Surface& ScreenSurface();
+// `r` of the screen is drawn on: the front end looks at it in its next
+// frame (TakeScreenDamage).
+void MarkScreenDrawn(const IRect& r);
 
 }  // namespace kv16::gdi

@@ -115,6 +115,7 @@ COLORREF SetPixel(HDC hdc, int16_t x, int16_t y, COLORREF color) {
     int sx = d.x + t->offX, sy = d.y + t->offY;
     if (!t->clip.Contains(sx, sy)) return CLR_INVALID;
     uint32_t px = FitPixel(*t->surface, PixelOf(color));
+    if (t->dc->kind == DcKind::Display) MarkScreenDrawn({sx, sy, sx + 1, sy + 1});
     t->surface->Row(sy)[sx] = px;
     FinishDrawing(*t);
     return ColorOf(px);

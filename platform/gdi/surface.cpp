@@ -109,6 +109,7 @@ void FillWithBrush(const Target& t, const IRect& r, const BrushData& b, int rop2
 
 void PlotRop2(const Target& t, int sx, int sy, uint32_t pen, int rop2) {
     if (!t.clip.Contains(sx, sy)) return;
+    if (t.dc->kind == DcKind::Display) MarkScreenDrawn({sx, sy, sx + 1, sy + 1});
     uint32_t& d = t.surface->Row(sy)[sx];
     d = FitPixel(*t.surface, ApplyRop2(rop2, pen, d));
 }

@@ -829,11 +829,13 @@ struct WindowCase {
 void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.renderer << " x" << c.scale; }
 class ViewerWindow : public ViewerUnderXvfb, public testing::WithParamInterface<WindowCase> {
 protected:
-    // Pixels of the window that differ from the screen's picture, with the first of them.
-    static int Mismatches(const Picture& screen, int scale, const std::vector<uint32_t>& window, std::string* first) {
+    // Pixels of the window that differ from the screen's picture, with the
+    // first of them, in its top `rows` rows (all when negative).
+    static int Mismatches(const Picture& screen, int scale, const std::vector<uint32_t>& window, std::string* first,
+                          int rows = -1) {
         const int width = screen.width * scale;
         int count = 0;
-        for (int y = 0; y < screen.height * scale; ++y)
+        for (int y = 0; y < (rows < 0 ? screen.height * scale : rows); ++y)
             for (int x = 0; x < width; ++x) {
                 const uint32_t rgb = window[size_t(y) * size_t(width) + size_t(x)];
                 const COLORREF shown = (rgb >> 16) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
@@ -844,7 +846,8 @@ protected:
     }
     // Once F12 has written the snapshot `numbered` (of `size` screen pixels),
     // the window shows it: it is drawn when the viewer next waits for input.
-    void ExpectWindowShows(const Session& s, const std::string& numbered, int scale, std::pair<int, int> size) {
+    void ExpectWindowShows(const Session& s, const std::string& numbered, int scale, std::pair<int, int> size,
+                           int rows = -1) {
         for (auto waited = 0ms; ReadFile(s.transcript).find("snapshot " + numbered) == std::string::npos;
              waited += 50ms) {
             ASSERT_LT(waited, 10s) << "F12 wrote no snapshot\n" << Log();
@@ -860,7 +863,7 @@ protected:
             if (wrong > 0) std::this_thread::sleep_for(50ms);
             ASSERT_TRUE(ReadWindowPixels(display_, s.window, screen.width * scale, screen.height * scale, &window, &why))
                 << why;
-            wrong = Mismatches(screen, scale, window, &first);
+            wrong = Mismatches(screen, scale, window, &first, rows);
         }
         EXPECT_EQ(wrong, 0) << numbered << ": first at " << first;
     }
@@ -950,6 +953,32 @@ TEST_P(ViewerWindow, ShowsEachUpdateOfAFollowedFile) {
         const std::string numbered = (folder_ / ("shot-" + std::to_string(update) + ".png")).string();
         ASSERT_NO_FATAL_FAILURE(ExpectWindowShows(s, numbered, c.scale, {480, 320}));
     }
+    ASSERT_EQ(X("key q").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
+}
+
+// A window over the lower half of the viewer's: the rows a followed reload
+// moves up come from under it, where the viewer's window holds nothing; the
+// rows above it still show the screen.
+TEST_P(ViewerWindow, ShowsAFollowedFileAboveAWindowCoveringIt) {
+    const WindowCase c = GetParam();
+    if (c.scale != 1) GTEST_SKIP() << "the window's own pixels move only at scale 1";
+    const std::filesystem::path file = folder_ / "app.log";
+    const std::string shot = (folder_ / "shot.png").string(), numbered = (folder_ / "shot-1.png").string();
+    Append(file, 1, 60, std::ios::trunc);
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(
+        Launch(file, {"--follow", "--size", "480x320", "--renderer", c.renderer, "--snapshot", shot}, &s));
+    const CoveringWindow cover(display_, s.window, 0, 160, 480, 160);
+    ASSERT_TRUE(cover.error.empty()) << cover.error;
+    ASSERT_NO_FATAL_FAILURE(Step("key Pause"));  // the viewer has drawn with the cover on
+    Append(file, 61, 63);
+    for (auto waited = 0ms; ReadFile(s.transcript).find(" of 63 (") == std::string::npos; waited += 50ms) {
+        ASSERT_LT(waited, 10s) << "no status counting 63 lines\n" << ReadFile(s.transcript);
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(X("key F12").status, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectWindowShows(s, numbered, 1, {480, 320}, 160));
     ASSERT_EQ(X("key q").status, 0);
     ASSERT_NO_FATAL_FAILURE(ExpectQuit(*s.viewer));
 }

@@ -26,3 +26,23 @@ bool ReadWindowPixels(const std::string& display, const std::string& windowId, i
             (*pixels)[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(image.get(), x, y)) & 0xFFFFFF;
     return true;
 }
+
+CoveringWindow::CoveringWindow(const std::string& display, const std::string& windowId, int x, int y, int width,
+                               int height) {
+    server_ = XOpenDisplay(display.c_str());
+    if (!server_) {
+        error = "cannot open display " + display;
+        return;
+    }
+    const Window parent = std::strtoul(windowId.c_str(), nullptr, 10);
+    const int screen = DefaultScreen(server_);
+    window_ = XCreateSimpleWindow(server_, parent, x, y, unsigned(width), unsigned(height), 0,
+                                  BlackPixel(server_, screen), WhitePixel(server_, screen));
+    XMapRaised(server_, window_);
+    XSync(server_, False);
+}
+
+// Closing the connection takes its window (which may be gone with the viewer's).
+CoveringWindow::~CoveringWindow() {
+    if (server_) XCloseDisplay(server_);
+}

@@ -21,6 +21,7 @@
 #include "cp1252_utf8.h"
 #include "sdl_x11_connection.h"
 #include "sdl_x11_errors.h"
+#include "sdl_x11_present.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ bool SdlFrontend::DisplayAvailable(std::string* why) {
 
 SdlFrontend::~SdlFrontend() {
     Detach();
+    x11Present_.Close();  // while its window is still there
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -106,7 +108,9 @@ bool SdlFrontend::Open(const std::string& title, int screenWidth, int screenHeig
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole screen pixels, no blur
     SDL_StartTextInput();
     newsEvent_ = SDL_RegisterEvents(1);
-    xFd_ = X11ConnectionFd(window_);
+    x11_ = X11Connection(window_);
+    xFd_ = x11_.Fd();
+    if (!renderer_ && scale_ == 1) x11Present_.Open(window_);
     if (xFd_ >= 0) newsFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return true;
 }
@@ -162,8 +166,15 @@ void SdlFrontend::SetClipboardText(const std::string& utf8) {
 bool SdlFrontend::NextInput(InputEvent& out) {
     PresentIfDue();
     SDL_Event event;
-    if (feed_.Empty() && SDL_PollEvent(&event)) Translate(event);
+    if (feed_.Empty() && MayHaveEvents() && SDL_PollEvent(&event)) Translate(event);
     return feed_.Next(out);
+}
+
+// SDL's pump reads the connection and more; on X11 it is left out when
+// neither SDL's queue nor the connection holds anything. The idle wait,
+// which comes next when this gives nothing, pumps in any case.
+bool SdlFrontend::MayHaveEvents() const {
+    return !x11_.Connected() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x11_.InputMayWait();
 }
 
 // The queue is dry: show the frame, tell that every sync key so far has been
@@ -195,6 +206,10 @@ bool SdlFrontend::TakeFileNews() {
 }
 
 void SdlFrontend::WaitFor(uint32_t ms) {
+    if (x11Present_.TakeLostPixels()) {
+        wholeFrame_ = true;  // a move read pixels the window did not hold
+        MarkDirty();
+    }
     if (dirty_) Present();
     if (!firstFrameDone_) ReportFirstFrame();
     if (events_.waiting) events_.waiting();
@@ -353,12 +368,21 @@ void SdlFrontend::PresentIfDue() {
 
 void SdlFrontend::Present() {
     dirty_ = false;
+    const ScreenDamage damage = TakeScreenDamage();  // taken whatever this frame does
     const ScreenView screen = GetScreen();
+    if (damage.whole) wholeFrame_ = true;
     if (!window_ || !screen.pixels) return;
-    if (renderer_)
-        PresentThroughRenderer(screen);
-    else
-        PresentOnSurface(screen);
+    if (renderer_) return PresentThroughRenderer(screen);
+    if (x11Present_.IsOpen()) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if (x11Present_.Present(screen, damage, wholeFrame_, width, height)) {
+            wholeFrame_ = false;
+            return;
+        }
+        wholeFrame_ = true;  // SDL's window surface has not been shown yet
+    }
+    PresentOnSurface(screen, damage);
 }
 
 void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
@@ -381,20 +405,27 @@ void SdlFrontend::PresentThroughRenderer(const ScreenView& screen) {
 // The screen's changed rows are blitted (scaled by the nearest pixel) onto
 // the window surface and only they are sent to the display; the whole frame
 // after the window lost its pixels.
-void SdlFrontend::PresentOnSurface(const ScreenView& screen) {
+void SdlFrontend::PresentOnSurface(const ScreenView& screen, const ScreenDamage& damage) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
+    if (!target) {
+        wholeFrame_ = true;  // what changed is forgotten
+        return;
+    }
     const bool holdsFrame = HoldsTheFrameItself(target);
-    if (!wholeFrame_ && target == shownSurface_ && holdsFrame) return PresentInPlace(screen, target);
+    const bool whole = wholeFrame_ || target != shownSurface_;
+    if (!whole && holdsFrame && target->w >= screen.width && target->h >= screen.height)
+        return PresentInPlace(screen, target, damage);
     SDL_Surface* source =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(screen.pixels), screen.width, screen.height, 32,
                                            screen.width * int(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    const bool whole = wholeFrame_ || target != shownSurface_;
+    if (!source) {
+        wholeFrame_ = true;
+        return;
+    }
     // A surface that will hold the whole frame itself needs no copy of it beside.
     std::vector<SDL_Rect> rows;
     if (whole && holdsFrame) ForgetFrameCopy();
-    else rows = TakeChangedRows(screen);
+    else rows = TakeChangedRows(screen, damage);
     if (whole) {
         FillBeyondScreen(target, screen.width * scale_, screen.height * scale_);
         rows.assign(1, SDL_Rect{0, 0, screen.width, screen.height});
@@ -421,20 +452,13 @@ bool SdlFrontend::HoldsTheFrameItself(const SDL_Surface* target) const {
     return scale_ == 1 && target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target);
 }
 
-// The screen's rows that differ from the window surface's are copied to it
-// and only they are sent: one pass over each row, without a copy of the
+// The window surface is brought up to the screen where the platform says
+// it changed, and only the rows that changed are sent: without a copy of the
 // frame beside the window's own.
-void SdlFrontend::PresentInPlace(const ScreenView& screen, SDL_Surface* target) {
-    const int width = std::min(screen.width, target->w), height = std::min(screen.height, target->h);
-    const size_t rowBytes = size_t(width) * sizeof(uint32_t);
-    std::vector<SDL_Rect> bands;
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* now = screen.pixels + size_t(y) * size_t(screen.width);
-        auto* shown = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + size_t(y) * size_t(target->pitch));
-        if (std::memcmp(now, shown, rowBytes) == 0) continue;
-        std::memcpy(shown, now, rowBytes);
-        JoinRow(bands, y, width);
-    }
+void SdlFrontend::PresentInPlace(const ScreenView& screen, SDL_Surface* target, const ScreenDamage& damage) {
+    const FramePixels shown{static_cast<uint32_t*>(target->pixels), size_t(target->pitch) / sizeof(uint32_t), target->w,
+                            target->h};
+    const std::vector<SDL_Rect> bands = Rects(BringUpToScreen(screen, shown, damage, kJoinGapRows), screen.width);
     ForgetFrameCopy();  // not kept up to date beside the window's
     if (!bands.empty()) SDL_UpdateWindowSurfaceRects(window_, bands.data(), int(bands.size()));
 }
@@ -453,29 +477,20 @@ void SdlFrontend::FillBeyondScreen(SDL_Surface* target, int width, int height) {
         if (beyond.w > 0 && beyond.h > 0) SDL_FillRect(target, &beyond, black);
 }
 
-// Changed rows close together go as one band.
-void SdlFrontend::JoinRow(std::vector<SDL_Rect>& bands, int y, int width) {
-    if (!bands.empty() && y - (bands.back().y + bands.back().h) < kJoinGapRows)
-        bands.back().h = y + 1 - bands.back().y;
-    else
-        bands.push_back(SDL_Rect{0, y, width, 1});
+std::vector<SDL_Rect> SdlFrontend::Rects(const std::vector<RowBand>& bands, int width) {
+    std::vector<SDL_Rect> rects;
+    rects.reserve(bands.size());
+    for (const RowBand& band : bands) rects.push_back(SDL_Rect{0, band.top, width, band.bottom - band.top});
+    return rects;
 }
 
-std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen) {
-    const size_t width = size_t(screen.width), rowBytes = width * sizeof(uint32_t);
-    if (screen.width != shownWidth_ || screen.height != shownHeight_) {
-        shown_.assign(screen.pixels, screen.pixels + width * size_t(screen.height));
+std::vector<SDL_Rect> SdlFrontend::TakeChangedRows(const ScreenView& screen, const ScreenDamage& damage) {
+    if (damage.whole || screen.width != shownWidth_ || screen.height != shownHeight_) {
+        shown_.assign(screen.pixels, screen.pixels + size_t(screen.width) * size_t(screen.height));
         shownWidth_ = screen.width;
         shownHeight_ = screen.height;
         return {SDL_Rect{0, 0, screen.width, screen.height}};
     }
-    std::vector<SDL_Rect> bands;
-    for (int y = 0; y < screen.height; ++y) {
-        const uint32_t* now = screen.pixels + size_t(y) * width;
-        uint32_t* before = shown_.data() + size_t(y) * width;
-        if (std::memcmp(now, before, rowBytes) == 0) continue;
-        std::memcpy(before, now, rowBytes);
-        JoinRow(bands, y, screen.width);
-    }
-    return bands;
+    const FramePixels shown{shown_.data(), size_t(screen.width), screen.width, screen.height};
+    return Rects(BringUpToScreen(screen, shown, damage, kJoinGapRows), screen.width);
 }

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "changed_rows.h"
 #include "kv16/screen.h"
+#include "sdl_x11_connection.h"
+#include "sdl_x11_present.h"
 #include "view_input.h"
 #include "view_options.h"
 
@@ -60,6 +63,7 @@ private:
     // The desktop's clipboard, in UTF-8.
     void SetClipboardText(const std::string& utf8);
     bool NextInput(InputEvent& out);
+    bool MayHaveEvents() const;
     bool WaitForInput();
     bool TakeFileNews();
     void Translate(const SDL_Event& event);
@@ -72,15 +76,16 @@ private:
     void MarkDirty();
     void PresentIfDue();
     void PresentThroughRenderer(const ScreenView& screen);
-    void PresentOnSurface(const ScreenView& screen);
-    // The screen's rows that differ from the last frame shown, as full-width
-    // bands in screen pixels; the last frame is brought up to date.
-    std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen);
+    // `damage`: what the platform changed on the screen since the last frame.
+    void PresentOnSurface(const ScreenView& screen, const ScreenDamage& damage);
+    // The rows that changed since the last frame shown, as full-width bands
+    // in screen pixels; the last frame is brought up to date.
+    std::vector<SDL_Rect> TakeChangedRows(const ScreenView& screen, const ScreenDamage& damage);
     bool HoldsTheFrameItself(const SDL_Surface* target) const;
-    void PresentInPlace(const ScreenView& screen, SDL_Surface* target);
+    void PresentInPlace(const ScreenView& screen, SDL_Surface* target, const ScreenDamage& damage);
     void ForgetFrameCopy();
     static void FillBeyondScreen(SDL_Surface* target, int width, int height);
-    static void JoinRow(std::vector<SDL_Rect>& bands, int y, int width);
+    static std::vector<SDL_Rect> Rects(const std::vector<RowBand>& bands, int width);
     void ReportFirstFrame();
 
     SDL_Window* window_ = nullptr;
@@ -98,6 +103,8 @@ private:
     bool altKeyDown_ = false;  // the last key press had Alt: the platform makes its character
     uint32_t newsEvent_ = uint32_t(-1);  // SDL's user event type for fileNews
     bool newsPending_ = false;           // taken from the queue ahead of the idle wait
+    X11Connection x11_;                  // not connected: not X11
+    X11Present x11Present_;              // open: frames go to X11 without SDL
     int xFd_ = -1;                       // the X connection, polled by the idle wait
     int newsFd_ = -1;                    // an eventfd: the file watch's news, on X11
     uint32_t dirtySince_ = 0;  // when the screen changed after the last frame shown

@@ -1,8 +1,10 @@
 // The platform's screen and input, as front ends and tests see them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include "kv16/types.h"
 
 // The screen is one surface of 0x00RRGGBB pixels, row-major.
@@ -11,6 +13,37 @@ struct ScreenView {
     const uint32_t* pixels = nullptr;
 };
 ScreenView GetScreen();
+
+// ---- What changed since the last frame (a platform extension) ----------------
+// A front end that sends only what changed takes this each frame: the moves
+// of screen pixels (ScrollWindow) in the order made, then the rectangles
+// that may differ after them, where they are now. Replaying the moves on the
+// frame it showed and comparing the rectangles brings that frame up to the
+// screen. A new screen comes whole.
+struct ScreenRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+// The pixels of each rectangle of `to` came from it offset by (-dx, -dy),
+// all read before any is written; `source` holds them all.
+struct ScreenMove {
+    ScreenRect source;
+    int dx = 0, dy = 0;
+    std::vector<ScreenRect> to;
+};
+struct ScreenDamage {
+    bool whole = false;
+    std::vector<ScreenMove> moves;
+    std::vector<ScreenRect> drawn;
+};
+ScreenDamage TakeScreenDamage();
+// A frame of the screen's size held elsewhere: `pitch` pixels from a row to the next.
+struct FramePixels {
+    uint32_t* pixels = nullptr;
+    size_t pitch = 0;
+    int width = 0, height = 0;
+};
+// The move made on `frame` as it was made on the screen.
+void ReplayScreenMove(const FramePixels& frame, const ScreenMove& move);
 // Pixel of the screen as a COLORREF (0x00BBGGRR), for tests.
 COLORREF ScreenPixel(int x, int y);
 // Writes a PNG (libpng) of a screen rectangle; false with a reason on failure.
